@@ -1,0 +1,10 @@
+#include "win32/errors.h"
+
+namespace {
+thread_local DWORD t_lastError = 0;
+}
+
+extern "C" {
+DWORD WINAPI GetLastError(void) { return t_lastError; }
+void WINAPI SetLastError(DWORD dwErrCode) { t_lastError = dwErrCode; }
+}

@@ -1,0 +1,33 @@
+#pragma once
+// The kernel handle table: every HANDLE the system interface hands out names a KernelObject.
+#include "win32/types.h"
+
+#include <memory>
+
+namespace marvane::kernel {
+
+class KernelObject {
+public:
+    virtual ~KernelObject() = default;
+    // Called when the last handle naming the object is closed.
+    virtual void OnLastHandleClosed() {}
+};
+
+// Registers the object and returns a new handle for it (never NULL or INVALID_HANDLE_VALUE).
+HANDLE NewHandle(std::shared_ptr<KernelObject> object);
+
+// The object a handle names, or null (last error ERROR_INVALID_HANDLE) for an unknown handle.
+std::shared_ptr<KernelObject> LookupHandle(HANDLE handle);
+
+template <class T> std::shared_ptr<T> LookupHandleAs(HANDLE handle) {
+    auto p = std::dynamic_pointer_cast<T>(LookupHandle(handle));
+    return p;
+}
+
+// Adds a second handle to the object that handle names.
+HANDLE DuplicateKernelHandle(HANDLE handle);
+
+// Removes a handle; false when the handle was unknown.
+bool CloseKernelHandle(HANDLE handle);
+
+} // namespace marvane::kernel
