@@ -13,7 +13,8 @@ TEST(CString, ConstructionAndConcatenation) {
     CString d = a + "-" + b + '!';
     EXPECT_STREQ(d, "abc-xxx!");
     EXPECT_EQ(d.GetLength(), 8);
-    d = d; // self-assignment keeps the text
+    CString& alias = d;
+    d = alias; // self-assignment keeps the text
     EXPECT_STREQ(d, "abc-xxx!");
     d = static_cast<const char*>(d) + 4; // assignment from its own buffer
     EXPECT_STREQ(d, "xxx!");
