@@ -66,11 +66,13 @@ void ClosedFolder() {
 void OpenFolder() {
     Box(1, 3, 6, 5, kYellow, kOchre);
     Box(1, 4, 12, 13, kOchre, kBlack);
-    // the front flap, tilted open
-    for (int y = 7; y <= 13; ++y)
-        for (int x = 3 + (13 - y) / 2; x <= 15 - (13 - y) / 2; ++x)
-            Put(x, y, kYellow);
-    for (int x = 3; x <= 15; ++x)
+    // the front flap, tilted open towards the viewer
+    for (int y = 7; y <= 13; ++y) {
+        int shift = (y - 7) / 2;
+        for (int x = 4 - shift; x <= 15 - shift; ++x)
+            Put(x, y, x == 4 - shift || x == 15 - shift || y == 13 ? kOchre : kYellow);
+    }
+    for (int x = 4; x <= 15; ++x)
         Put(x, 7, kBlack);
 }
 

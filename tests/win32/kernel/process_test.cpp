@@ -94,3 +94,20 @@ TEST(Debug, ReceiverAndFileSink) {
     EXPECT_EQ(marvane_test::ReadFile(log), "first\nsecond\n");
     EXPECT_FALSE(IsDebuggerPresent());
 }
+
+TEST(Debug, StderrSinkAndDiscard) {
+    TempDir dir;
+    std::string captured = dir / "stderr.txt";
+    int status = marvane_test::RunInChild([&] {
+        FILE* f = freopen(captured.c_str(), "w", stderr);
+        if (f == nullptr)
+            return 3;
+        unsetenv("MARVANE_DEBUG_OUTPUT");
+        OutputDebugStringA("dropped\n");
+        setenv("MARVANE_DEBUG_OUTPUT", "stderr", 1);
+        OutputDebugStringA("to stderr\n");
+        return 0;
+    });
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(marvane_test::ReadFile(captured), "to stderr\n");
+}
