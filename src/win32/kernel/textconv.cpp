@@ -70,8 +70,20 @@ int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteS
     if (dwFlags & ~static_cast<DWORD>(MB_PRECOMPOSED | MB_ERR_INVALID_CHARS))
         return Fail(ERROR_INVALID_FLAGS);
     const bool strict = (dwFlags & MB_ERR_INVALID_CHARS) != 0;
-    size_t n =
-        cbMultiByte == -1 ? std::strlen(lpMultiByteStr) + 1 : static_cast<size_t>(cbMultiByte);
+    size_t n = static_cast<size_t>(cbMultiByte);
+    if (cbMultiByte == -1) {
+        if (form == Narrow::Utf8) {
+            n = std::strlen(lpMultiByteStr) + 1;
+        } else {
+            // Up to and including the first zero unit.
+            n = 0;
+            uint32_t unit;
+            do {
+                std::memcpy(&unit, lpMultiByteStr + n, 4);
+                n += 4;
+            } while (unit != 0);
+        }
+    }
     const unsigned char* s = reinterpret_cast<const unsigned char*>(lpMultiByteStr);
     size_t written = 0;
     size_t capacity = static_cast<size_t>(cchWideChar);

@@ -112,6 +112,10 @@ TEST(TextConv, BadArgumentsAndUtf32) {
     wchar_t back[2];
     EXPECT_EQ(MultiByteToWideChar(CP_UTF32, 0, units, 8, back, 2), 2);
     EXPECT_EQ(std::wstring(back, 2), std::wstring(wide, 2));
+    const uint32_t terminated[] = {0x41, 0x1F600, 0};
+    EXPECT_EQ(
+        MultiByteToWideChar(CP_UTF32, 0, reinterpret_cast<const char*>(terminated), -1, nullptr, 0),
+        3);
 }
 
 TEST(TextConv, LeadBytes) {
