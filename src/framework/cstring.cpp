@@ -1,5 +1,7 @@
 #include "framework/CString.h"
 
+#include "win32/modules.h"
+#include "win32/resources.h"
 #include "win32/text.h"
 
 #include <cstdio>
@@ -432,4 +434,14 @@ CString operator+(char a, const CString& b) {
     CString r(a);
     r += b;
     return r;
+}
+
+BOOL CString::LoadString(UINT nID) {
+    // The library's own module holds the strings until a resource module can be chosen.
+    const char* text = nullptr;
+    LoadStringA(GetModuleHandleA("kernel32"), nID, reinterpret_cast<LPSTR>(&text), 0);
+    if (text == nullptr)
+        return FALSE;
+    m_str = text;
+    return TRUE;
 }
