@@ -1,4 +1,5 @@
 #include "framework/CString.h"
+#include "framework/CWinApp.h"
 
 #include "win32/modules.h"
 #include "win32/resources.h"
@@ -437,11 +438,11 @@ CString operator+(char a, const CString& b) {
 }
 
 BOOL CString::LoadString(UINT nID) {
-    // The library's own module holds the strings until a resource module can be chosen.
+    // Strings come from the framework's current resource module.
     const char* text = nullptr;
-    LoadStringA(GetModuleHandleA("kernel32"), nID, reinterpret_cast<LPSTR>(&text), 0);
-    if (text == nullptr)
+    int n = LoadStringA(AfxGetResourceHandle(), nID, reinterpret_cast<LPSTR>(&text), 0);
+    if (text == nullptr || n <= 0)
         return FALSE;
-    m_str = text;
+    m_str.assign(text, static_cast<size_t>(n));
     return TRUE;
 }
