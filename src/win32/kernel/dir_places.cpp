@@ -77,7 +77,9 @@ std::string WindowsDir() {
         d = Home() + "/.config";
     return d;
 }
-std::string HomeDir() { return Home(); }
+std::string HomeDir() {
+    return Home();
+}
 } // namespace marvane::files
 
 extern "C" {

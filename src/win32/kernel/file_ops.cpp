@@ -45,8 +45,8 @@ BOOL CopyNative(const std::string& src, const std::string& dst, LPCSTR srcName, 
             return FALSE;
         }
     }
-    HANDLE in = CreateFileA(srcName, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                            nullptr);
+    HANDLE in =
+        CreateFileA(srcName, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (in == INVALID_HANDLE_VALUE)
         return FALSE;
     HANDLE out = CreateFileA(dstName, GENERIC_WRITE, 0, nullptr,
@@ -136,8 +136,9 @@ BOOL WINAPI MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD d
             return FALSE;
         }
         if (S_ISDIR(dst.st_mode) || !(dst.st_mode & S_IWUSR) || DeleteRefused(to)) {
-            SetLastError(S_ISDIR(dst.st_mode) || !(dst.st_mode & S_IWUSR) ? ERROR_ACCESS_DENIED
-                                                                          : ERROR_SHARING_VIOLATION);
+            SetLastError(S_ISDIR(dst.st_mode) || !(dst.st_mode & S_IWUSR)
+                             ? ERROR_ACCESS_DENIED
+                             : ERROR_SHARING_VIOLATION);
             return FALSE;
         }
     }

@@ -198,15 +198,31 @@ HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShar
     struct stat before;
     bool existed = stat(native.c_str(), &before) == 0;
     if (existed && S_ISDIR(before.st_mode)) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return INVALID_HANDLE_VALUE;
+        // A folder opens only for its times and attributes, with backup semantics.
+        if (!(dwFlagsAndAttributes & FILE_FLAG_BACKUP_SEMANTICS) ||
+            (dwCreationDisposition != OPEN_EXISTING && dwCreationDisposition != OPEN_ALWAYS)) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return INVALID_HANDLE_VALUE;
+        }
+        int dfd = ::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dfd < 0) {
+            FailErrno(native);
+            return INVALID_HANDLE_VALUE;
+        }
+        auto d = std::make_shared<FileObject>();
+        d->fd = dfd;
+        d->native = native;
+        d->entry = OpenEntry{0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE};
+        HANDLE h = kernel::NewHandle(d);
+        SetLastError(dwCreationDisposition == OPEN_ALWAYS ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+        return h;
     }
     if (existed && dwCreationDisposition == CREATE_NEW) {
         SetLastError(ERROR_FILE_EXISTS);
         return INVALID_HANDLE_VALUE;
     }
-    if (!existed && (dwCreationDisposition == OPEN_EXISTING ||
-                     dwCreationDisposition == TRUNCATE_EXISTING)) {
+    if (!existed &&
+        (dwCreationDisposition == OPEN_EXISTING || dwCreationDisposition == TRUNCATE_EXISTING)) {
         FailErrno(native); // ENOENT from stat
         return INVALID_HANDLE_VALUE;
     }
@@ -270,10 +286,10 @@ HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShar
     if (created && (dwFlagsAndAttributes & FILE_ATTRIBUTE_READONLY))
         fchmod(fd, st.st_mode & ~0222 & 07777);
     HANDLE h = kernel::NewHandle(f);
-    SetLastError(existed && (dwCreationDisposition == CREATE_ALWAYS ||
-                             dwCreationDisposition == OPEN_ALWAYS)
-                     ? ERROR_ALREADY_EXISTS
-                     : ERROR_SUCCESS);
+    SetLastError(
+        existed && (dwCreationDisposition == CREATE_ALWAYS || dwCreationDisposition == OPEN_ALWAYS)
+            ? ERROR_ALREADY_EXISTS
+            : ERROR_SUCCESS);
     return h;
 }
 
@@ -294,10 +310,10 @@ BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
     }
     char* p = static_cast<char*>(lpBuffer);
     DWORD done = 0;
-    off_t at = lpOverlapped ? static_cast<off_t>((static_cast<uint64_t>(lpOverlapped->OffsetHigh)
-                                                  << 32) |
-                                                 lpOverlapped->Offset)
-                            : -1;
+    off_t at = lpOverlapped
+                   ? static_cast<off_t>((static_cast<uint64_t>(lpOverlapped->OffsetHigh) << 32) |
+                                        lpOverlapped->Offset)
+                   : -1;
     while (done < nNumberOfBytesToRead) {
         ssize_t n = at >= 0 ? ::pread(f->fd, p + done, nNumberOfBytesToRead - done, at + done)
                             : ::read(f->fd, p + done, nNumberOfBytesToRead - done);
@@ -335,10 +351,10 @@ BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrit
     }
     const char* p = static_cast<const char*>(lpBuffer);
     DWORD done = 0;
-    off_t at = lpOverlapped ? static_cast<off_t>((static_cast<uint64_t>(lpOverlapped->OffsetHigh)
-                                                  << 32) |
-                                                 lpOverlapped->Offset)
-                            : -1;
+    off_t at = lpOverlapped
+                   ? static_cast<off_t>((static_cast<uint64_t>(lpOverlapped->OffsetHigh) << 32) |
+                                        lpOverlapped->Offset)
+                   : -1;
     while (done < nNumberOfBytesToWrite) {
         ssize_t n = at >= 0 ? ::pwrite(f->fd, p + done, nNumberOfBytesToWrite - done, at + done)
                             : ::write(f->fd, p + done, nNumberOfBytesToWrite - done);
@@ -396,10 +412,9 @@ DWORD WINAPI SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistance
                             DWORD dwMoveMethod) {
     LARGE_INTEGER d, out;
     if (lpDistanceToMoveHigh)
-        d.QuadPart = static_cast<LONGLONG>((static_cast<uint64_t>(static_cast<uint32_t>(
-                                                *lpDistanceToMoveHigh))
-                                            << 32) |
-                                           static_cast<uint32_t>(lDistanceToMove));
+        d.QuadPart = static_cast<LONGLONG>(
+            (static_cast<uint64_t>(static_cast<uint32_t>(*lpDistanceToMoveHigh)) << 32) |
+            static_cast<uint32_t>(lDistanceToMove));
     else
         d.QuadPart = lDistanceToMove;
     if (!SetFilePointerEx(hFile, d, &out, dwMoveMethod))

@@ -83,12 +83,18 @@ std::string FolderOf(int csidl) {
             v = Env("XDG_DATA_HOME");
         return v.empty() ? home + "/.local/share" : v;
     }
-    case CSIDL_COMMON_APPDATA: return pick("MARVANE_COMMON_APPDATA", "/var/lib");
-    case CSIDL_PROGRAM_FILES: return pick("MARVANE_PROGRAM_FILES", "/opt");
-    case CSIDL_PROGRAM_FILESX86: return pick("MARVANE_PROGRAM_FILESX86", "/opt");
-    case CSIDL_WINDOWS: return marvane::files::WindowsDir();
-    case CSIDL_SYSTEM: return pick("MARVANE_SYSTEM_DIR", "/etc");
-    default: return std::string();
+    case CSIDL_COMMON_APPDATA:
+        return pick("MARVANE_COMMON_APPDATA", "/var/lib");
+    case CSIDL_PROGRAM_FILES:
+        return pick("MARVANE_PROGRAM_FILES", "/opt");
+    case CSIDL_PROGRAM_FILESX86:
+        return pick("MARVANE_PROGRAM_FILESX86", "/opt");
+    case CSIDL_WINDOWS:
+        return marvane::files::WindowsDir();
+    case CSIDL_SYSTEM:
+        return pick("MARVANE_SYSTEM_DIR", "/etc");
+    default:
+        return std::string();
     }
 }
 
