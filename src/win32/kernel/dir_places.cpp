@@ -57,12 +57,14 @@ std::string Normalize(const std::string& abs) {
         i = j + 1;
     }
     std::string out;
-    for (const auto& p : parts)
-        out += "/" + p;
+    for (const auto& p : parts) {
+        out.push_back('/');
+        out.append(p);
+    }
     if (out.empty())
         out = "/";
     else if (!abs.empty() && abs.back() == '/')
-        out += "/";
+        out.push_back('/');
     return out;
 }
 
