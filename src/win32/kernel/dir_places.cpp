@@ -62,7 +62,7 @@ std::string Normalize(const std::string& abs) {
         out.append(p);
     }
     if (out.empty())
-        out = "/";
+        out.assign(1, '/');
     else if (!abs.empty() && abs.back() == '/')
         out.push_back('/');
     return out;

@@ -369,3 +369,48 @@ TEST(Places, FullPathNameAndCurrentDirectory) {
     EXPECT_EQ(GetLastError(), (DWORD)ERROR_DIRECTORY);
     ASSERT_TRUE(SetCurrentDirectoryA(old.c_str()));
 }
+
+TEST(CreateFile, CreationAttributesAndDuplicates) {
+    TempDir dir;
+    std::string p = dir / "ro-new.txt";
+    HANDLE h = CreateFileA(p.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_READONLY | FILE_FLAG_WRITE_THROUGH, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD n = 0;
+    EXPECT_TRUE(WriteFile(h, "abc", 3, &n, nullptr)); // the creating handle may still write
+    HANDLE dup = nullptr;
+    ASSERT_TRUE(DuplicateHandle(nullptr, h, nullptr, &dup, 0, FALSE, DUPLICATE_SAME_ACCESS));
+    CloseHandle(h);
+    // The duplicate keeps the open, and with it the exclusion.
+    EXPECT_EQ(Open(p, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING),
+              INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_SHARING_VIOLATION);
+    EXPECT_TRUE(WriteFile(dup, "d", 1, &n, nullptr));
+    CloseHandle(dup);
+    EXPECT_EQ(ReadFile(p), "abcd");
+    EXPECT_EQ(GetFileAttributesA(p.c_str()),
+              (DWORD)(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE));
+    EXPECT_EQ(Open(p, GENERIC_WRITE, 0, OPEN_EXISTING), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED);
+}
+
+TEST(FileTimes, RoundTripThroughHandle) {
+    TempDir dir;
+    std::string p = dir.Write("t.txt", "x");
+    HANDLE h = Open(p, GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    // 2001-09-09 01:46:40 UTC = 1000000000 s after 1970.
+    ULARGE_INTEGER t;
+    t.QuadPart = (1000000000ULL + 11644473600ULL) * 10000000ULL + 1234500;
+    FILETIME w{t.u.LowPart, t.u.HighPart}, zero{0, 0};
+    ASSERT_TRUE(SetFileTime(h, nullptr, &zero, &w));
+    FILETIME c, a, w2;
+    ASSERT_TRUE(GetFileTime(h, &c, &a, &w2));
+    EXPECT_EQ(w2.dwLowDateTime, w.dwLowDateTime);
+    EXPECT_EQ(w2.dwHighDateTime, w.dwHighDateTime);
+    EXPECT_NE(a.dwHighDateTime, 0u); // left as it was
+    CloseHandle(h);
+    struct stat st;
+    ASSERT_EQ(stat(p.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtime, 1000000000);
+}
