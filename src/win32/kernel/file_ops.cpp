@@ -209,6 +209,11 @@ BOOL WINAPI RemoveDirectoryA(LPCSTR lpPathName) {
         SetLastError(ERROR_DIRECTORY);
         return FALSE;
     }
+    // A read-only folder is not removed, whoever asks.
+    if (!(st.st_mode & S_IWUSR)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
     if (::rmdir(native.c_str()) != 0)
         return FailErrno(native);
     SetLastError(ERROR_SUCCESS);

@@ -263,6 +263,12 @@ TEST(FileOps, MoveAndFolders) {
     EXPECT_FALSE(DeleteFileA(sub.c_str()));
     EXPECT_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED);
     EXPECT_TRUE(DeleteFileA((sub + "/b.txt").c_str()));
+    chmod(sub.c_str(), 0555);
+    EXPECT_EQ(GetFileAttributesA(sub.c_str()),
+              (DWORD)(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY));
+    EXPECT_FALSE(RemoveDirectoryA(sub.c_str()));
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED);
+    chmod(sub.c_str(), 0755);
     EXPECT_TRUE(MoveFileA(sub.c_str(), (dir / "moved").c_str()));
     EXPECT_TRUE(RemoveDirectoryA((dir / "moved").c_str()));
 }
