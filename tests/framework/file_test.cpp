@@ -237,12 +237,15 @@ TEST(CFileFind, Queries) {
             EXPECT_TRUE(ff.GetCreationTime(t));
             EXPECT_TRUE(ff.GetLastAccessTime(t));
         }
-        if (name == ".hidden.txt")
+        if (name == ".hidden.txt") {
             EXPECT_TRUE(ff.IsHidden());
-        if (name == "ro.txt")
+        }
+        if (name == "ro.txt") {
             EXPECT_TRUE(ff.IsReadOnly());
-        if (name == "folder")
+        }
+        if (name == "folder") {
             EXPECT_TRUE(ff.IsDirectory() && !ff.IsDots());
+        }
     }
     EXPECT_EQ(dots, 2);
     EXPECT_EQ(paths.size(), 6u);
