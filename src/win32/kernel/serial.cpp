@@ -21,6 +21,7 @@
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -159,6 +160,7 @@ public:
     int rxWake = -1; // eventfds that end a waiting read or write (purge abort, close)
     int txWake = -1;
     DWORD access = 0;
+    bool pseudo = false; // a pseudo-terminal's slave side
     std::string device;
 
     std::mutex stateLock; // dcb, timeouts, counters
@@ -216,11 +218,12 @@ std::shared_ptr<Port> LookupPort(HANDLE h) {
     return p;
 }
 
-// The port number of "COMn", "\\.\COMn" ("//./COMn"), with an optional trailing ':', or 0.
+// The port number of "COMn", "\\.\COMn" or "\\?\COMn" (either separator), with an optional trailing
+// ':', or 0.
 int PortNumber(const char* name) {
     const char* p = name;
-    if ((p[0] == '\\' || p[0] == '/') && (p[1] == '\\' || p[1] == '/') && p[2] == '.' &&
-        (p[3] == '\\' || p[3] == '/'))
+    if ((p[0] == '\\' || p[0] == '/') && (p[1] == '\\' || p[1] == '/') &&
+        (p[2] == '.' || p[2] == '?') && (p[3] == '\\' || p[3] == '/'))
         p += 4;
     if ((p[0] != 'C' && p[0] != 'c') || (p[1] != 'O' && p[1] != 'o') ||
         (p[2] != 'M' && p[2] != 'm'))
@@ -316,11 +319,14 @@ bool ValidDcb(const DCB& d) {
     return true;
 }
 
-// Applies dcb to the terminal; false with errno set when the device refuses.
-bool ApplyDcb(int fd, const DCB& d) {
+// Applies dcb to the terminal; false with errno set when the device refuses. A device that
+// takes only part of the settings is put back as it was (EINVAL). A pseudo-terminal carries
+// whole bytes and no parity bit, so its data bits and parity are not held by the terminal.
+bool ApplyDcb(int fd, const DCB& d, bool pseudo) {
     termios t;
     if (tcgetattr(fd, &t) != 0)
         return false;
+    const termios before = t;
     t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
     static const tcflag_t kSizes[] = {CS5, CS6, CS7, CS8};
     t.c_cflag |= kSizes[d.ByteSize - 5] | CREAD | CLOCAL;
@@ -366,8 +372,25 @@ bool ApplyDcb(int fd, const DCB& d) {
         t2.c_cflag &= ~static_cast<tcflag_t>(CBAUD | (CBAUD << kIbShift));
         t2.c_cflag |= kBother | (kBother << kIbShift);
         t2.c_ospeed = t2.c_ispeed = d.BaudRate;
-        if (ioctl(fd, kTcSets2, &t2) != 0)
+        if (ioctl(fd, kTcSets2, &t2) != 0) {
+            tcsetattr(fd, TCSANOW, &before);
             return false;
+        }
+    }
+    termios now;
+    if (tcgetattr(fd, &now) != 0)
+        return false;
+    tcflag_t checked = CSTOPB | CRTSCTS | PARODD | CMSPAR;
+    if (!pseudo)
+        checked |= CSIZE | PARENB;
+    Termios2 t2;
+    bool speedKept =
+        standard ? cfgetospeed(&now) == code : ReadTermios2(fd, t2) && t2.c_ospeed == d.BaudRate;
+    if ((now.c_cflag & checked) != (t.c_cflag & checked) || !speedKept ||
+        (now.c_iflag & (IXON | IXOFF | INPCK)) != (t.c_iflag & (IXON | IXOFF | INPCK))) {
+        tcsetattr(fd, TCSANOW, &before);
+        errno = EINVAL;
+        return false;
     }
     bool ok = SetModemLine(fd, TIOCM_DTR, d.fDtrControl != DTR_CONTROL_DISABLE);
     ok = SetModemLine(fd, TIOCM_RTS,
@@ -410,9 +433,10 @@ HANDLE OpenDevice(const std::string& device, DWORD access, bool mustBeTty, bool*
         SetLastError(e);
         return INVALID_HANDLE_VALUE;
     }
-    // A port moves bytes unchanged: no line editing, echo, signals or output processing.
+    // A port moves bytes unchanged: no line editing, echo, signals, output processing or
+    // software flow control until SetCommState asks for it.
     t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
-                                        IXANY | IMAXBEL | IUCLC);
+                                        IXANY | IMAXBEL | IUCLC | IXON | IXOFF);
     t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
     t.c_cflag |= CREAD | CLOCAL;
@@ -424,6 +448,8 @@ HANDLE OpenDevice(const std::string& device, DWORD access, bool mustBeTty, bool*
     port->fd = fd;
     port->device = device;
     port->access = access;
+    struct stat st;
+    port->pseudo = fstat(fd, &st) == 0 && major(st.st_rdev) >= 136 && major(st.st_rdev) <= 143;
     port->rxWake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     port->txWake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (port->rxWake < 0 || port->txWake < 0) {
@@ -740,7 +766,6 @@ BOOL WINAPI GetCommState(HANDLE hFile, LPDCB lpDCB) {
     termios t;
     if (tcgetattr(port->fd, &t) != 0)
         return FailErrno();
-    marvane::serial::LineFromTermios(port->fd, t, port->dcb);
     *lpDCB = port->dcb;
     SetLastError(ERROR_SUCCESS);
     return TRUE;
@@ -753,7 +778,7 @@ BOOL WINAPI SetCommState(HANDLE hFile, LPDCB lpDCB) {
     if (!lpDCB || !marvane::serial::ValidDcb(*lpDCB))
         return Fail(ERROR_INVALID_PARAMETER);
     std::lock_guard<std::mutex> s(port->stateLock);
-    if (!marvane::serial::ApplyDcb(port->fd, *lpDCB))
+    if (!marvane::serial::ApplyDcb(port->fd, *lpDCB, port->pseudo))
         return FailErrno();
     port->dcb = *lpDCB;
     port->dcb.DCBlength = sizeof(DCB);
