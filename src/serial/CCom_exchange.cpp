@@ -12,6 +12,12 @@ DWORD Elapsed(DWORD start) {
     return GetTickCount() - start;
 }
 
+// Whether a receive loop stops for its deadline: once the tick is past it (so that a deadline
+// that ends the wait is always reported as one), after exactly one pass for a time-out of 0.
+bool LoopExpired(DWORD start, DWORD limit) {
+    return limit == 0 || Elapsed(start) > limit;
+}
+
 // Progress of a frame search over a buffer that only grows at its end: the start character's
 // index once found, and the first index not yet examined. Searching again after more bytes
 // arrived gives what a search from scratch gives.
@@ -98,7 +104,7 @@ CCom::e_ErrCom CCom::EmissionReception(void* pRequest, unsigned int nRequestLeng
         count += n;
         if (expected != 0 && count >= expected)
             break;
-        if (Elapsed(start) >= limit)
+        if (LoopExpired(start, limit))
             break;
         if (count >= nReplyCapacity)
             break;
@@ -180,7 +186,7 @@ CCom::e_ErrCom CCom::ReceptionTrameReperee(void* pBuffer, unsigned int nCapacity
                 found = true;
             }
         }
-        if (!ok || count >= nCapacity || Elapsed(start) >= limit || found)
+        if (!ok || count >= nCapacity || LoopExpired(start, limit) || found)
             break;
     }
     *pnReceived = count;
