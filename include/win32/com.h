@@ -32,8 +32,12 @@ inline bool IsEqualGUID(REFGUID a, REFGUID b) {
 }
 #define IsEqualIID(a, b) IsEqualGUID(a, b)
 #define IsEqualCLSID(a, b) IsEqualGUID(a, b)
-inline bool operator==(REFGUID a, REFGUID b) { return IsEqualGUID(a, b); }
-inline bool operator!=(REFGUID a, REFGUID b) { return !IsEqualGUID(a, b); }
+inline bool operator==(REFGUID a, REFGUID b) {
+    return IsEqualGUID(a, b);
+}
+inline bool operator!=(REFGUID a, REFGUID b) {
+    return !IsEqualGUID(a, b);
+}
 
 #define STDMETHODCALLTYPE
 #define STDMETHOD(name) virtual HRESULT STDMETHODCALLTYPE name
@@ -61,7 +65,8 @@ typedef IUnknown* LPUNKNOWN;
 #define CLSCTX_INPROC_HANDLER 0x2
 #define CLSCTX_LOCAL_SERVER 0x4
 #define CLSCTX_REMOTE_SERVER 0x10
-#define CLSCTX_ALL (CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER | CLSCTX_REMOTE_SERVER)
+#define CLSCTX_ALL                                                                                 \
+    (CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER | CLSCTX_REMOTE_SERVER)
 
 // Storage modes.
 #define STGM_READ 0x00000000L
@@ -85,11 +90,11 @@ typedef IUnknown* LPUNKNOWN;
 
 extern "C" {
 
-MARVANE_API extern const IID IID_IUnknown;     // {00000000-0000-0000-C000-000000000046}
-MARVANE_API extern const IID IID_IPersist;     // {0000010C-0000-0000-C000-000000000046}
-MARVANE_API extern const IID IID_IPersistFile; // {0000010B-0000-0000-C000-000000000046}
+MARVANE_API extern const IID IID_IUnknown;      // {00000000-0000-0000-C000-000000000046}
+MARVANE_API extern const IID IID_IPersist;      // {0000010C-0000-0000-C000-000000000046}
+MARVANE_API extern const IID IID_IPersistFile;  // {0000010B-0000-0000-C000-000000000046}
 MARVANE_API extern const CLSID CLSID_ShellLink; // {00021401-0000-0000-C000-000000000046}
-MARVANE_API extern const IID IID_IShellLinkA;  // {000214EE-0000-0000-C000-000000000046}
+MARVANE_API extern const IID IID_IShellLinkA;   // {000214EE-0000-0000-C000-000000000046}
 
 // Counted per thread: the first call gives S_OK, later ones S_FALSE; a call asking for the
 // other mode than the thread's gives RPC_E_CHANGED_MODE and is not counted.

@@ -29,7 +29,11 @@ bool ToWide(const char* text, wchar_t* out, size_t size) {
     const auto* s = reinterpret_cast<const unsigned char*>(text);
     while (*s) {
         char32_t cp = 0xFFFD;
-        int extra = *s < 0x80 ? 0 : (*s >> 5) == 6 ? 1 : (*s >> 4) == 14 ? 2 : (*s >> 3) == 30 ? 3 : -1;
+        int extra = *s < 0x80         ? 0
+                    : (*s >> 5) == 6  ? 1
+                    : (*s >> 4) == 14 ? 2
+                    : (*s >> 3) == 30 ? 3
+                                      : -1;
         if (extra == 0) {
             cp = *s++;
         } else if (extra > 0) {
@@ -61,8 +65,8 @@ CLien::CLien(const char* path) : m_pShellLink(nullptr) {
     if (!EnterCom())
         return;
     void* p = nullptr;
-    if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
-                                   &p)))
+    if (SUCCEEDED(
+            CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA, &p)))
         m_pShellLink = static_cast<IShellLinkA*>(p);
     if (m_pShellLink && path)
         Affecte_Chemin(path);

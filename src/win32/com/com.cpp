@@ -25,7 +25,8 @@ thread_local ThreadCom t_com;
 
 HRESULT Done(HRESULT hr) {
     SetLastError(SUCCEEDED(hr) ? ERROR_SUCCESS
-                               : (((hr >> 16) & 0x1FFF) == 7 ? static_cast<DWORD>(hr & 0xFFFF) : ERROR_GEN_FAILURE));
+                               : (((hr >> 16) & 0x1FFF) == 7 ? static_cast<DWORD>(hr & 0xFFFF)
+                                                             : ERROR_GEN_FAILURE));
     return hr;
 }
 
@@ -72,19 +73,25 @@ HRESULT WINAPI CoCreateInstance(REFCLSID rclsid, LPUNKNOWN pUnkOuter, DWORD dwCl
     return Done(hr);
 }
 
-LPVOID WINAPI CoTaskMemAlloc(SIZE_T cb) { return std::malloc(cb ? cb : 1); }
+LPVOID WINAPI CoTaskMemAlloc(SIZE_T cb) {
+    return std::malloc(cb ? cb : 1);
+}
 
-LPVOID WINAPI CoTaskMemRealloc(LPVOID pv, SIZE_T cb) { return std::realloc(pv, cb ? cb : 1); }
+LPVOID WINAPI CoTaskMemRealloc(LPVOID pv, SIZE_T cb) {
+    return std::realloc(pv, cb ? cb : 1);
+}
 
-void WINAPI CoTaskMemFree(LPVOID pv) { std::free(pv); }
+void WINAPI CoTaskMemFree(LPVOID pv) {
+    std::free(pv);
+}
 
 int WINAPI StringFromGUID2(REFGUID g, LPOLESTR lpsz, int cchMax) {
     if (!lpsz || cchMax < 39)
         return 0;
     char buf[40];
-    std::snprintf(buf, sizeof buf, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
-                  g.Data1, g.Data2, g.Data3, g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3],
-                  g.Data4[4], g.Data4[5], g.Data4[6], g.Data4[7]);
+    std::snprintf(buf, sizeof buf, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", g.Data1,
+                  g.Data2, g.Data3, g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4],
+                  g.Data4[5], g.Data4[6], g.Data4[7]);
     for (int i = 0; i < 39; ++i)
         lpsz[i] = static_cast<OLECHAR>(buf[i]);
     return 39;

@@ -68,7 +68,9 @@ bool EndsWithDesktop(const std::string& path) {
     return path.size() > n && strcasecmp(path.c_str() + path.size() - n, kExt) == 0;
 }
 
-bool TooLong(const char* s) { return std::strlen(s) > kMaxText; }
+bool TooLong(const char* s) {
+    return std::strlen(s) > kMaxText;
+}
 
 void CopyOut(const std::string& s, LPSTR buf, int cch) {
     size_t n = s.size() < static_cast<size_t>(cch - 1) ? s.size() : static_cast<size_t>(cch - 1);
@@ -130,7 +132,9 @@ public:
         return E_NOTIMPL;
     }
     HRESULT SetIDList(PCIDLIST_ABSOLUTE) override { return E_NOTIMPL; }
-    HRESULT GetDescription(LPSTR buf, int cch) override { return Get(m_link.description, buf, cch); }
+    HRESULT GetDescription(LPSTR buf, int cch) override {
+        return Get(m_link.description, buf, cch);
+    }
     HRESULT SetDescription(LPCSTR s) override { return Set(m_link.description, s); }
     HRESULT GetWorkingDirectory(LPSTR buf, int cch) override {
         return Get(m_link.workingDirectory, buf, cch);
@@ -228,8 +232,8 @@ public:
         if (!WideToNative(target.c_str(), &native, &hr))
             return hr;
         DescribeTarget();
-        std::string bytes = EndsWithDesktop(native) ? EncodeDesktopEntry(m_link)
-                                                    : EncodeShortcut(m_link);
+        std::string bytes =
+            EndsWithDesktop(native) ? EncodeDesktopEntry(m_link) : EncodeShortcut(m_link);
         hr = WriteAll(native, bytes);
         if (FAILED(hr))
             return hr;
@@ -363,6 +367,8 @@ private:
 
 } // namespace
 
-IUnknown* NewShellLink() { return static_cast<IShellLinkA*>(new (std::nothrow) ShellLink); }
+IUnknown* NewShellLink() {
+    return static_cast<IShellLinkA*>(new (std::nothrow) ShellLink);
+}
 
 } // namespace marvane::shell

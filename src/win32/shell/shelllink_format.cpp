@@ -119,7 +119,9 @@ private:
     bool m_ok = true;
 };
 
-void AppendUtf8(char32_t cp, std::string& out) { utf8::Encode(cp, out); }
+void AppendUtf8(char32_t cp, std::string& out) {
+    utf8::Encode(cp, out);
+}
 
 std::string FromUtf16(const unsigned char* p, size_t units) {
     std::string out;
@@ -358,8 +360,11 @@ bool DecodeShortcut(const unsigned char* data, size_t size, LinkData* result) {
     if (link.showCommand != SW_SHOWMAXIMIZED && link.showCommand != SW_SHOWMINNOACTIVE)
         link.showCommand = SW_SHOWNORMAL;
 
-    if (flags & HasLinkTargetIDList)
+    if (flags & HasLinkTargetIDList) {
         r.Skip(r.U16());
+        if (!r.ok())
+            return false;
+    }
     if (flags & HasLinkInfo) {
         DWORD infoSize = r.U32();
         if (!r.ok() || infoSize < 0x1C || infoSize - 4 > r.left())
