@@ -33,9 +33,9 @@ void ShowThreads() {
     ticker.StartCycling();
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     ticker.StopCycling();
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                  std::chrono::steady_clock::now() - t0)
-                  .count();
+    auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0)
+            .count();
     std::printf("worker with a 10 ms time-out: %d cycles in %lld ms, stopped\n",
                 ticker.cycles.load(), static_cast<long long>(ms));
 

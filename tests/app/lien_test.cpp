@@ -115,7 +115,8 @@ TEST(Lien, CopiesShareOneLinkObject) {
         CLien c;
         c = b;
         c.Affecte_Arguments("-c");
-        c = c;
+        CLien& same = c;
+        c = same; // assignment to itself keeps the object
     }
     EXPECT_STREQ(a.Donne_Chemin(), "C:\\b.exe");
     a.SauvegarderVers(file.c_str());
