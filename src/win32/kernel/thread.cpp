@@ -180,7 +180,7 @@ DWORD WINAPI ResumeThread(HANDLE hThread) {
     auto t = LookupThread(hThread);
     if (!t)
         return static_cast<DWORD>(-1);
-    std::lock_guard<std::mutex> g(Sync().lock);
+    std::unique_lock<std::mutex> g(Sync().lock);
     DWORD previous = t->suspendCount;
     if (previous > 0 && --t->suspendCount == 0 && !t->started) {
         t->started = true;
@@ -189,6 +189,7 @@ DWORD WINAPI ResumeThread(HANDLE hThread) {
             t->suspendCount = previous;
             return static_cast<DWORD>(-1);
         }
+        Sync().changed.wait(g, [&] { return t->tid != 0 || t->ended; });
     }
     SetLastError(ERROR_SUCCESS);
     return previous;

@@ -66,8 +66,11 @@ TEST(Threads, SuspendedThreadStartsOnResume) {
     DWORD code = 0;
     GetExitCodeThread(t, &code);
     EXPECT_EQ(code, STILL_ACTIVE);
+    EXPECT_EQ(GetThreadId(t), 0u); // no Linux thread yet
     EXPECT_EQ(ResumeThread(t), 1u);
+    EXPECT_NE(GetThreadId(t), 0u);
     EXPECT_EQ(WaitForSingleObject(t, 5000), WAIT_OBJECT_0);
+    EXPECT_EQ(s.tid.load(), GetThreadId(t));
     EXPECT_EQ(s.runs.load(), 1);
     EXPECT_EQ(ResumeThread(t), 0u);
     EXPECT_EQ(SuspendThread(t), static_cast<DWORD>(-1)); // already ran
