@@ -17,6 +17,8 @@ bool EnterCom() {
 }
 
 void LeaveCom() {
+    if (t_objects <= 0) // an object destroyed on another thread than its own
+        return;
     if (--t_objects == 0 && t_comReady) {
         CoUninitialize();
         t_comReady = false;

@@ -17,9 +17,9 @@ SyncState& Sync() {
     return *state;
 }
 
+// Not cached: a child made by fork has a new id on the same thread.
 DWORD CurrentThreadId() {
-    static thread_local DWORD id = static_cast<DWORD>(syscall(SYS_gettid));
-    return id;
+    return static_cast<DWORD>(syscall(SYS_gettid));
 }
 
 namespace {

@@ -107,10 +107,13 @@ public:
     }
 
     // IShellLinkA
-    HRESULT GetPath(LPSTR pszFile, int cch, WIN32_FIND_DATAA* pfd, DWORD) override {
+    HRESULT GetPath(LPSTR pszFile, int cch, WIN32_FIND_DATAA* pfd, DWORD fFlags) override {
         if (!pszFile || cch <= 0)
             return E_INVALIDARG;
-        CopyOut(m_link.path, pszFile, cch);
+        // A file that names the target both locally and on its share gives the share's form
+        // when asked to prefer it.
+        bool unc = (fFlags & SLGP_UNCPRIORITY) && !m_link.networkPath.empty();
+        CopyOut(unc ? m_link.networkPath : m_link.path, pszFile, cch);
         if (pfd) {
             std::memset(pfd, 0, sizeof *pfd);
             if (!m_link.path.empty()) {
@@ -190,7 +193,12 @@ public:
                                                        : ERROR_FILE_NOT_FOUND);
         return S_OK;
     }
-    HRESULT SetPath(LPCSTR s) override { return Set(m_link.path, s); }
+    HRESULT SetPath(LPCSTR s) override {
+        HRESULT hr = Set(m_link.path, s);
+        if (SUCCEEDED(hr))
+            m_link.networkPath.clear();
+        return hr;
+    }
 
     // IPersist / IPersistFile
     HRESULT GetClassID(CLSID* p) override {
@@ -335,7 +343,9 @@ private:
 
     // Writes through a temporary file and a rename, so that a failed save leaves the old file.
     static HRESULT WriteAll(const std::string& path, const std::string& bytes) {
-        std::string temp = path + ".tmp-" + std::to_string(getpid());
+        static std::atomic<unsigned> serial{0};
+        std::string temp =
+            path + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
         int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (fd < 0)
             return FromErrno(errno);

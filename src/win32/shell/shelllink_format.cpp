@@ -1,5 +1,6 @@
 // The Windows shortcut binary format: a 76-byte header, an optional item identifier list (read
-// past, never written), the link information with the volume and the local base path, the
+// past, never written), the link information with the volume and the local base path (or, for
+// a \\server\share target, the network location and the path below the share), the
 // counted strings (description, relative path, working folder, arguments, icon location) and
 // the extra data blocks (read past; a terminal block is written). All numbers little-endian.
 //
@@ -27,7 +28,10 @@ enum : DWORD {
     HasIconLocation = 1u << 6,
     IsUnicode = 1u << 7,
 };
-enum : DWORD { VolumeIDAndLocalBasePath = 1u << 0 };
+enum : DWORD {
+    VolumeIDAndLocalBasePath = 1u << 0,
+    CommonNetworkRelativeLinkAndPathSuffix = 1u << 1
+};
 
 void Put16(std::string& out, uint16_t v) {
     out += static_cast<char>(v & 0xFF);
@@ -187,49 +191,126 @@ void PutString(std::string& out, const std::string& s) {
         Put16(out, static_cast<uint16_t>(w[i]));
 }
 
-std::string LinkInfo(const LinkData& link) {
-    const bool unicode = !IsAscii(link.path);
-    const DWORD headerSize = unicode ? 0x24 : 0x1C;
-    // Volume: size, type, serial, label offset, label.
-    std::string volume;
-    Put32(volume, 0);
-    Put32(volume, link.driveType);
-    Put32(volume, link.driveSerial);
-    Put32(volume, 0x10);
-    volume += link.volumeLabel;
-    volume += '\0';
-    Set32(volume, 0, static_cast<uint32_t>(volume.size()));
+// A UNC target \\server\share\rest splits into the share and the rest; false otherwise.
+bool SplitUnc(const std::string& path, std::string* share, std::string* rest) {
+    auto sep = [](char c) { return c == '\\' || c == '/'; };
+    if (path.size() < 5 || !sep(path[0]) || !sep(path[1]) || path[2] == '.' || path[2] == '?')
+        return false;
+    size_t server = path.find_first_of("\\/", 2);
+    if (server == std::string::npos || server == 2)
+        return false;
+    size_t shareEnd = path.find_first_of("\\/", server + 1);
+    if (shareEnd == server + 1)
+        return false;
+    *share = path.substr(0, shareEnd);
+    *rest = shareEnd == std::string::npos ? std::string() : path.substr(shareEnd + 1);
+    return true;
+}
 
+void PutUtf16z(std::string& out, const std::string& s) {
+    for (char16_t c : ToUtf16(s))
+        Put16(out, static_cast<uint16_t>(c));
+    Put16(out, 0);
+}
+
+// The network location block: the share's name, provider LanMan.
+std::string NetworkBlock(const std::string& share) {
+    const bool unicode = !IsAscii(share);
     std::string out;
-    const DWORD volumeOffset = headerSize;
-    const DWORD pathOffset = volumeOffset + static_cast<DWORD>(volume.size());
-    const DWORD suffixOffset = pathOffset + static_cast<DWORD>(link.path.size()) + 1;
     Put32(out, 0); // size, set below
-    Put32(out, headerSize);
-    Put32(out, VolumeIDAndLocalBasePath);
-    Put32(out, volumeOffset);
-    Put32(out, pathOffset);
-    Put32(out, 0); // no network location
-    Put32(out, suffixOffset);
-    const size_t unicodeFields = out.size();
+    Put32(out, 2); // ValidNetType
+    Put32(out, unicode ? 0x1C : 0x14);
+    Put32(out, 0);          // no device
+    Put32(out, 0x00020000); // WNNC_NET_LANMAN
     if (unicode) {
         Put32(out, 0);
         Put32(out, 0);
     }
-    out += volume;
-    out += link.path;
+    out += share;
     out += '\0';
-    out += '\0'; // empty common path suffix
     if (unicode) {
-        Set32(out, unicodeFields, static_cast<uint32_t>(out.size()));
-        for (char16_t c : ToUtf16(link.path))
-            Put16(out, static_cast<uint16_t>(c));
-        Put16(out, 0);
-        Set32(out, unicodeFields + 4, static_cast<uint32_t>(out.size()));
-        Put16(out, 0); // empty suffix
+        Set32(out, 0x14, static_cast<uint32_t>(out.size()));
+        PutUtf16z(out, share);
     }
     Set32(out, 0, static_cast<uint32_t>(out.size()));
     return out;
+}
+
+std::string LinkInfo(const LinkData& link) {
+    std::string share, suffix;
+    const bool network = SplitUnc(link.path, &share, &suffix);
+    const std::string local = network ? std::string() : link.path;
+    const bool unicode = !IsAscii(local) || !IsAscii(suffix);
+    const DWORD headerSize = unicode ? 0x24 : 0x1C;
+
+    std::string body; // everything after the header, offsets counted from the block's start
+    auto offset = [&] { return headerSize + static_cast<DWORD>(body.size()); };
+    DWORD volumeOffset = 0, pathOffset = 0, networkOffset = 0, suffixOffset = 0;
+    DWORD pathOffsetUnicode = 0, suffixOffsetUnicode = 0;
+    if (!network) {
+        // Volume: size, type, serial, label offset, label.
+        volumeOffset = offset();
+        std::string volume;
+        Put32(volume, 0);
+        Put32(volume, link.driveType);
+        Put32(volume, link.driveSerial);
+        Put32(volume, 0x10);
+        volume += link.volumeLabel;
+        volume += '\0';
+        Set32(volume, 0, static_cast<uint32_t>(volume.size()));
+        body += volume;
+        pathOffset = offset();
+        body += local;
+        body += '\0';
+    } else {
+        networkOffset = offset();
+        body += NetworkBlock(share);
+    }
+    suffixOffset = offset();
+    body += suffix;
+    body += '\0';
+    if (unicode) {
+        if (!network) {
+            pathOffsetUnicode = offset();
+            PutUtf16z(body, local);
+        }
+        suffixOffsetUnicode = offset();
+        PutUtf16z(body, suffix);
+    }
+
+    std::string out;
+    Put32(out, headerSize + static_cast<uint32_t>(body.size()));
+    Put32(out, headerSize);
+    Put32(out, network ? CommonNetworkRelativeLinkAndPathSuffix : VolumeIDAndLocalBasePath);
+    Put32(out, volumeOffset);
+    Put32(out, pathOffset);
+    Put32(out, networkOffset);
+    Put32(out, suffixOffset);
+    if (unicode) {
+        Put32(out, pathOffsetUnicode);
+        Put32(out, suffixOffsetUnicode);
+    }
+    return out + body;
+}
+
+// The share name of a network location block at offset within the link information.
+bool ReadNetwork(const unsigned char* p, size_t size, size_t offset, std::string* share) {
+    if (offset >= size || size - offset < 0x14)
+        return false;
+    Reader r(p + offset, size - offset);
+    DWORD blockSize = r.U32();
+    r.U32(); // flags
+    DWORD nameOffset = r.U32();
+    r.U32(); // device
+    r.U32(); // provider
+    if (!r.ok() || blockSize < 0x14 || blockSize > size - offset)
+        return false;
+    if (nameOffset > 0x14) {
+        DWORD nameOffsetUnicode = r.U32();
+        if (r.ok() && nameOffsetUnicode != 0)
+            return UnicodeAt(p + offset, blockSize, nameOffsetUnicode, share);
+    }
+    return AnsiAt(p + offset, blockSize, nameOffset, share);
 }
 
 // Reads the link information block; false when it is malformed.
@@ -240,7 +321,7 @@ bool ReadLinkInfo(const unsigned char* p, size_t size, LinkData* link) {
     DWORD flags = r.U32();
     DWORD volumeOffset = r.U32();
     DWORD pathOffset = r.U32();
-    r.U32(); // network location
+    DWORD networkOffset = r.U32();
     DWORD suffixOffset = r.U32();
     DWORD pathOffsetUnicode = 0, suffixOffsetUnicode = 0;
     if (!r.ok() || headerSize < 0x1C || headerSize > size)
@@ -251,7 +332,7 @@ bool ReadLinkInfo(const unsigned char* p, size_t size, LinkData* link) {
         if (!r.ok())
             return false;
     }
-    std::string path, suffix;
+    std::string path, share, suffix;
     if (flags & VolumeIDAndLocalBasePath) {
         if (volumeOffset >= size || size - volumeOffset < 0x10)
             return false;
@@ -278,13 +359,20 @@ bool ReadLinkInfo(const unsigned char* p, size_t size, LinkData* link) {
             return false;
         }
     }
+    if ((flags & CommonNetworkRelativeLinkAndPathSuffix) &&
+        !ReadNetwork(p, size, networkOffset, &share))
+        return false;
     if (suffixOffsetUnicode)
         UnicodeAt(p, size, suffixOffsetUnicode, &suffix);
     else if (suffixOffset)
         AnsiAt(p, size, suffixOffset, &suffix);
-    if (!suffix.empty() && !path.empty() && path.back() != '\\' && path.back() != '/')
-        path += '\\';
-    link->path = path + suffix;
+    auto join = [](std::string a, const std::string& b) {
+        if (!b.empty() && !a.empty() && a.back() != '\\' && a.back() != '/')
+            a += '\\';
+        return a + b;
+    };
+    link->networkPath = share.empty() ? std::string() : join(share, suffix);
+    link->path = path.empty() ? link->networkPath : join(path, suffix);
     return true;
 }
 

@@ -10,7 +10,8 @@ namespace marvane::shell {
 
 // Everything a shortcut keeps. Texts are UTF-8.
 struct LinkData {
-    std::string path; // the target, as the caller gave it
+    std::string path;        // the target, as the caller gave it (or the local path read)
+    std::string networkPath; // read only: the target on its network share, when the file has it
     std::string description;
     std::string relativePath;
     std::string workingDirectory;

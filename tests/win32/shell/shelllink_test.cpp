@@ -113,6 +113,8 @@ TEST_F(ShellLinkTest, RoundTripsAgreeWithAnIndependentReader) {
         {"non-ascii", "C:\\Données\\écran café.exe", "-t «ü»", "Démo ☃ ü", "C:\\Données", "", "", 0,
          0, SW_SHOWMINNOACTIVE},
         {"beyond the basic plane", "C:\\a\\𝄞.exe", "𝄞", "𝄞 music", "", "", "", 0, 0, SW_SHOWNORMAL},
+        {"network share", "\\\\server\\share\\tools\\run.exe", "-n", "On the share", "", "", "", 0, 0,
+         SW_SHOWNORMAL},
         {"native path", "/usr/bin/env", "bash -c 'echo $HOME'", "A native target", "/tmp",
          "/usr/share/icons/x.png", "", -7, MAKEWORD(0x70, HOTKEYF_SHIFT), SW_SHOWNORMAL},
     };
@@ -137,7 +139,10 @@ TEST_F(ShellLinkTest, RoundTripsAgreeWithAnIndependentReader) {
         // The reader installed here decodes UTF-16 surrogate pairs wrongly: its view of texts
         // that need them is not compared; the file holds the pair itself.
         bool pairs = std::string(c.name) == "beyond the basic plane";
-        if (!pairs)
+        bool network = c.path.rfind("\\\\", 0) == 0;
+        if (network)
+            EXPECT_EQ(info["Network path"], c.path);
+        else if (!pairs)
             EXPECT_EQ(info["Local path"], c.path);
         else
             EXPECT_NE(ReadFile(file).find("\x34\xD8\x1E\xDD"), std::string::npos);
@@ -374,10 +379,20 @@ TEST_F(ShellLinkTest, BadFilesFailAndKeepThePreviousSettings) {
             link->SetArguments("previous");
         }
     }
-    // Random damage to a good file never crashes or overruns.
+    // Random damage to a good file (local or network target) never crashes or overruns.
+    IShellLinkA* net = NewLink();
+    std::string goodNet = SampleShortcut(net, dir / "net.lnk");
+    net->SetPath("\\\\sérveur\\pârt\\dossier\\app.exe");
+    ASSERT_EQ(Save(net, dir / "net.lnk"), S_OK);
+    goodNet = ReadFile(dir / "net.lnk");
+    IShellLinkA* check = NewLink();
+    ASSERT_EQ(Load(check, dir / "net.lnk"), S_OK);
+    EXPECT_EQ(Path(check), "\\\\sérveur\\pârt\\dossier\\app.exe");
+    check->Release();
+    net->Release();
     std::mt19937 rng(1234);
-    for (int round = 0; round < 1500; ++round) {
-        std::string bytes = good;
+    for (int round = 0; round < 3000; ++round) {
+        std::string bytes = round % 2 ? good : goodNet;
         int flips = 1 + static_cast<int>(rng() % 8);
         for (int i = 0; i < flips; ++i)
             bytes[rng() % bytes.size()] = static_cast<char>(rng());
