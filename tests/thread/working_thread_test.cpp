@@ -2,6 +2,8 @@
 
 #include "win32/windows.h"
 
+#include "testing_support.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,6 +13,8 @@
 #include <set>
 #include <thread>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -148,6 +152,25 @@ TEST(WorkingThread, CopiesShareTheEventsAndTheLastClosesThem) {
         EXPECT_GT(a.cycles.load(), 0);
     }
     EXPECT_EQ(WaitForSingleObject(stop, 0), WAIT_FAILED);
+}
+
+TEST(WorkingThread, StartThatCannotMakeAThreadLeavesTheObjectStopped) {
+    int r = marvane_test::RunUnprivileged([] {
+        struct rlimit none = {0, 0}; // no new process or thread for this user
+        if (setrlimit(RLIMIT_NPROC, &none) != 0)
+            return 10;
+        Counter c;
+        c.SetTimeout(0);
+        c.StartCycling();
+        if (WaitForSingleObject(c.StopEvent(), 0) != WAIT_OBJECT_0)
+            return 11;
+        auto t0 = Clock::now();
+        c.StopCycling(); // nothing to wait for
+        if (ElapsedMs(t0) > 100)
+            return 12;
+        return c.cycles.load() == 0 ? 0 : 13;
+    });
+    EXPECT_EQ(r, 0);
 }
 
 TEST(WorkingThread, TenThousandStartStopCycles) {

@@ -85,6 +85,9 @@ TEST(Events, AutoResetReleasesOneWaiterPerSet) {
         });
     ShortPause();
     SetEvent(e);
+    auto t0 = Clock::now();
+    while (released.load() == 0 && ElapsedMs(t0) < 2000)
+        std::this_thread::yield();
     ShortPause();
     EXPECT_EQ(released.load(), 1);
     SetEvent(e);
@@ -102,15 +105,17 @@ TEST(Events, PulseReleasesCurrentWaitersOnly) {
         HANDLE e = CreateEventA(nullptr, manual, FALSE, nullptr);
         EXPECT_TRUE(PulseEvent(e)); // nobody waits: no effect
         EXPECT_EQ(WaitForSingleObject(e, 0), WAIT_TIMEOUT);
-        std::atomic<int> released{0};
+        std::atomic<int> released{0}, ready{0};
         std::vector<std::thread> waiters;
         for (int i = 0; i < 3; ++i)
             waiters.emplace_back([&] {
-                if (WaitForSingleObject(e, 500) == WAIT_OBJECT_0)
+                ++ready;
+                if (WaitForSingleObject(e, 1000) == WAIT_OBJECT_0)
                     ++released;
             });
-        ShortPause();
-        ShortPause();
+        while (ready.load() < 3)
+            std::this_thread::yield();
+        ShortPause(); // all three are inside their wait by now
         EXPECT_TRUE(PulseEvent(e));
         for (auto& t : waiters)
             t.join();

@@ -1,5 +1,7 @@
 #include "win32/windows.h"
 
+#include "testing_support.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -148,6 +150,29 @@ TEST(Threads, BadCallsFail) {
     DWORD code;
     EXPECT_FALSE(GetExitCodeThread(e, &code));
     CloseHandle(e);
+}
+
+TEST(Threads, RefusedThreadIsReported) {
+    int r = marvane_test::RunUnprivileged([] {
+        struct rlimit none = {0, 0};
+        if (setrlimit(RLIMIT_NPROC, &none) != 0)
+            return 10;
+        Shared s;
+        if (CreateThread(nullptr, 0, Worker, &s, 0, nullptr) != nullptr)
+            return 11;
+        if (GetLastError() != ERROR_NOT_ENOUGH_MEMORY)
+            return 12;
+        HANDLE t = CreateThread(nullptr, 0, Worker, &s, CREATE_SUSPENDED, nullptr);
+        if (!t)
+            return 13;
+        if (ResumeThread(t) != static_cast<DWORD>(-1))
+            return 14;
+        DWORD code = 0;
+        GetExitCodeThread(t, &code);
+        CloseHandle(t);
+        return code == STILL_ACTIVE && s.runs == 0 ? 0 : 15;
+    });
+    EXPECT_EQ(r, 0);
 }
 
 TEST(Threads, ManyThreadsAtOnce) {
