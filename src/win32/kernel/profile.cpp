@@ -405,7 +405,7 @@ DWORD WINAPI GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR
         result = s ? CopyList(doc->KeyNames(*s), lpReturnedString, nSize)
                    : CopyList(std::vector<std::string_view>(), lpReturnedString, nSize);
     } else if (const Line* line = FindValue(doc.get(), lpAppName, lpKeyName)) {
-        result = CopyText(line->Value(), lpReturnedString, nSize);
+        result = CopyText(doc->Value(*line), lpReturnedString, nSize);
     } else {
         std::string_view def = lpDefault ? lpDefault : "";
         while (!def.empty() && (def.back() == ' ' || def.back() == '\t'))
@@ -426,7 +426,7 @@ UINT WINAPI GetPrivateProfileIntA(LPCSTR lpAppName, LPCSTR lpKeyName, INT nDefau
         return static_cast<UINT>(nDefault);
     }
     const Line* line = FindValue(doc.get(), lpAppName, lpKeyName);
-    std::string_view v = line ? CText(line->Value()) : std::string_view();
+    std::string_view v = line ? CText(doc->Value(*line)) : std::string_view();
     if (v.empty())
         return static_cast<UINT>(nDefault);
     size_t i = 0;
@@ -458,12 +458,10 @@ DWORD WINAPI GetPrivateProfileSectionA(LPCSTR lpAppName, LPSTR lpReturnedString,
     auto doc = LoadNamed(lpFileName, &error);
     std::vector<std::string> lines;
     if (const Section* s = doc ? doc->FindSection(lpAppName) : nullptr) {
-        lines.reserve(s->keys.size());
-        for (size_t idx : s->keys) {
-            const Line& l = doc->Lines()[idx];
-            std::string text(l.Name());
+        for (const Line* l : doc->KeyLines(*s)) {
+            std::string text(doc->Name(*l));
             text += '=';
-            text += l.RawValue();
+            text += doc->RawValue(*l);
             lines.push_back(std::move(text));
         }
     }

@@ -1,11 +1,14 @@
 #pragma once
 // Profile (INI) documents: the lines of a file as they were read, with an index of their
 // sections and keys. Pure text work, no file access, so that it can be driven directly.
+//
+// All text lives in one buffer; lines are ranges of it. Edits append their new text to the
+// buffer, so copying a document is a few flat copies and replacing a key's value leaves the
+// index untouched.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace marvane::profile {
@@ -18,24 +21,21 @@ enum class LineKind : uint8_t {
     Other,   // anything else: kept, never read
 };
 
-struct Line {
-    std::string text; // the line as it stood, without its line end
-    LineKind kind = LineKind::Blank;
-    // For sections: the name (blanks trimmed). For keys: name and value (blanks trimmed,
-    // quotes kept).
-    uint32_t nameOff = 0, nameLen = 0, valueOff = 0, valueLen = 0;
+constexpr uint32_t kNoSection = 0xFFFFFFFFu;
 
-    std::string_view Name() const { return std::string_view(text).substr(nameOff, nameLen); }
-    std::string_view RawValue() const { return std::string_view(text).substr(valueOff, valueLen); }
-    // The value with one pair of surrounding quotes (" or ') removed.
-    std::string_view Value() const;
+struct Line {
+    uint64_t off = 0; // start of the line's text in the document's buffer
+    uint32_t len = 0; // its length, without the line end
+    LineKind kind = LineKind::Blank;
+    uint32_t section = kNoSection; // index of the section it belongs to
+    // Relative to the line: section name, or key name and value (blanks trimmed, quotes kept).
+    uint32_t nameOff = 0, nameLen = 0, valueOff = 0, valueLen = 0;
 };
 
 struct Section {
-    size_t header = 0;                              // line of the header
-    size_t end = 0;                                 // one past the last line of the section
-    std::vector<size_t> keys;                       // key lines, in file order
-    std::unordered_map<std::string, size_t> byName; // folded key name -> first line
+    size_t header = 0;  // line of the header
+    size_t end = 0;     // one past the last line of the section
+    bool first = false; // the first section of its name: the one that is read
 };
 
 class Document {
@@ -55,6 +55,16 @@ public:
     std::vector<std::string_view> SectionNames() const;
     // Key names of a section in file order, each once.
     std::vector<std::string_view> KeyNames(const Section& section) const;
+    // Key lines of a section in file order (duplicates included).
+    std::vector<const Line*> KeyLines(const Section& section) const;
+
+    std::string_view Text(const Line& l) const { return {m_text.data() + l.off, l.len}; }
+    std::string_view Name(const Line& l) const { return Text(l).substr(l.nameOff, l.nameLen); }
+    std::string_view RawValue(const Line& l) const {
+        return Text(l).substr(l.valueOff, l.valueLen);
+    }
+    // The value with one pair of surrounding quotes (" or ') removed.
+    std::string_view Value(const Line& l) const;
 
     // Edits; each returns true when the document changed.
     bool SetKey(std::string_view section, std::string_view key, std::string_view value);
@@ -64,22 +74,34 @@ public:
     bool ReplaceSection(std::string_view section, const std::vector<std::string>& lines);
 
     const std::vector<Line>& Lines() const { return m_lines; }
+    const std::vector<Section>& Sections() const { return m_sections; }
     bool HasBom() const { return m_bom; }
 
 private:
+    Line MakeLine(std::string_view text); // appends the text to the buffer
+    void Classify(Line& l) const;
     void Reindex();
+    void Compact();
+    void AppendSection(std::string_view section, std::vector<Line> body);
     size_t InsertionPoint(const Section& s) const;
+    size_t SectionIndex(const Section& s) const {
+        return static_cast<size_t>(&s - m_sections.data());
+    }
 
     bool m_bom = false;
+    std::string m_text;
+    size_t m_liveBytes = 0;
     std::vector<Line> m_lines;
     std::vector<Section> m_sections;
-    std::unordered_map<std::string, size_t> m_sectionByName; // folded name -> first section
+    // Open-addressing tables of index + 1 (0: empty): first sections by name, keys of first
+    // sections by (section, name).
+    std::vector<uint32_t> m_sectionSlots;
+    std::vector<uint32_t> m_keySlots;
 };
-
-// Classifies one line (without its line end).
-Line ClassifyLine(std::string text);
 
 // Case folding used for names: ASCII letters and, for other letters, the wide-character mapping.
 void FoldInto(std::string_view s, std::string& out);
+bool EqualNoCase(std::string_view a, std::string_view b);
+uint64_t HashNoCase(std::string_view s, uint64_t seed);
 
 } // namespace marvane::profile
