@@ -3,6 +3,8 @@
 // beside the old one and rename it over, under a lock file shared by every process.
 #include "win32/profile.h"
 
+#include "win32/files.h"
+
 #include "win32/kernel/paths.h"
 #include "win32/kernel/profile_parse.h"
 
@@ -12,7 +14,6 @@
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
-#include <pwd.h>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -55,18 +56,11 @@ DWORD ErrnoToWin32(int e, bool creating = false) {
     }
 }
 
+// The Windows folder, as GetWindowsDirectoryA gives it.
 std::string WindowsFolder() {
-    if (const char* v = std::getenv("MARVANE_WINDOWS_DIR"); v && *v)
-        return v;
-    if (const char* v = std::getenv("XDG_CONFIG_HOME"); v && *v == '/')
-        return v;
-    const char* home = std::getenv("HOME");
-    std::string h = home && *home ? home : "";
-    if (h.empty()) {
-        if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir)
-            h = pw->pw_dir;
-    }
-    return h + "/.config";
+    char buf[4096];
+    UINT n = GetWindowsDirectoryA(buf, sizeof buf);
+    return n > 0 && n < sizeof buf ? std::string(buf, n) : std::string(".");
 }
 
 // The host path of a profile file name; a name without a folder lives in the Windows folder.
@@ -318,6 +312,11 @@ template <class Edit> BOOL Modify(LPCSTR fileName, Edit edit) {
     std::shared_ptr<const Document> current;
     if (existed) {
         if (!S_ISREG(st.st_mode)) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return FALSE;
+        }
+        // The read-only bit (no owner write permission) is honoured whoever asks.
+        if (!(st.st_mode & S_IWUSR)) {
             SetLastError(ERROR_ACCESS_DENIED);
             return FALSE;
         }

@@ -333,6 +333,9 @@ TEST(Profile, ReadOnlyFileRefusesWrites) {
     TempDir dir;
     std::string f = dir.Write("a.ini", "[s]\nk=1\n");
     chmod(f.c_str(), 0444);
+    EXPECT_FALSE(WritePrivateProfileStringA("s", "k", "2", f.c_str())); // whoever asks
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    chmod(f.c_str(), 0644); // writable by its owner only
     chmod(dir.path().c_str(), 0777);
     int rc = marvane_test::RunUnprivileged([&] {
         if (WritePrivateProfileStringA("s", "k", "2", f.c_str()))
