@@ -11,6 +11,9 @@
 // year always in four digits, and its time format.
 #include "win32/errors.h"
 #include "win32/types.h"
+#if __has_include("win32/resources.h")
+#include "win32/resources.h"
+#endif
 
 typedef double DATE;
 
