@@ -15,6 +15,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+#include <type_traits>
 #include <vector>
 
 #if defined(__FMA__) && defined(__GNUC__) && !defined(__clang__)
@@ -171,23 +175,109 @@ ButterflyBody(typename P::E* __restrict rj, typename P::E* __restrict ij,
     }
 }
 
+// One butterfly on values held in registers.
+template <class P>
+__attribute__((always_inline)) inline void Butterfly(typename P::E& jr, typename P::E& ji,
+                                                     typename P::E& kr, typename P::E& ki,
+                                                     double wr, double wi) {
+    using E = typename P::E;
+    const double xr = P::R(kr), xi = P::R(ki);
+    const E tr = P::St(wr * xr - wi * xi);
+    const E ti = P::St(wr * xi + wi * xr);
+    kr = P::Sub(jr, tr);
+    ki = P::Sub(ji, ti);
+    jr = P::Add(jr, tr);
+    ji = P::Add(ji, ti);
+}
+
+// Two stages (BlockEnd B, then 2B) of one block of 4B elements in one pass: elements a, b, c, d
+// = n, n + B, n + 2B, n + 3B. The first stage pairs (a, b) and (c, d) with factor n of its
+// table; the second pairs (a, c) with factor n and (b, d) with factor n + B of its table. Each
+// butterfly sees the same operands as in two separate passes.
+template <class P>
+__attribute__((always_inline)) inline void TwoStageBody(
+    typename P::E* __restrict ar, typename P::E* __restrict ai, typename P::E* __restrict br,
+    typename P::E* __restrict bi, typename P::E* __restrict cr, typename P::E* __restrict ci,
+    typename P::E* __restrict dr, typename P::E* __restrict di, const double* __restrict w1r,
+    const double* __restrict w1i, const double* __restrict w2r, const double* __restrict w2i,
+    const double* __restrict w3r, const double* __restrict w3i, std::size_t b) {
+    using E = typename P::E;
+    for (std::size_t n = 0; n < b; ++n) {
+        E xa = ar[n], ya = ai[n], xb = br[n], yb = bi[n];
+        E xc = cr[n], yc = ci[n], xd = dr[n], yd = di[n];
+        Butterfly<P>(xa, ya, xb, yb, w1r[n], w1i[n]);
+        Butterfly<P>(xc, yc, xd, yd, w1r[n], w1i[n]);
+        Butterfly<P>(xa, ya, xc, yc, w2r[n], w2i[n]);
+        Butterfly<P>(xb, yb, xd, yd, w3r[n], w3i[n]);
+        ar[n] = xa;
+        ai[n] = ya;
+        br[n] = xb;
+        bi[n] = yb;
+        cr[n] = xc;
+        ci[n] = yc;
+        dr[n] = xd;
+        di[n] = yd;
+    }
+}
+
+template <class P>
+__attribute__((always_inline)) inline void
+TwoStageBlocks(typename P::E* re, typename P::E* im, std::size_t start, std::size_t end,
+               std::size_t b, const double* w1r, const double* w1i, const double* w2r,
+               const double* w2i) {
+    for (std::size_t i = start; i < end; i += 4 * b)
+        TwoStageBody<P>(re + i, im + i, re + i + b, im + i + b, re + i + 2 * b, im + i + 2 * b,
+                        re + i + 3 * b, im + i + 3 * b, w1r, w1i, w2r, w2i, w2r + b, w2i + b, b);
+}
+
+// Every block of one stage (or of two stages) within [start, start + size); wr and wi are the
+// whole tables. Small blocks get a fixed trip count so that the compiler unrolls and vectorises
+// them.
+template <class P>
+__attribute__((always_inline)) inline void
+StageBody(typename P::E* re, typename P::E* im, std::size_t start, std::size_t size, std::size_t b,
+          bool two, const double* wr, const double* wi) {
+    const std::size_t end = start + size;
+    const double* w1r = wr + (b - 1);
+    const double* w1i = wi + (b - 1);
+    if (!two) {
+        for (std::size_t i = start; i < end; i += 2 * b)
+            ButterflyBody<P>(re + i, im + i, re + i + b, im + i + b, w1r, w1i, b);
+        return;
+    }
+    const double* w2r = wr + (2 * b - 1);
+    const double* w2i = wi + (2 * b - 1);
+    switch (b) {
+    case 4:
+        TwoStageBlocks<P>(re, im, start, end, 4, w1r, w1i, w2r, w2i);
+        break;
+    case 8:
+        TwoStageBlocks<P>(re, im, start, end, 8, w1r, w1i, w2r, w2i);
+        break;
+    default:
+        TwoStageBlocks<P>(re, im, start, end, b, w1r, w1i, w2r, w2i);
+        break;
+    }
+}
+
 // Wide kernels for the floating types; the vector forms run the same IEEE operations (no fused
 // multiply-add), so they give the same values as the scalar ones.
 template <class E>
-using Kernel = void (*)(E*, E*, E*, E*, const double*, const double*, std::size_t);
+using Kernel = void (*)(E*, E*, std::size_t, std::size_t, std::size_t, bool, const double*,
+                        const double*);
 
 template <class P>
-void KernelBase(typename P::E* rj, typename P::E* ij, typename P::E* rk, typename P::E* ik,
-                const double* wr, const double* wi, std::size_t b) {
-    ButterflyBody<P>(rj, ij, rk, ik, wr, wi, b);
+void KernelBase(typename P::E* re, typename P::E* im, std::size_t start, std::size_t size,
+                std::size_t b, bool two, const double* wr, const double* wi) {
+    StageBody<P>(re, im, start, size, b, two, wr, wi);
 }
 
 #if defined(__x86_64__) && !defined(__AVX2__)
 template <class P>
-__attribute__((target("avx2"))) void KernelAvx2(typename P::E* rj, typename P::E* ij,
-                                                typename P::E* rk, typename P::E* ik,
-                                                const double* wr, const double* wi, std::size_t b) {
-    ButterflyBody<P>(rj, ij, rk, ik, wr, wi, b);
+__attribute__((target("avx2"))) void KernelAvx2(typename P::E* re, typename P::E* im,
+                                                std::size_t start, std::size_t size, std::size_t b,
+                                                bool two, const double* wr, const double* wi) {
+    StageBody<P>(re, im, start, size, b, two, wr, wi);
 }
 #endif
 
@@ -212,28 +302,20 @@ template <class P> struct Butterflies {
     const double* wi;
     Kernel<E> kernel;
 
-    void Block(std::size_t start, std::size_t blockEnd) {
-        const double* tr = wr + (blockEnd - 1);
-        const double* ti = wi + (blockEnd - 1);
-        if (blockEnd < 8)
-            ButterflyBody<P>(re + start, im + start, re + start + blockEnd, im + start + blockEnd,
-                             tr, ti, blockEnd);
-        else
-            kernel(re + start, im + start, re + start + blockEnd, im + start + blockEnd, tr, ti,
-                   blockEnd);
-    }
-
-    // Runs every stage of the block [start, start + size).
-    void Run(std::size_t start, std::size_t size) {
+    // Runs the stages from BlockSize `first` on of the block [start, start + size), two at a
+    // time where it can.
+    void Run(std::size_t start, std::size_t size, std::size_t first) {
         if (size <= kLeaf) {
-            for (std::size_t blockSize = 2; blockSize <= size; blockSize <<= 1)
-                for (std::size_t i = start; i < start + size; i += blockSize)
-                    Block(i, blockSize / 2);
+            std::size_t b = first / 2;
+            for (; 4 * b <= size; b *= 4)
+                kernel(re, im, start, size, b, true, wr, wi);
+            if (2 * b <= size)
+                kernel(re, im, start, size, b, false, wr, wi);
             return;
         }
-        Run(start, size / 2);
-        Run(start + size / 2, size / 2);
-        Block(start, size / 2);
+        Run(start, size / 2, first);
+        Run(start + size / 2, size / 2, first);
+        kernel(re, im, start, size, size / 2, false, wr, wi);
     }
 };
 
@@ -243,6 +325,142 @@ inline unsigned int Reverse32(unsigned int x) {
     x = ((x >> 4) & 0x0F0F0F0Fu) | ((x & 0x0F0F0F0Fu) << 4);
     x = ((x >> 8) & 0x00FF00FFu) | ((x & 0x00FF00FFu) << 8);
     return (x >> 16) | (x << 16);
+}
+
+// The bit-reversed copy and the first two stages (BlockSize 2 and 4) in one pass: output
+// elements j ... j + 3 come from inputs rev(j) + 0, N/2, N/4, 3N/4.
+template <class P>
+void CopyAndFirstStages(std::size_t n, unsigned int bits, const typename P::E* ri,
+                        const typename P::E* ii, typename P::E* ro, typename P::E* io,
+                        const double* wr, const double* wi) {
+    using E = typename P::E;
+    const unsigned int shift = 32 - bits;
+    const std::size_t h = n / 2, q = n / 4;
+    const double w1r = wr[0], w1i = wi[0], w2r = wr[1], w2i = wi[1], w3r = wr[2], w3i = wi[2];
+    for (std::size_t j = 0; j < n; j += 4) {
+        const std::size_t i0 = Reverse32(static_cast<unsigned int>(j)) >> shift;
+        E r0 = P::In(ri[i0]), r1 = P::In(ri[i0 + h]), r2 = P::In(ri[i0 + q]),
+          r3 = P::In(ri[i0 + h + q]);
+        E m0 = E(0), m1 = E(0), m2 = E(0), m3 = E(0);
+        if (ii) {
+            m0 = P::In(ii[i0]);
+            m1 = P::In(ii[i0 + h]);
+            m2 = P::In(ii[i0 + q]);
+            m3 = P::In(ii[i0 + h + q]);
+        }
+        Butterfly<P>(r0, m0, r1, m1, w1r, w1i);
+        Butterfly<P>(r2, m2, r3, m3, w1r, w1i);
+        Butterfly<P>(r0, m0, r2, m2, w2r, w2i);
+        Butterfly<P>(r1, m1, r3, m3, w3r, w3i);
+        ro[j] = r0;
+        ro[j + 1] = r1;
+        ro[j + 2] = r2;
+        ro[j + 3] = r3;
+        io[j] = m0;
+        io[j + 1] = m1;
+        io[j + 2] = m2;
+        io[j + 3] = m3;
+    }
+}
+
+#if defined(__x86_64__)
+// The same first two stages with four elements per vector. Stage 1 pairs lanes (0, 1) and
+// (2, 3), stage 2 pairs (0, 2) and (1, 3); each lane computes exactly the scalar butterfly.
+__attribute__((target("avx2"))) void FirstStagesAvx2(std::size_t n, unsigned int bits,
+                                                     const double* ri, const double* ii, double* ro,
+                                                     double* io, const double* wr,
+                                                     const double* wi) {
+    const unsigned int shift = 32 - bits;
+    const std::size_t h = n / 2, q = n / 4;
+    const __m256d w1r = _mm256_set1_pd(wr[0]), w1i = _mm256_set1_pd(wi[0]);
+    const __m256d w2r = _mm256_setr_pd(wr[1], wr[2], wr[1], wr[2]);
+    const __m256d w2i = _mm256_setr_pd(wi[1], wi[2], wi[1], wi[2]);
+    for (std::size_t j = 0; j < n; j += 4) {
+        const std::size_t i0 = Reverse32(static_cast<unsigned int>(j)) >> shift;
+        __m256d r = _mm256_setr_pd(ri[i0], ri[i0 + h], ri[i0 + q], ri[i0 + h + q]);
+        __m256d m = ii ? _mm256_setr_pd(ii[i0], ii[i0 + h], ii[i0 + q], ii[i0 + h + q])
+                       : _mm256_setzero_pd();
+        // Stage 1.
+        __m256d kr = _mm256_permute_pd(r, 0xF), ki = _mm256_permute_pd(m, 0xF);
+        __m256d jr = _mm256_permute_pd(r, 0x0), ji = _mm256_permute_pd(m, 0x0);
+        __m256d tr = _mm256_sub_pd(_mm256_mul_pd(w1r, kr), _mm256_mul_pd(w1i, ki));
+        __m256d ti = _mm256_add_pd(_mm256_mul_pd(w1r, ki), _mm256_mul_pd(w1i, kr));
+        r = _mm256_blend_pd(_mm256_add_pd(jr, tr), _mm256_sub_pd(jr, tr), 0xA);
+        m = _mm256_blend_pd(_mm256_add_pd(ji, ti), _mm256_sub_pd(ji, ti), 0xA);
+        // Stage 2.
+        kr = _mm256_permute2f128_pd(r, r, 0x11);
+        ki = _mm256_permute2f128_pd(m, m, 0x11);
+        jr = _mm256_permute2f128_pd(r, r, 0x00);
+        ji = _mm256_permute2f128_pd(m, m, 0x00);
+        tr = _mm256_sub_pd(_mm256_mul_pd(w2r, kr), _mm256_mul_pd(w2i, ki));
+        ti = _mm256_add_pd(_mm256_mul_pd(w2r, ki), _mm256_mul_pd(w2i, kr));
+        _mm256_storeu_pd(ro + j,
+                         _mm256_blend_pd(_mm256_add_pd(jr, tr), _mm256_sub_pd(jr, tr), 0xC));
+        _mm256_storeu_pd(io + j,
+                         _mm256_blend_pd(_mm256_add_pd(ji, ti), _mm256_sub_pd(ji, ti), 0xC));
+    }
+}
+
+// Float samples: the products in double, each rounded to float before the float sums.
+__attribute__((target("avx2"))) void FirstStagesAvx2(std::size_t n, unsigned int bits,
+                                                     const float* ri, const float* ii, float* ro,
+                                                     float* io, const double* wr,
+                                                     const double* wi) {
+    const unsigned int shift = 32 - bits;
+    const std::size_t h = n / 2, q = n / 4;
+    const __m256d w1r = _mm256_set1_pd(wr[0]), w1i = _mm256_set1_pd(wi[0]);
+    const __m256d w2r = _mm256_setr_pd(wr[1], wr[2], wr[1], wr[2]);
+    const __m256d w2i = _mm256_setr_pd(wi[1], wi[2], wi[1], wi[2]);
+    for (std::size_t j = 0; j < n; j += 4) {
+        const std::size_t i0 = Reverse32(static_cast<unsigned int>(j)) >> shift;
+        __m128 r = _mm_setr_ps(ri[i0], ri[i0 + h], ri[i0 + q], ri[i0 + h + q]);
+        __m128 m =
+            ii ? _mm_setr_ps(ii[i0], ii[i0 + h], ii[i0 + q], ii[i0 + h + q]) : _mm_setzero_ps();
+        // Stage 1.
+        __m256d kr = _mm256_cvtps_pd(_mm_shuffle_ps(r, r, _MM_SHUFFLE(3, 3, 1, 1)));
+        __m256d ki = _mm256_cvtps_pd(_mm_shuffle_ps(m, m, _MM_SHUFFLE(3, 3, 1, 1)));
+        __m128 jr = _mm_shuffle_ps(r, r, _MM_SHUFFLE(2, 2, 0, 0));
+        __m128 ji = _mm_shuffle_ps(m, m, _MM_SHUFFLE(2, 2, 0, 0));
+        __m128 tr = _mm256_cvtpd_ps(_mm256_sub_pd(_mm256_mul_pd(w1r, kr), _mm256_mul_pd(w1i, ki)));
+        __m128 ti = _mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(w1r, ki), _mm256_mul_pd(w1i, kr)));
+        r = _mm_blend_ps(_mm_add_ps(jr, tr), _mm_sub_ps(jr, tr), 0xA);
+        m = _mm_blend_ps(_mm_add_ps(ji, ti), _mm_sub_ps(ji, ti), 0xA);
+        // Stage 2.
+        kr = _mm256_cvtps_pd(_mm_shuffle_ps(r, r, _MM_SHUFFLE(3, 2, 3, 2)));
+        ki = _mm256_cvtps_pd(_mm_shuffle_ps(m, m, _MM_SHUFFLE(3, 2, 3, 2)));
+        jr = _mm_shuffle_ps(r, r, _MM_SHUFFLE(1, 0, 1, 0));
+        ji = _mm_shuffle_ps(m, m, _MM_SHUFFLE(1, 0, 1, 0));
+        tr = _mm256_cvtpd_ps(_mm256_sub_pd(_mm256_mul_pd(w2r, kr), _mm256_mul_pd(w2i, ki)));
+        ti = _mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(w2r, ki), _mm256_mul_pd(w2i, kr)));
+        _mm_storeu_ps(ro + j, _mm_blend_ps(_mm_add_ps(jr, tr), _mm_sub_ps(jr, tr), 0xC));
+        _mm_storeu_ps(io + j, _mm_blend_ps(_mm_add_ps(ji, ti), _mm_sub_ps(ji, ti), 0xC));
+    }
+}
+
+bool HasAvx2() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
+#endif
+
+// Division by the count; for the floating types a power of two divides exactly as its
+// reciprocal multiplies (both round the same exact quotient).
+template <class P> void DivideByCount(typename P::E* a, std::size_t n, unsigned int count) {
+    if constexpr (std::is_same_v<P, PolDouble>) {
+        const double r = 1.0 / static_cast<double>(count);
+        for (std::size_t i = 0; i < n; ++i)
+            a[i] *= r;
+    } else if constexpr (std::is_same_v<P, PolFloat>) {
+        const float r = 1.0f / static_cast<float>(count);
+        for (std::size_t i = 0; i < n; ++i)
+            a[i] *= r;
+    } else {
+        for (std::size_t i = 0; i < n; ++i)
+            a[i] = P::Div(a[i], count);
+    }
 }
 
 template <class P>
@@ -255,19 +473,17 @@ void Transform(unsigned int numSamples, unsigned int bits, bool inverse, const v
     E* io = static_cast<E*>(imagOut);
     const std::size_t n = numSamples;
 
-    // Copy in bit-reversed order (each output element written once).
-    const unsigned int shift = 32 - bits;
-    for (std::size_t j = 0; j < n; ++j) {
-        const unsigned int i = Reverse32(static_cast<unsigned int>(j)) >> shift;
-        ro[j] = P::In(ri[i]);
-        io[j] = ii ? P::In(ii[i]) : E(0);
-    }
-
     const Twiddles& t = TablesFor(inverse, n);
     static const Kernel<E> kernel = PickKernel<P>();
     const bool overlap = ro < io + n && io < ro + n;
     if (overlap) {
         // Aliased outputs: the plain order, element by element, without the vector kernel.
+        const unsigned int shift = 32 - bits;
+        for (std::size_t j = 0; j < n; ++j) {
+            const unsigned int i = Reverse32(static_cast<unsigned int>(j)) >> shift;
+            ro[j] = P::In(ri[i]);
+            io[j] = ii ? P::In(ii[i]) : E(0);
+        }
         for (std::size_t blockEnd = 1; blockEnd < n; blockEnd <<= 1)
             for (std::size_t i = 0; i < n; i += 2 * blockEnd)
                 for (std::size_t m = 0; m < blockEnd; ++m) {
@@ -280,16 +496,32 @@ void Transform(unsigned int numSamples, unsigned int bits, bool inverse, const v
                     ro[j] = P::Add(ro[j], tr);
                     io[j] = P::Add(io[j], ti);
                 }
+    } else if (n == 2) {
+        E r0 = P::In(ri[0]), r1 = P::In(ri[1]);
+        E m0 = ii ? P::In(ii[0]) : E(0), m1 = ii ? P::In(ii[1]) : E(0);
+        Butterfly<P>(r0, m0, r1, m1, t.re[0], t.im[0]);
+        ro[0] = r0;
+        ro[1] = r1;
+        io[0] = m0;
+        io[1] = m1;
     } else {
+#if defined(__x86_64__)
+        if constexpr (std::is_same_v<P, PolDouble> || std::is_same_v<P, PolFloat>) {
+            if (HasAvx2())
+                FirstStagesAvx2(n, bits, ri, ii, ro, io, t.re.data(), t.im.data());
+            else
+                CopyAndFirstStages<P>(n, bits, ri, ii, ro, io, t.re.data(), t.im.data());
+        } else
+#endif
+            CopyAndFirstStages<P>(n, bits, ri, ii, ro, io, t.re.data(), t.im.data());
         Butterflies<P> b{ro, io, t.re.data(), t.im.data(), kernel};
-        b.Run(0, n);
+        b.Run(0, n, 8);
     }
 
-    if (inverse)
-        for (std::size_t i = 0; i < n; ++i) {
-            ro[i] = P::Div(ro[i], numSamples);
-            io[i] = P::Div(io[i], numSamples);
-        }
+    if (inverse) {
+        DivideByCount<P>(ro, n, numSamples);
+        DivideByCount<P>(io, n, numSamples);
+    }
 }
 
 } // namespace
