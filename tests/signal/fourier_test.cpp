@@ -15,6 +15,18 @@ bool SameBits(const CComplex& a, const CComplex& b) {
     return std::memcmp(x, y, sizeof x) == 0;
 }
 
+// Every coefficient and magnitude of two spectra, bit for bit.
+bool SameSpectra(CFourier& a, CFourier& b, unsigned int w, unsigned int h) {
+    for (unsigned int v = 0; v < h; ++v)
+        for (unsigned int u = 0; u < w; ++u) {
+            if (!SameBits(*a.GetDFTPtr(u, v), *b.GetDFTPtr(u, v)))
+                return false;
+            if (std::memcmp(a.GetDFTAbsPtr(u, v), b.GetDFTAbsPtr(u, v), sizeof(float)) != 0)
+                return false;
+        }
+    return true;
+}
+
 // The coefficient as the algorithm writes it: angle in double rounded to float, ComplexExp,
 // complex product, sum in row order.
 CComplex PlainCoefficient(const CComplex* f, unsigned int w, unsigned int h, unsigned int u,
@@ -121,16 +133,14 @@ TEST(CFourier, ResultsDoNotDependOnThreadCount) {
         marvane_test::ScopedEnv env("MARVANE_DFT_THREADS", "7");
         many.ComputeDFT(g.data(), true);
     }
-    EXPECT_EQ(std::memcmp(one.GetDFTPtr(0, 0), many.GetDFTPtr(0, 0), w * h * sizeof(CComplex)), 0);
-    EXPECT_EQ(std::memcmp(one.GetDFTAbsPtr(0, 0), many.GetDFTAbsPtr(0, 0), w * h * sizeof(float)),
-              0);
+    EXPECT_TRUE(SameSpectra(one, many, w, h));
     // The step form computes the same coefficients one by one.
     CFourier step(w, h);
     long left = step.ComputeDFT_StepByStep(g.data(), true, true);
     ASSERT_EQ(left, static_cast<long>(w * h));
     while (left > 0)
         left = step.ComputeDFT_StepByStep(g.data(), true, false);
-    EXPECT_EQ(std::memcmp(one.GetDFTPtr(0, 0), step.GetDFTPtr(0, 0), w * h * sizeof(CComplex)), 0);
+    EXPECT_TRUE(SameSpectra(one, step, w, h));
 }
 
 TEST(CFourier, StepByStepOrderAndCounts) {
@@ -152,11 +162,12 @@ TEST(CFourier, StepPastTheEndComputesNothing) {
     f.ComputeDFT_StepByStep(g.data(), false, true);
     while (f.ComputeDFT_StepByStep(g.data(), false, false) > 0) {
     }
-    CComplex before[4];
-    std::memcpy(static_cast<void*>(before), f.GetDFTPtr(0, 0), sizeof before);
+    CFourier before(2, 2);
+    before.ComputeDFT(g.data(), false);
+    ASSERT_TRUE(SameSpectra(before, f, 2, 2));
     EXPECT_EQ(f.ComputeDFT_StepByStep(g.data(), false, false), 0);
     EXPECT_EQ(f.ComputeDFT_StepByStep(g.data(), true, false), 0);
-    EXPECT_EQ(std::memcmp(before, f.GetDFTPtr(0, 0), sizeof before), 0);
+    EXPECT_TRUE(SameSpectra(before, f, 2, 2));
     // Counters left by a larger grid address nothing in a smaller one.
     CFourier big(8, 8), small(2, 2);
     std::vector<CComplex> bg = RandomGrid(64, 5);
@@ -216,7 +227,8 @@ TEST(CFourier, CopiesShareArraysAndReleaseThemOnce) {
     CFourier b(*a);
     CFourier c(1, 1);
     c = b;
-    c = c;
+    CFourier& self = c;
+    c = self; // self-assignment keeps the arrays
     EXPECT_EQ(b.GetDFTPtr(0, 0), a->GetDFTPtr(0, 0));
     EXPECT_EQ(c.GetDFTPtr(1, 1), a->GetDFTPtr(1, 1));
     a->ComputeDFT(g, false);

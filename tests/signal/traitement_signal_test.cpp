@@ -140,7 +140,8 @@ TEST(CTraitementSignal, CopiesShareSamplesAndReleaseThemOnce) {
     CTraitementSignal b(*a);
     CTraitementSignal c(1);
     c = b;
-    c = c;
+    CTraitementSignal& self = c;
+    c = self; // self-assignment keeps the arrays
     EXPECT_EQ(b.m_pEchantillons, a->m_pEchantillons);
     EXPECT_EQ(c.m_pEchantillons, a->m_pEchantillons);
     a->m_pEchantillons[2] = 5;
