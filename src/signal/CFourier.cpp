@@ -28,30 +28,33 @@ inline float Angle(double ux, double vy) {
     return static_cast<float>((ux + vy) * kMinusTwoPiF);
 }
 
-// The factor e of one term: CComplex::ComplexExp of (0, angle), whose exponential is exactly 1.
-inline CComplex Exp(float angle) {
-    return CComplex(static_cast<float>(std::cos(static_cast<double>(angle))),
-                    static_cast<float>(std::sin(static_cast<double>(angle))));
-}
-
-// Coefficient (u, v) of a grid: complex samples are multiplied as complex numbers, real samples
-// by operator*(float).
-template <class Sample>
-CComplex Coefficient(const Sample* f, unsigned int w, unsigned int h, unsigned int u,
-                     unsigned int v, bool normalise, const double* colTerms,
-                     const double* rowTerms) {
-    CComplex s;
+// Coefficient (u, v) of a complex grid, in plain floats: the same operations as CComplex. Each
+// term's factor e = ComplexExp(0, angle) is (cos angle, sin angle) rounded to float (its
+// exponential is exactly 1), and e * f is CComplex::operator*: (f.re*e.re - e.im*f.im,
+// e.im*f.re + f.im*e.re), each product and sum rounded to float.
+CComplex Coefficient(const CComplex* f, unsigned int w, unsigned int h, bool normalise,
+                     const double* colTerms, const double* rowTerms) {
+    float sr = 0.0f, si = 0.0f;
     std::size_t i = 0;
     for (unsigned int y = 0; y < h; ++y) {
-        const double vy = rowTerms ? rowTerms[y] : static_cast<double>(v) * y / h;
+        const double vy = rowTerms[y];
         for (unsigned int x = 0; x < w; ++x, ++i) {
-            const double ux = colTerms ? colTerms[x] : static_cast<double>(u) * x / w;
-            s += Exp(Angle(ux, vy)) * f[i];
+            const double angle = static_cast<double>(Angle(colTerms[x], vy));
+            const float c = static_cast<float>(std::cos(angle));
+            const float s = static_cast<float>(std::sin(angle));
+            const float fr = f[i].GetReal(), fi = f[i].GetIma();
+            const float pr = fr * c - s * fi;
+            const float pi = s * fr + fi * c;
+            sr += pr;
+            si += pi;
         }
     }
-    if (normalise)
-        s /= static_cast<float>(static_cast<std::uint64_t>(w) * h);
-    return s;
+    if (normalise) {
+        const float n = static_cast<float>(static_cast<std::uint64_t>(w) * h);
+        sr = sr / n;
+        si = si / n;
+    }
+    return CComplex(sr, si);
 }
 
 unsigned int ThreadCount(std::size_t coefficients, std::size_t terms) {
@@ -140,8 +143,7 @@ void CFourier::ComputeDFT(CComplex* pData, bool bNormalise) {
                     rowTerms[y] = static_cast<double>(v) * y / h;
                 tableV = v;
             }
-            CComplex s =
-                Coefficient(pData, w, h, u, v, bNormalise, colTerms.data(), rowTerms.data());
+            CComplex s = Coefficient(pData, w, h, bNormalise, colTerms.data(), rowTerms.data());
             m_pDFT[idx] = s;
             m_pDFTAbs[idx] = s.GetMagnitude();
         }
