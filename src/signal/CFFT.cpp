@@ -364,78 +364,131 @@ void CopyAndFirstStages(std::size_t n, unsigned int bits, const typename P::E* r
 }
 
 #if defined(__x86_64__)
-// The same first two stages with four elements per vector. Stage 1 pairs lanes (0, 1) and
-// (2, 3), stage 2 pairs (0, 2) and (1, 3); each lane computes exactly the scalar butterfly.
+// The bit-reversed copy and the first three stages with vectors of four elements: A holds
+// elements j ... j + 3 and B elements j + 4 ... j + 7. Stage 1 pairs lanes (0, 1) and (2, 3),
+// stage 2 pairs (0, 2) and (1, 3), stage 3 pairs lane l of A with lane l of B. Each lane computes
+// exactly the scalar butterfly.
+#define MARVANE_AVX2 __attribute__((target("avx2"), always_inline)) inline
+
+struct QuadD {
+    __m256d r, i;
+};
+
+MARVANE_AVX2 void BflyD(__m256d jr, __m256d ji, __m256d kr, __m256d ki, __m256d wr, __m256d wi,
+                        __m256d& sr, __m256d& si, __m256d& dr, __m256d& di) {
+    const __m256d tr = _mm256_sub_pd(_mm256_mul_pd(wr, kr), _mm256_mul_pd(wi, ki));
+    const __m256d ti = _mm256_add_pd(_mm256_mul_pd(wr, ki), _mm256_mul_pd(wi, kr));
+    sr = _mm256_add_pd(jr, tr);
+    si = _mm256_add_pd(ji, ti);
+    dr = _mm256_sub_pd(jr, tr);
+    di = _mm256_sub_pd(ji, ti);
+}
+
+MARVANE_AVX2 QuadD TwoStagesD(__m256d r, __m256d m, __m256d w1r, __m256d w1i, __m256d w2r,
+                              __m256d w2i) {
+    __m256d sr, si, dr, di;
+    BflyD(_mm256_permute_pd(r, 0x0), _mm256_permute_pd(m, 0x0), _mm256_permute_pd(r, 0xF),
+          _mm256_permute_pd(m, 0xF), w1r, w1i, sr, si, dr, di);
+    r = _mm256_blend_pd(sr, dr, 0xA);
+    m = _mm256_blend_pd(si, di, 0xA);
+    BflyD(_mm256_permute2f128_pd(r, r, 0x00), _mm256_permute2f128_pd(m, m, 0x00),
+          _mm256_permute2f128_pd(r, r, 0x11), _mm256_permute2f128_pd(m, m, 0x11), w2r, w2i, sr, si,
+          dr, di);
+    return {_mm256_blend_pd(sr, dr, 0xC), _mm256_blend_pd(si, di, 0xC)};
+}
+
 __attribute__((target("avx2"))) void FirstStagesAvx2(std::size_t n, unsigned int bits,
                                                      const double* ri, const double* ii, double* ro,
                                                      double* io, const double* wr,
                                                      const double* wi) {
     const unsigned int shift = 32 - bits;
-    const std::size_t h = n / 2, q = n / 4;
+    const std::size_t h = n / 2, q = n / 4, e = n / 8;
     const __m256d w1r = _mm256_set1_pd(wr[0]), w1i = _mm256_set1_pd(wi[0]);
     const __m256d w2r = _mm256_setr_pd(wr[1], wr[2], wr[1], wr[2]);
     const __m256d w2i = _mm256_setr_pd(wi[1], wi[2], wi[1], wi[2]);
-    for (std::size_t j = 0; j < n; j += 4) {
-        const std::size_t i0 = Reverse32(static_cast<unsigned int>(j)) >> shift;
-        __m256d r = _mm256_setr_pd(ri[i0], ri[i0 + h], ri[i0 + q], ri[i0 + h + q]);
-        __m256d m = ii ? _mm256_setr_pd(ii[i0], ii[i0 + h], ii[i0 + q], ii[i0 + h + q])
-                       : _mm256_setzero_pd();
-        // Stage 1.
-        __m256d kr = _mm256_permute_pd(r, 0xF), ki = _mm256_permute_pd(m, 0xF);
-        __m256d jr = _mm256_permute_pd(r, 0x0), ji = _mm256_permute_pd(m, 0x0);
-        __m256d tr = _mm256_sub_pd(_mm256_mul_pd(w1r, kr), _mm256_mul_pd(w1i, ki));
-        __m256d ti = _mm256_add_pd(_mm256_mul_pd(w1r, ki), _mm256_mul_pd(w1i, kr));
-        r = _mm256_blend_pd(_mm256_add_pd(jr, tr), _mm256_sub_pd(jr, tr), 0xA);
-        m = _mm256_blend_pd(_mm256_add_pd(ji, ti), _mm256_sub_pd(ji, ti), 0xA);
-        // Stage 2.
-        kr = _mm256_permute2f128_pd(r, r, 0x11);
-        ki = _mm256_permute2f128_pd(m, m, 0x11);
-        jr = _mm256_permute2f128_pd(r, r, 0x00);
-        ji = _mm256_permute2f128_pd(m, m, 0x00);
-        tr = _mm256_sub_pd(_mm256_mul_pd(w2r, kr), _mm256_mul_pd(w2i, ki));
-        ti = _mm256_add_pd(_mm256_mul_pd(w2r, ki), _mm256_mul_pd(w2i, kr));
-        _mm256_storeu_pd(ro + j,
-                         _mm256_blend_pd(_mm256_add_pd(jr, tr), _mm256_sub_pd(jr, tr), 0xC));
-        _mm256_storeu_pd(io + j,
-                         _mm256_blend_pd(_mm256_add_pd(ji, ti), _mm256_sub_pd(ji, ti), 0xC));
+    const __m256d w3r = _mm256_loadu_pd(wr + 3), w3i = _mm256_loadu_pd(wi + 3);
+    for (std::size_t j = 0; j < n; j += 8) {
+        const std::size_t a = Reverse32(static_cast<unsigned int>(j)) >> shift, b = a + e;
+        __m256d ar = _mm256_setr_pd(ri[a], ri[a + h], ri[a + q], ri[a + h + q]);
+        __m256d br = _mm256_setr_pd(ri[b], ri[b + h], ri[b + q], ri[b + h + q]);
+        __m256d am = _mm256_setzero_pd(), bm = _mm256_setzero_pd();
+        if (ii) {
+            am = _mm256_setr_pd(ii[a], ii[a + h], ii[a + q], ii[a + h + q]);
+            bm = _mm256_setr_pd(ii[b], ii[b + h], ii[b + q], ii[b + h + q]);
+        }
+        const QuadD qa = TwoStagesD(ar, am, w1r, w1i, w2r, w2i);
+        const QuadD qb = TwoStagesD(br, bm, w1r, w1i, w2r, w2i);
+        __m256d sr, si, dr, di;
+        BflyD(qa.r, qa.i, qb.r, qb.i, w3r, w3i, sr, si, dr, di);
+        _mm256_storeu_pd(ro + j, sr);
+        _mm256_storeu_pd(ro + j + 4, dr);
+        _mm256_storeu_pd(io + j, si);
+        _mm256_storeu_pd(io + j + 4, di);
     }
 }
 
 // Float samples: the products in double, each rounded to float before the float sums.
+struct QuadF {
+    __m128 r, i;
+};
+
+MARVANE_AVX2 void BflyF(__m128 jr, __m128 ji, __m128 kr, __m128 ki, __m256d wr, __m256d wi,
+                        __m128& sr, __m128& si, __m128& dr, __m128& di) {
+    const __m256d xr = _mm256_cvtps_pd(kr), xi = _mm256_cvtps_pd(ki);
+    const __m128 tr = _mm256_cvtpd_ps(_mm256_sub_pd(_mm256_mul_pd(wr, xr), _mm256_mul_pd(wi, xi)));
+    const __m128 ti = _mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(wr, xi), _mm256_mul_pd(wi, xr)));
+    sr = _mm_add_ps(jr, tr);
+    si = _mm_add_ps(ji, ti);
+    dr = _mm_sub_ps(jr, tr);
+    di = _mm_sub_ps(ji, ti);
+}
+
+MARVANE_AVX2 QuadF TwoStagesF(__m128 r, __m128 m, __m256d w1r, __m256d w1i, __m256d w2r,
+                              __m256d w2i) {
+    __m128 sr, si, dr, di;
+    BflyF(_mm_shuffle_ps(r, r, _MM_SHUFFLE(2, 2, 0, 0)),
+          _mm_shuffle_ps(m, m, _MM_SHUFFLE(2, 2, 0, 0)),
+          _mm_shuffle_ps(r, r, _MM_SHUFFLE(3, 3, 1, 1)),
+          _mm_shuffle_ps(m, m, _MM_SHUFFLE(3, 3, 1, 1)), w1r, w1i, sr, si, dr, di);
+    r = _mm_blend_ps(sr, dr, 0xA);
+    m = _mm_blend_ps(si, di, 0xA);
+    BflyF(_mm_shuffle_ps(r, r, _MM_SHUFFLE(1, 0, 1, 0)),
+          _mm_shuffle_ps(m, m, _MM_SHUFFLE(1, 0, 1, 0)),
+          _mm_shuffle_ps(r, r, _MM_SHUFFLE(3, 2, 3, 2)),
+          _mm_shuffle_ps(m, m, _MM_SHUFFLE(3, 2, 3, 2)), w2r, w2i, sr, si, dr, di);
+    return {_mm_blend_ps(sr, dr, 0xC), _mm_blend_ps(si, di, 0xC)};
+}
+
 __attribute__((target("avx2"))) void FirstStagesAvx2(std::size_t n, unsigned int bits,
                                                      const float* ri, const float* ii, float* ro,
                                                      float* io, const double* wr,
                                                      const double* wi) {
     const unsigned int shift = 32 - bits;
-    const std::size_t h = n / 2, q = n / 4;
+    const std::size_t h = n / 2, q = n / 4, e = n / 8;
     const __m256d w1r = _mm256_set1_pd(wr[0]), w1i = _mm256_set1_pd(wi[0]);
     const __m256d w2r = _mm256_setr_pd(wr[1], wr[2], wr[1], wr[2]);
     const __m256d w2i = _mm256_setr_pd(wi[1], wi[2], wi[1], wi[2]);
-    for (std::size_t j = 0; j < n; j += 4) {
-        const std::size_t i0 = Reverse32(static_cast<unsigned int>(j)) >> shift;
-        __m128 r = _mm_setr_ps(ri[i0], ri[i0 + h], ri[i0 + q], ri[i0 + h + q]);
-        __m128 m =
-            ii ? _mm_setr_ps(ii[i0], ii[i0 + h], ii[i0 + q], ii[i0 + h + q]) : _mm_setzero_ps();
-        // Stage 1.
-        __m256d kr = _mm256_cvtps_pd(_mm_shuffle_ps(r, r, _MM_SHUFFLE(3, 3, 1, 1)));
-        __m256d ki = _mm256_cvtps_pd(_mm_shuffle_ps(m, m, _MM_SHUFFLE(3, 3, 1, 1)));
-        __m128 jr = _mm_shuffle_ps(r, r, _MM_SHUFFLE(2, 2, 0, 0));
-        __m128 ji = _mm_shuffle_ps(m, m, _MM_SHUFFLE(2, 2, 0, 0));
-        __m128 tr = _mm256_cvtpd_ps(_mm256_sub_pd(_mm256_mul_pd(w1r, kr), _mm256_mul_pd(w1i, ki)));
-        __m128 ti = _mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(w1r, ki), _mm256_mul_pd(w1i, kr)));
-        r = _mm_blend_ps(_mm_add_ps(jr, tr), _mm_sub_ps(jr, tr), 0xA);
-        m = _mm_blend_ps(_mm_add_ps(ji, ti), _mm_sub_ps(ji, ti), 0xA);
-        // Stage 2.
-        kr = _mm256_cvtps_pd(_mm_shuffle_ps(r, r, _MM_SHUFFLE(3, 2, 3, 2)));
-        ki = _mm256_cvtps_pd(_mm_shuffle_ps(m, m, _MM_SHUFFLE(3, 2, 3, 2)));
-        jr = _mm_shuffle_ps(r, r, _MM_SHUFFLE(1, 0, 1, 0));
-        ji = _mm_shuffle_ps(m, m, _MM_SHUFFLE(1, 0, 1, 0));
-        tr = _mm256_cvtpd_ps(_mm256_sub_pd(_mm256_mul_pd(w2r, kr), _mm256_mul_pd(w2i, ki)));
-        ti = _mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(w2r, ki), _mm256_mul_pd(w2i, kr)));
-        _mm_storeu_ps(ro + j, _mm_blend_ps(_mm_add_ps(jr, tr), _mm_sub_ps(jr, tr), 0xC));
-        _mm_storeu_ps(io + j, _mm_blend_ps(_mm_add_ps(ji, ti), _mm_sub_ps(ji, ti), 0xC));
+    const __m256d w3r = _mm256_loadu_pd(wr + 3), w3i = _mm256_loadu_pd(wi + 3);
+    for (std::size_t j = 0; j < n; j += 8) {
+        const std::size_t a = Reverse32(static_cast<unsigned int>(j)) >> shift, b = a + e;
+        __m128 ar = _mm_setr_ps(ri[a], ri[a + h], ri[a + q], ri[a + h + q]);
+        __m128 br = _mm_setr_ps(ri[b], ri[b + h], ri[b + q], ri[b + h + q]);
+        __m128 am = _mm_setzero_ps(), bm = _mm_setzero_ps();
+        if (ii) {
+            am = _mm_setr_ps(ii[a], ii[a + h], ii[a + q], ii[a + h + q]);
+            bm = _mm_setr_ps(ii[b], ii[b + h], ii[b + q], ii[b + h + q]);
+        }
+        const QuadF qa = TwoStagesF(ar, am, w1r, w1i, w2r, w2i);
+        const QuadF qb = TwoStagesF(br, bm, w1r, w1i, w2r, w2i);
+        __m128 sr, si, dr, di;
+        BflyF(qa.r, qa.i, qb.r, qb.i, w3r, w3i, sr, si, dr, di);
+        _mm_storeu_ps(ro + j, sr);
+        _mm_storeu_ps(ro + j + 4, dr);
+        _mm_storeu_ps(io + j, si);
+        _mm_storeu_ps(io + j + 4, di);
     }
 }
+#undef MARVANE_AVX2
 
 bool HasAvx2() {
     static const bool has = [] {
@@ -505,17 +558,21 @@ void Transform(unsigned int numSamples, unsigned int bits, bool inverse, const v
         io[0] = m0;
         io[1] = m1;
     } else {
+        Butterflies<P> b{ro, io, t.re.data(), t.im.data(), kernel};
+        bool vector = false;
 #if defined(__x86_64__)
         if constexpr (std::is_same_v<P, PolDouble> || std::is_same_v<P, PolFloat>) {
-            if (HasAvx2())
+            if (HasAvx2() && n >= 8) {
                 FirstStagesAvx2(n, bits, ri, ii, ro, io, t.re.data(), t.im.data());
-            else
-                CopyAndFirstStages<P>(n, bits, ri, ii, ro, io, t.re.data(), t.im.data());
-        } else
+                b.Run(0, n, 16);
+                vector = true;
+            }
+        }
 #endif
+        if (!vector) {
             CopyAndFirstStages<P>(n, bits, ri, ii, ro, io, t.re.data(), t.im.data());
-        Butterflies<P> b{ro, io, t.re.data(), t.im.data(), kernel};
-        b.Run(0, n, 8);
+            b.Run(0, n, 8);
+        }
     }
 
     if (inverse) {
