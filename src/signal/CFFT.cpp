@@ -364,15 +364,11 @@ void CopyAndFirstStages(std::size_t n, unsigned int bits, const typename P::E* r
 }
 
 #if defined(__x86_64__)
-// The bit-reversed copy and the first three stages with vectors of four elements: A holds
-// elements j ... j + 3 and B elements j + 4 ... j + 7. Stage 1 pairs lanes (0, 1) and (2, 3),
-// stage 2 pairs (0, 2) and (1, 3), stage 3 pairs lane l of A with lane l of B. Each lane computes
-// exactly the scalar butterfly.
+// The bit-reversed copy and the first four stages with vectors of four elements: quads Q0 ... Q3
+// hold elements j ... j + 15, four at a time. Stage 1 pairs lanes (0, 1) and (2, 3) of a quad,
+// stage 2 lanes (0, 2) and (1, 3), stage 3 pairs Q0 with Q1 and Q2 with Q3 lane by lane, stage 4
+// Q0 with Q2 and Q1 with Q3. Each lane computes exactly the scalar butterfly.
 #define MARVANE_AVX2 __attribute__((target("avx2"), always_inline)) inline
-
-struct QuadD {
-    __m256d r, i;
-};
 
 MARVANE_AVX2 void BflyD(__m256d jr, __m256d ji, __m256d kr, __m256d ki, __m256d wr, __m256d wi,
                         __m256d& sr, __m256d& si, __m256d& dr, __m256d& di) {
@@ -384,54 +380,57 @@ MARVANE_AVX2 void BflyD(__m256d jr, __m256d ji, __m256d kr, __m256d ki, __m256d 
     di = _mm256_sub_pd(ji, ti);
 }
 
-MARVANE_AVX2 QuadD TwoStagesD(__m256d r, __m256d m, __m256d w1r, __m256d w1i, __m256d w2r,
-                              __m256d w2i) {
-    __m256d sr, si, dr, di;
-    BflyD(_mm256_permute_pd(r, 0x0), _mm256_permute_pd(m, 0x0), _mm256_permute_pd(r, 0xF),
-          _mm256_permute_pd(m, 0xF), w1r, w1i, sr, si, dr, di);
-    r = _mm256_blend_pd(sr, dr, 0xA);
-    m = _mm256_blend_pd(si, di, 0xA);
-    BflyD(_mm256_permute2f128_pd(r, r, 0x00), _mm256_permute2f128_pd(m, m, 0x00),
-          _mm256_permute2f128_pd(r, r, 0x11), _mm256_permute2f128_pd(m, m, 0x11), w2r, w2i, sr, si,
-          dr, di);
-    return {_mm256_blend_pd(sr, dr, 0xC), _mm256_blend_pd(si, di, 0xC)};
-}
-
 __attribute__((target("avx2"))) void FirstStagesAvx2(std::size_t n, unsigned int bits,
                                                      const double* ri, const double* ii, double* ro,
                                                      double* io, const double* wr,
                                                      const double* wi) {
     const unsigned int shift = 32 - bits;
-    const std::size_t h = n / 2, q = n / 4, e = n / 8;
+    const std::size_t h = n / 2, q = n / 4, off[4] = {0, n / 8, n / 16, n / 16 + n / 8};
     const __m256d w1r = _mm256_set1_pd(wr[0]), w1i = _mm256_set1_pd(wi[0]);
     const __m256d w2r = _mm256_setr_pd(wr[1], wr[2], wr[1], wr[2]);
     const __m256d w2i = _mm256_setr_pd(wi[1], wi[2], wi[1], wi[2]);
     const __m256d w3r = _mm256_loadu_pd(wr + 3), w3i = _mm256_loadu_pd(wi + 3);
-    for (std::size_t j = 0; j < n; j += 8) {
-        const std::size_t a = Reverse32(static_cast<unsigned int>(j)) >> shift, b = a + e;
-        __m256d ar = _mm256_setr_pd(ri[a], ri[a + h], ri[a + q], ri[a + h + q]);
-        __m256d br = _mm256_setr_pd(ri[b], ri[b + h], ri[b + q], ri[b + h + q]);
-        __m256d am = _mm256_setzero_pd(), bm = _mm256_setzero_pd();
-        if (ii) {
-            am = _mm256_setr_pd(ii[a], ii[a + h], ii[a + q], ii[a + h + q]);
-            bm = _mm256_setr_pd(ii[b], ii[b + h], ii[b + q], ii[b + h + q]);
+    const __m256d w4r[2] = {_mm256_loadu_pd(wr + 7), _mm256_loadu_pd(wr + 11)};
+    const __m256d w4i[2] = {_mm256_loadu_pd(wi + 7), _mm256_loadu_pd(wi + 11)};
+    for (std::size_t j = 0; j < n; j += 16) {
+        const std::size_t a = Reverse32(static_cast<unsigned int>(j)) >> shift;
+        __m256d r[4], m[4], sr, si, dr, di;
+        for (int k = 0; k < 4; ++k) {
+            const std::size_t b = a + off[k];
+            r[k] = _mm256_setr_pd(ri[b], ri[b + h], ri[b + q], ri[b + h + q]);
+            m[k] = ii ? _mm256_setr_pd(ii[b], ii[b + h], ii[b + q], ii[b + h + q])
+                      : _mm256_setzero_pd();
         }
-        const QuadD qa = TwoStagesD(ar, am, w1r, w1i, w2r, w2i);
-        const QuadD qb = TwoStagesD(br, bm, w1r, w1i, w2r, w2i);
-        __m256d sr, si, dr, di;
-        BflyD(qa.r, qa.i, qb.r, qb.i, w3r, w3i, sr, si, dr, di);
-        _mm256_storeu_pd(ro + j, sr);
-        _mm256_storeu_pd(ro + j + 4, dr);
-        _mm256_storeu_pd(io + j, si);
-        _mm256_storeu_pd(io + j + 4, di);
+        // Stages 1 and 2 on two quads at once: every lane holds a distinct butterfly.
+        for (int k = 0; k < 4; k += 2) {
+            BflyD(_mm256_unpacklo_pd(r[k], r[k + 1]), _mm256_unpacklo_pd(m[k], m[k + 1]),
+                  _mm256_unpackhi_pd(r[k], r[k + 1]), _mm256_unpackhi_pd(m[k], m[k + 1]), w1r, w1i,
+                  sr, si, dr, di);
+            r[k] = _mm256_unpacklo_pd(sr, dr);
+            r[k + 1] = _mm256_unpackhi_pd(sr, dr);
+            m[k] = _mm256_unpacklo_pd(si, di);
+            m[k + 1] = _mm256_unpackhi_pd(si, di);
+            BflyD(_mm256_permute2f128_pd(r[k], r[k + 1], 0x20),
+                  _mm256_permute2f128_pd(m[k], m[k + 1], 0x20),
+                  _mm256_permute2f128_pd(r[k], r[k + 1], 0x31),
+                  _mm256_permute2f128_pd(m[k], m[k + 1], 0x31), w2r, w2i, sr, si, dr, di);
+            r[k] = _mm256_permute2f128_pd(sr, dr, 0x20);
+            r[k + 1] = _mm256_permute2f128_pd(sr, dr, 0x31);
+            m[k] = _mm256_permute2f128_pd(si, di, 0x20);
+            m[k + 1] = _mm256_permute2f128_pd(si, di, 0x31);
+        }
+        for (int k = 0; k < 4; k += 2)
+            BflyD(r[k], m[k], r[k + 1], m[k + 1], w3r, w3i, r[k], m[k], r[k + 1], m[k + 1]);
+        for (int k = 0; k < 2; ++k)
+            BflyD(r[k], m[k], r[k + 2], m[k + 2], w4r[k], w4i[k], r[k], m[k], r[k + 2], m[k + 2]);
+        for (int k = 0; k < 4; ++k) {
+            _mm256_storeu_pd(ro + j + 4 * k, r[k]);
+            _mm256_storeu_pd(io + j + 4 * k, m[k]);
+        }
     }
 }
 
 // Float samples: the products in double, each rounded to float before the float sums.
-struct QuadF {
-    __m128 r, i;
-};
-
 MARVANE_AVX2 void BflyF(__m128 jr, __m128 ji, __m128 kr, __m128 ki, __m256d wr, __m256d wi,
                         __m128& sr, __m128& si, __m128& dr, __m128& di) {
     const __m256d xr = _mm256_cvtps_pd(kr), xi = _mm256_cvtps_pd(ki);
@@ -443,49 +442,54 @@ MARVANE_AVX2 void BflyF(__m128 jr, __m128 ji, __m128 kr, __m128 ki, __m256d wr, 
     di = _mm_sub_ps(ji, ti);
 }
 
-MARVANE_AVX2 QuadF TwoStagesF(__m128 r, __m128 m, __m256d w1r, __m256d w1i, __m256d w2r,
-                              __m256d w2i) {
-    __m128 sr, si, dr, di;
-    BflyF(_mm_shuffle_ps(r, r, _MM_SHUFFLE(2, 2, 0, 0)),
-          _mm_shuffle_ps(m, m, _MM_SHUFFLE(2, 2, 0, 0)),
-          _mm_shuffle_ps(r, r, _MM_SHUFFLE(3, 3, 1, 1)),
-          _mm_shuffle_ps(m, m, _MM_SHUFFLE(3, 3, 1, 1)), w1r, w1i, sr, si, dr, di);
-    r = _mm_blend_ps(sr, dr, 0xA);
-    m = _mm_blend_ps(si, di, 0xA);
-    BflyF(_mm_shuffle_ps(r, r, _MM_SHUFFLE(1, 0, 1, 0)),
-          _mm_shuffle_ps(m, m, _MM_SHUFFLE(1, 0, 1, 0)),
-          _mm_shuffle_ps(r, r, _MM_SHUFFLE(3, 2, 3, 2)),
-          _mm_shuffle_ps(m, m, _MM_SHUFFLE(3, 2, 3, 2)), w2r, w2i, sr, si, dr, di);
-    return {_mm_blend_ps(sr, dr, 0xC), _mm_blend_ps(si, di, 0xC)};
-}
-
 __attribute__((target("avx2"))) void FirstStagesAvx2(std::size_t n, unsigned int bits,
                                                      const float* ri, const float* ii, float* ro,
                                                      float* io, const double* wr,
                                                      const double* wi) {
     const unsigned int shift = 32 - bits;
-    const std::size_t h = n / 2, q = n / 4, e = n / 8;
+    const std::size_t h = n / 2, q = n / 4, off[4] = {0, n / 8, n / 16, n / 16 + n / 8};
     const __m256d w1r = _mm256_set1_pd(wr[0]), w1i = _mm256_set1_pd(wi[0]);
     const __m256d w2r = _mm256_setr_pd(wr[1], wr[2], wr[1], wr[2]);
     const __m256d w2i = _mm256_setr_pd(wi[1], wi[2], wi[1], wi[2]);
     const __m256d w3r = _mm256_loadu_pd(wr + 3), w3i = _mm256_loadu_pd(wi + 3);
-    for (std::size_t j = 0; j < n; j += 8) {
-        const std::size_t a = Reverse32(static_cast<unsigned int>(j)) >> shift, b = a + e;
-        __m128 ar = _mm_setr_ps(ri[a], ri[a + h], ri[a + q], ri[a + h + q]);
-        __m128 br = _mm_setr_ps(ri[b], ri[b + h], ri[b + q], ri[b + h + q]);
-        __m128 am = _mm_setzero_ps(), bm = _mm_setzero_ps();
-        if (ii) {
-            am = _mm_setr_ps(ii[a], ii[a + h], ii[a + q], ii[a + h + q]);
-            bm = _mm_setr_ps(ii[b], ii[b + h], ii[b + q], ii[b + h + q]);
+    const __m256d w4r[2] = {_mm256_loadu_pd(wr + 7), _mm256_loadu_pd(wr + 11)};
+    const __m256d w4i[2] = {_mm256_loadu_pd(wi + 7), _mm256_loadu_pd(wi + 11)};
+    for (std::size_t j = 0; j < n; j += 16) {
+        const std::size_t a = Reverse32(static_cast<unsigned int>(j)) >> shift;
+        __m128 r[4], m[4], sr, si, dr, di;
+        for (int k = 0; k < 4; ++k) {
+            const std::size_t b = a + off[k];
+            r[k] = _mm_setr_ps(ri[b], ri[b + h], ri[b + q], ri[b + h + q]);
+            m[k] = ii ? _mm_setr_ps(ii[b], ii[b + h], ii[b + q], ii[b + h + q]) : _mm_setzero_ps();
         }
-        const QuadF qa = TwoStagesF(ar, am, w1r, w1i, w2r, w2i);
-        const QuadF qb = TwoStagesF(br, bm, w1r, w1i, w2r, w2i);
-        __m128 sr, si, dr, di;
-        BflyF(qa.r, qa.i, qb.r, qb.i, w3r, w3i, sr, si, dr, di);
-        _mm_storeu_ps(ro + j, sr);
-        _mm_storeu_ps(ro + j + 4, dr);
-        _mm_storeu_ps(io + j, si);
-        _mm_storeu_ps(io + j + 4, di);
+        // Stages 1 and 2 on two quads at once: every lane holds a distinct butterfly.
+        for (int k = 0; k < 4; k += 2) {
+            BflyF(_mm_shuffle_ps(r[k], r[k + 1], _MM_SHUFFLE(2, 0, 2, 0)),
+                  _mm_shuffle_ps(m[k], m[k + 1], _MM_SHUFFLE(2, 0, 2, 0)),
+                  _mm_shuffle_ps(r[k], r[k + 1], _MM_SHUFFLE(3, 1, 3, 1)),
+                  _mm_shuffle_ps(m[k], m[k + 1], _MM_SHUFFLE(3, 1, 3, 1)), w1r, w1i, sr, si, dr,
+                  di);
+            r[k] = _mm_unpacklo_ps(sr, dr);
+            r[k + 1] = _mm_unpackhi_ps(sr, dr);
+            m[k] = _mm_unpacklo_ps(si, di);
+            m[k + 1] = _mm_unpackhi_ps(si, di);
+            BflyF(_mm_movelh_ps(r[k], r[k + 1]), _mm_movelh_ps(m[k], m[k + 1]),
+                  _mm_shuffle_ps(r[k], r[k + 1], _MM_SHUFFLE(3, 2, 3, 2)),
+                  _mm_shuffle_ps(m[k], m[k + 1], _MM_SHUFFLE(3, 2, 3, 2)), w2r, w2i, sr, si, dr,
+                  di);
+            r[k] = _mm_shuffle_ps(sr, dr, _MM_SHUFFLE(1, 0, 1, 0));
+            r[k + 1] = _mm_shuffle_ps(sr, dr, _MM_SHUFFLE(3, 2, 3, 2));
+            m[k] = _mm_shuffle_ps(si, di, _MM_SHUFFLE(1, 0, 1, 0));
+            m[k + 1] = _mm_shuffle_ps(si, di, _MM_SHUFFLE(3, 2, 3, 2));
+        }
+        for (int k = 0; k < 4; k += 2)
+            BflyF(r[k], m[k], r[k + 1], m[k + 1], w3r, w3i, r[k], m[k], r[k + 1], m[k + 1]);
+        for (int k = 0; k < 2; ++k)
+            BflyF(r[k], m[k], r[k + 2], m[k + 2], w4r[k], w4i[k], r[k], m[k], r[k + 2], m[k + 2]);
+        for (int k = 0; k < 4; ++k) {
+            _mm_storeu_ps(ro + j + 4 * k, r[k]);
+            _mm_storeu_ps(io + j + 4 * k, m[k]);
+        }
     }
 }
 #undef MARVANE_AVX2
@@ -562,9 +566,9 @@ void Transform(unsigned int numSamples, unsigned int bits, bool inverse, const v
         bool vector = false;
 #if defined(__x86_64__)
         if constexpr (std::is_same_v<P, PolDouble> || std::is_same_v<P, PolFloat>) {
-            if (HasAvx2() && n >= 8) {
+            if (HasAvx2() && n >= 16) {
                 FirstStagesAvx2(n, bits, ri, ii, ro, io, t.re.data(), t.im.data());
-                b.Run(0, n, 16);
+                b.Run(0, n, 32);
                 vector = true;
             }
         }
