@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -167,8 +168,14 @@ void CFourier::ComputeDFT(CComplex* pData, bool bNormalise) {
     };
     std::vector<std::thread> pool;
     pool.reserve(threads - 1);
-    for (unsigned int t = 1; t < threads; ++t)
-        pool.emplace_back(worker);
+    // Threads that cannot be started leave their share to the others.
+    for (unsigned int t = 1; t < threads; ++t) {
+        try {
+            pool.emplace_back(worker);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
     worker();
     for (auto& t : pool)
         t.join();
