@@ -155,8 +155,10 @@ void CFourier::ComputeDFT(CComplex* pData, bool bNormalise) {
         work(0, count);
         return;
     }
-    // Contiguous runs of coefficients taken in turn, so that faster threads take more.
-    const std::size_t chunk = std::max<std::size_t>(1, count / (threads * 8));
+    // Short runs of coefficients taken in turn (a few thousand terms each), so that the threads
+    // finish together.
+    const std::size_t chunk =
+        std::max<std::size_t>(1, std::min<std::size_t>(count / (threads * 8), 4096 / count));
     std::atomic<std::size_t> next{0};
     auto worker = [&] {
         for (;;) {
