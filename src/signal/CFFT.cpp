@@ -442,50 +442,105 @@ MARVANE_AVX2 void BflyF(__m128 jr, __m128 ji, __m128 kr, __m128 ki, __m256d wr, 
     di = _mm_sub_ps(ji, ti);
 }
 
+struct TwiddlesF4 {
+    __m256d w1r, w1i, w2r, w2i, w3r, w3i, w4r[2], w4i[2];
+};
+
+// Stages 1 to 4 of sixteen elements held as four quads.
+MARVANE_AVX2 void FourStagesF(__m128* r, __m128* m, const TwiddlesF4& w) {
+    __m128 sr, si, dr, di;
+    // Stages 1 and 2 on two quads at once: every lane holds a distinct butterfly.
+    for (int k = 0; k < 4; k += 2) {
+        BflyF(_mm_shuffle_ps(r[k], r[k + 1], _MM_SHUFFLE(2, 0, 2, 0)),
+              _mm_shuffle_ps(m[k], m[k + 1], _MM_SHUFFLE(2, 0, 2, 0)),
+              _mm_shuffle_ps(r[k], r[k + 1], _MM_SHUFFLE(3, 1, 3, 1)),
+              _mm_shuffle_ps(m[k], m[k + 1], _MM_SHUFFLE(3, 1, 3, 1)), w.w1r, w.w1i, sr, si, dr,
+              di);
+        r[k] = _mm_unpacklo_ps(sr, dr);
+        r[k + 1] = _mm_unpackhi_ps(sr, dr);
+        m[k] = _mm_unpacklo_ps(si, di);
+        m[k + 1] = _mm_unpackhi_ps(si, di);
+        BflyF(_mm_movelh_ps(r[k], r[k + 1]), _mm_movelh_ps(m[k], m[k + 1]),
+              _mm_shuffle_ps(r[k], r[k + 1], _MM_SHUFFLE(3, 2, 3, 2)),
+              _mm_shuffle_ps(m[k], m[k + 1], _MM_SHUFFLE(3, 2, 3, 2)), w.w2r, w.w2i, sr, si, dr,
+              di);
+        r[k] = _mm_shuffle_ps(sr, dr, _MM_SHUFFLE(1, 0, 1, 0));
+        r[k + 1] = _mm_shuffle_ps(sr, dr, _MM_SHUFFLE(3, 2, 3, 2));
+        m[k] = _mm_shuffle_ps(si, di, _MM_SHUFFLE(1, 0, 1, 0));
+        m[k + 1] = _mm_shuffle_ps(si, di, _MM_SHUFFLE(3, 2, 3, 2));
+    }
+    for (int k = 0; k < 4; k += 2)
+        BflyF(r[k], m[k], r[k + 1], m[k + 1], w.w3r, w.w3i, r[k], m[k], r[k + 1], m[k + 1]);
+    for (int k = 0; k < 2; ++k)
+        BflyF(r[k], m[k], r[k + 2], m[k + 2], w.w4r[k], w.w4i[k], r[k], m[k], r[k + 2], m[k + 2]);
+}
+
+// Loads for four consecutive bit-reversed bases a0 ... a0 + 3 at once: the element at offset o
+// of base a0 + l is lane l of the vector at a0 + o; a 4 x 4 transpose gives each base its quads.
+MARVANE_AVX2 void LoadQuads4(const float* src, std::size_t a0, const std::size_t* off,
+                             const std::size_t* lane, __m128 (*out)[4]) {
+    for (int k = 0; k < 4; ++k) {
+        __m128 v0 = _mm_loadu_ps(src + a0 + off[k] + lane[0]);
+        __m128 v1 = _mm_loadu_ps(src + a0 + off[k] + lane[1]);
+        __m128 v2 = _mm_loadu_ps(src + a0 + off[k] + lane[2]);
+        __m128 v3 = _mm_loadu_ps(src + a0 + off[k] + lane[3]);
+        _MM_TRANSPOSE4_PS(v0, v1, v2, v3);
+        out[0][k] = v0;
+        out[1][k] = v1;
+        out[2][k] = v2;
+        out[3][k] = v3;
+    }
+}
+
 __attribute__((target("avx2"))) void FirstStagesAvx2(std::size_t n, unsigned int bits,
                                                      const float* ri, const float* ii, float* ro,
                                                      float* io, const double* wr,
                                                      const double* wi) {
     const unsigned int shift = 32 - bits;
     const std::size_t h = n / 2, q = n / 4, off[4] = {0, n / 8, n / 16, n / 16 + n / 8};
-    const __m256d w1r = _mm256_set1_pd(wr[0]), w1i = _mm256_set1_pd(wi[0]);
-    const __m256d w2r = _mm256_setr_pd(wr[1], wr[2], wr[1], wr[2]);
-    const __m256d w2i = _mm256_setr_pd(wi[1], wi[2], wi[1], wi[2]);
-    const __m256d w3r = _mm256_loadu_pd(wr + 3), w3i = _mm256_loadu_pd(wi + 3);
-    const __m256d w4r[2] = {_mm256_loadu_pd(wr + 7), _mm256_loadu_pd(wr + 11)};
-    const __m256d w4i[2] = {_mm256_loadu_pd(wi + 7), _mm256_loadu_pd(wi + 11)};
+    const std::size_t lane[4] = {0, h, q, h + q};
+    TwiddlesF4 w;
+    w.w1r = _mm256_set1_pd(wr[0]);
+    w.w1i = _mm256_set1_pd(wi[0]);
+    w.w2r = _mm256_setr_pd(wr[1], wr[2], wr[1], wr[2]);
+    w.w2i = _mm256_setr_pd(wi[1], wi[2], wi[1], wi[2]);
+    w.w3r = _mm256_loadu_pd(wr + 3);
+    w.w3i = _mm256_loadu_pd(wi + 3);
+    w.w4r[0] = _mm256_loadu_pd(wr + 7);
+    w.w4r[1] = _mm256_loadu_pd(wr + 11);
+    w.w4i[0] = _mm256_loadu_pd(wi + 7);
+    w.w4i[1] = _mm256_loadu_pd(wi + 11);
+    if (n >= 64) {
+        // Bases a0 ... a0 + 3 (a0 a multiple of 4 below N/16) write outputs rev(a0 + l).
+        for (std::size_t a0 = 0; a0 < n / 16; a0 += 4) {
+            __m128 r[4][4], m[4][4];
+            LoadQuads4(ri, a0, off, lane, r);
+            if (ii)
+                LoadQuads4(ii, a0, off, lane, m);
+            else
+                for (auto& quad : m)
+                    for (__m128& v : quad)
+                        v = _mm_setzero_ps();
+            for (int l = 0; l < 4; ++l) {
+                FourStagesF(r[l], m[l], w);
+                const std::size_t j = Reverse32(static_cast<unsigned int>(a0 + l)) >> shift;
+                for (int k = 0; k < 4; ++k) {
+                    _mm_storeu_ps(ro + j + 4 * k, r[l][k]);
+                    _mm_storeu_ps(io + j + 4 * k, m[l][k]);
+                }
+            }
+        }
+        return;
+    }
     for (std::size_t j = 0; j < n; j += 16) {
         const std::size_t a = Reverse32(static_cast<unsigned int>(j)) >> shift;
-        __m128 r[4], m[4], sr, si, dr, di;
+        __m128 r[4], m[4];
         for (int k = 0; k < 4; ++k) {
             const std::size_t b = a + off[k];
             r[k] = _mm_setr_ps(ri[b], ri[b + h], ri[b + q], ri[b + h + q]);
             m[k] = ii ? _mm_setr_ps(ii[b], ii[b + h], ii[b + q], ii[b + h + q]) : _mm_setzero_ps();
         }
-        // Stages 1 and 2 on two quads at once: every lane holds a distinct butterfly.
-        for (int k = 0; k < 4; k += 2) {
-            BflyF(_mm_shuffle_ps(r[k], r[k + 1], _MM_SHUFFLE(2, 0, 2, 0)),
-                  _mm_shuffle_ps(m[k], m[k + 1], _MM_SHUFFLE(2, 0, 2, 0)),
-                  _mm_shuffle_ps(r[k], r[k + 1], _MM_SHUFFLE(3, 1, 3, 1)),
-                  _mm_shuffle_ps(m[k], m[k + 1], _MM_SHUFFLE(3, 1, 3, 1)), w1r, w1i, sr, si, dr,
-                  di);
-            r[k] = _mm_unpacklo_ps(sr, dr);
-            r[k + 1] = _mm_unpackhi_ps(sr, dr);
-            m[k] = _mm_unpacklo_ps(si, di);
-            m[k + 1] = _mm_unpackhi_ps(si, di);
-            BflyF(_mm_movelh_ps(r[k], r[k + 1]), _mm_movelh_ps(m[k], m[k + 1]),
-                  _mm_shuffle_ps(r[k], r[k + 1], _MM_SHUFFLE(3, 2, 3, 2)),
-                  _mm_shuffle_ps(m[k], m[k + 1], _MM_SHUFFLE(3, 2, 3, 2)), w2r, w2i, sr, si, dr,
-                  di);
-            r[k] = _mm_shuffle_ps(sr, dr, _MM_SHUFFLE(1, 0, 1, 0));
-            r[k + 1] = _mm_shuffle_ps(sr, dr, _MM_SHUFFLE(3, 2, 3, 2));
-            m[k] = _mm_shuffle_ps(si, di, _MM_SHUFFLE(1, 0, 1, 0));
-            m[k + 1] = _mm_shuffle_ps(si, di, _MM_SHUFFLE(3, 2, 3, 2));
-        }
-        for (int k = 0; k < 4; k += 2)
-            BflyF(r[k], m[k], r[k + 1], m[k + 1], w3r, w3i, r[k], m[k], r[k + 1], m[k + 1]);
-        for (int k = 0; k < 2; ++k)
-            BflyF(r[k], m[k], r[k + 2], m[k + 2], w4r[k], w4i[k], r[k], m[k], r[k + 2], m[k + 2]);
+        FourStagesF(r, m, w);
         for (int k = 0; k < 4; ++k) {
             _mm_storeu_ps(ro + j + 4 * k, r[k]);
             _mm_storeu_ps(io + j + 4 * k, m[k]);
