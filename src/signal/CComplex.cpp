@@ -5,6 +5,14 @@
 #include <cmath>
 #include <cstdio>
 
+// Every product is rounded on its own: no fused multiply-add, whatever the target.
+#if defined(__FMA__) && defined(__GNUC__) && !defined(__clang__)
+#pragma GCC optimize("fp-contract=off")
+#endif
+#if defined(__clang__)
+#pragma clang fp contract(off)
+#endif
+
 CComplex::~CComplex() = default;
 
 CComplex CComplex::Conjugue() const {

@@ -12,6 +12,14 @@
 #include <thread>
 #include <vector>
 
+// Every product is rounded on its own: no fused multiply-add, whatever the target.
+#if defined(__FMA__) && defined(__GNUC__) && !defined(__clang__)
+#pragma GCC optimize("fp-contract=off")
+#endif
+#if defined(__clang__)
+#pragma clang fp contract(off)
+#endif
+
 namespace {
 
 // 2 pi rounded to float, negated.

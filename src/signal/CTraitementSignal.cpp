@@ -8,6 +8,14 @@
 #include <string>
 #include <vector>
 
+// Every product is rounded on its own: no fused multiply-add, whatever the target.
+#if defined(__FMA__) && defined(__GNUC__) && !defined(__clang__)
+#pragma GCC optimize("fp-contract=off")
+#endif
+#if defined(__clang__)
+#pragma clang fp contract(off)
+#endif
+
 CTraitementSignal::CTraitementSignal(unsigned int nNbEchantillons)
     : m_pEchantillons(new float[nNbEchantillons]()), m_nNbEchantillons(nNbEchantillons),
       m_pnRefs(new std::atomic<long>(1)) {}

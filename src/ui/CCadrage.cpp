@@ -3,6 +3,14 @@
 
 #include <cmath>
 
+// Every product is rounded on its own: no fused multiply-add, whatever the target.
+#if defined(__FMA__) && defined(__GNUC__) && !defined(__clang__)
+#pragma GCC optimize("fp-contract=off")
+#endif
+#if defined(__clang__)
+#pragma clang fp contract(off)
+#endif
+
 namespace {
 
 // Inclusive test against [0, 1]; not-a-number fails.
