@@ -254,6 +254,17 @@ TEST(CFFT, LongElementsKeepThirtyTwoBitRules) {
     EXPECT_EQ(ire[1], static_cast<int>(re[1]));
 }
 
+TEST(CFFT, LongDoubleFollowsDoubleRules) {
+    // The extra bits of a long double sample are not part of its value.
+    long double in[2] = {1.0L + std::ldexp(1.0L, -60), 0.0L}, re[2], im[2];
+    CFFT<long double>().fft(2, 0, in, nullptr, re, im);
+    EXPECT_EQ(re[0], 1.0L);
+    EXPECT_EQ(re[1], 1.0L);
+    double din[2] = {1.0, 0.0}, dre[2], dim[2];
+    CFFT<double>().fft(2, 0, din, nullptr, dre, dim);
+    EXPECT_EQ(static_cast<double>(im[1]), dim[1]);
+}
+
 TEST(CFFT, SixteenBitInverseBeyondItsCountDividesByTheCount) {
     // 65536 samples do not fit the 16-bit divisor; the count itself is used.
     const unsigned int n = 65536;
@@ -296,7 +307,9 @@ struct ExitCase {
     const char* message;
 };
 
-void PrintTo(const ExitCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ExitCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CFFTExit : public ::testing::TestWithParam<ExitCase> {};
 
