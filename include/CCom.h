@@ -25,6 +25,9 @@ public:
          unsigned char cParity, unsigned char cStopBits);
     // Opens the port and applies the given settings (not null).
     CCom(const char* pszPort, DCB* pDcb);
+    // Reads the port and its settings from a section of an INI file and opens the port. The
+    // object keeps both pointers: the texts must outlive it.
+    CCom(const char* pszFicIni, const char* pszSection);
     // Copies share the open port; the last of them to go closes it.
     CCom(const CCom& other);
     CCom& operator=(const CCom& other);
@@ -36,6 +39,10 @@ public:
                      unsigned long ReadTotalTimeoutConstant,
                      unsigned long WriteTotalTimeoutMultiplier,
                      unsigned long WriteTotalTimeoutConstant);
+    // The INI section: "PORT", "BAUD_RATE", "BYTE_SIZE", "PARITY", "STOP_BITS", "OUTX", "INX",
+    // "OUT_CTS_FLOW", "DTR_CONTROL", "RTS_CONTROL".
+    e_ErrCom Lecture_Ini(const char* pszFicIni);
+    void Sauvegarde_Ini(const char* pszFicIni);
     e_ErrCom Donne_ErrCom();
 
     // Exchange.

@@ -307,8 +307,8 @@ bool SetModemLine(int fd, int line, bool on) {
 }
 
 bool ValidDcb(const DCB& d) {
-    if (d.BaudRate == 0 || d.ByteSize < 5 || d.ByteSize > 8 || d.Parity > SPACEPARITY ||
-        d.StopBits > TWOSTOPBITS)
+    if (d.BaudRate == 0 || d.BaudRate > 0x7FFFFFFFu || d.ByteSize < 5 || d.ByteSize > 8 ||
+        d.Parity > SPACEPARITY || d.StopBits > TWOSTOPBITS)
         return false;
     if (d.StopBits == ONE5STOPBITS && d.ByteSize != 5)
         return false;
