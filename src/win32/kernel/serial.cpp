@@ -173,6 +173,58 @@ public:
     std::mutex readLock, writeLock;
     std::atomic<bool> closing{false};
 
+    // Received bytes taken from the terminal ahead of ReadFile (by ClearCommError, which so
+    // counts them with one read). They are older than anything still in the terminal, and every
+    // read from the terminal happens under inLock, so the order of the bytes holds.
+    std::mutex inLock;
+    char inBuf[4096];
+    size_t inHead = 0, inTail = 0;
+
+    size_t Buffered() const { return inTail - inHead; }
+
+    // Pulls what waits in the terminal into the buffer; false with err set on a failure (0 for
+    // the other side hanging up). Called with inLock held.
+    bool TopUp(int& err) {
+        if (inHead == inTail)
+            inHead = inTail = 0;
+        else if (inTail == sizeof inBuf && inHead > 0) {
+            std::memmove(inBuf, inBuf + inHead, Buffered());
+            inTail -= inHead;
+            inHead = 0;
+        }
+        while (inTail < sizeof inBuf) {
+            ssize_t n = ::read(fd, inBuf + inTail, sizeof inBuf - inTail);
+            if (n > 0) {
+                inTail += static_cast<size_t>(n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && errno == EAGAIN)
+                return true;
+            err = n == 0 ? 0 : errno;
+            return false;
+        }
+        return true;
+    }
+
+    // Takes buffered bytes, else reads the terminal: like read(2), errno in err. Called with
+    // inLock held.
+    ssize_t TakeOrRead(char* dst, size_t max, int& err) {
+        if (size_t have = Buffered()) {
+            size_t n = std::min(have, max);
+            std::memcpy(dst, inBuf + inHead, n);
+            inHead += n;
+            return static_cast<ssize_t>(n);
+        }
+        ssize_t n;
+        do
+            n = ::read(fd, dst, max);
+        while (n < 0 && errno == EINTR);
+        err = n < 0 ? errno : 0;
+        return n;
+    }
+
     ~Port() override { Close(); }
     void OnLastHandleClosed() override { Close(); }
 
@@ -180,7 +232,7 @@ public:
         closing = true;
         Wake(rxWake);
         Wake(txWake);
-        std::scoped_lock g(readLock, writeLock, stateLock);
+        std::scoped_lock g(readLock, writeLock, stateLock, inLock);
         if (fd >= 0) {
             ioctl(fd, TIOCNXCL);
             ::close(fd);
@@ -576,7 +628,6 @@ BOOL ReadPort(Port& port, void* buffer, DWORD count, DWORD* read, const void* ov
         t = port.timeouts;
         dropNul = port.dcb.fNull != 0;
     }
-    Port::Drain(port.rxWake);
     if (port.closing)
         return Fail(ERROR_OPERATION_ABORTED);
     // The forms of COMMTIMEOUTS: MAXDWORD/0/0 returns at once with what waits; MAXDWORD/
@@ -600,10 +651,16 @@ BOOL ReadPort(Port& port, void* buffer, DWORD count, DWORD* read, const void* ov
     DWORD done = 0;
     Stopwatch clock;
     uint64_t lastByte = 0;
+    bool waited = false;
     BOOL result = TRUE;
     DWORD error = ERROR_SUCCESS;
     while (done < count) {
-        ssize_t n = ::read(port.fd, p + done, count - done);
+        ssize_t n;
+        int err;
+        {
+            std::lock_guard<std::mutex> l(port.inLock);
+            n = port.TakeOrRead(p + done, count - done, err);
+        }
         if (n > 0) {
             DWORD got = static_cast<DWORD>(n);
             if (dropNul)
@@ -615,11 +672,9 @@ BOOL ReadPort(Port& port, void* buffer, DWORD count, DWORD* read, const void* ov
                 break;
             continue;
         }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n == 0 || errno != EAGAIN) {
+        if (n == 0 || err != EAGAIN) {
             // End of file on a terminal: the other side hung up.
-            error = n == 0 ? ERROR_DEVICE_REMOVED : ErrnoToWin32(errno);
+            error = n == 0 ? ERROR_DEVICE_REMOVED : ErrnoToWin32(err);
             result = done > 0 ? TRUE : FALSE;
             if (result)
                 error = ERROR_SUCCESS;
@@ -639,6 +694,16 @@ BOOL ReadPort(Port& port, void* buffer, DWORD count, DWORD* read, const void* ov
             if (since >= t.ReadIntervalTimeout)
                 break;
             remaining = std::min<uint64_t>(remaining, t.ReadIntervalTimeout - since);
+        }
+        if (!waited) {
+            // An abort asked before this transfer had to wait is not for it.
+            Port::Drain(port.rxWake);
+            waited = true;
+            if (port.closing) {
+                result = FALSE;
+                error = ERROR_OPERATION_ABORTED;
+                break;
+            }
         }
         int w =
             WaitReady(port.fd, POLLIN, port.rxWake,
@@ -680,7 +745,6 @@ BOOL WritePort(Port& port, const void* buffer, DWORD count, DWORD* written,
         t = port.timeouts;
         toggle = port.dcb.fRtsControl == RTS_CONTROL_TOGGLE;
     }
-    Port::Drain(port.txWake);
     if (port.closing)
         return Fail(ERROR_OPERATION_ABORTED);
     const bool hasTotal = t.WriteTotalTimeoutMultiplier != 0 || t.WriteTotalTimeoutConstant != 0;
@@ -691,6 +755,7 @@ BOOL WritePort(Port& port, const void* buffer, DWORD count, DWORD* written,
     const char* p = static_cast<const char*>(buffer);
     DWORD done = 0;
     Stopwatch clock;
+    bool waited = false;
     BOOL result = TRUE;
     DWORD error = ERROR_SUCCESS;
     while (done < count) {
@@ -712,6 +777,15 @@ BOOL WritePort(Port& port, const void* buffer, DWORD count, DWORD* written,
             if (elapsed >= total)
                 break; // time-out: the call succeeds with the count written so far
             remaining = total - elapsed;
+        }
+        if (!waited) {
+            Port::Drain(port.txWake);
+            waited = true;
+            if (port.closing) {
+                result = FALSE;
+                error = ERROR_OPERATION_ABORTED;
+                break;
+            }
         }
         int w = WaitReady(port.fd, POLLOUT, port.txWake, clock.Slice(remaining));
         if (w == -1 || port.closing) {
@@ -815,10 +889,21 @@ BOOL WINAPI ClearCommError(HANDLE hFile, LPDWORD lpErrors, LPCOMSTAT lpStat) {
     auto port = LookupPort(hFile);
     if (!port)
         return FALSE;
-    int in = 0, out = 0;
-    if (ioctl(port->fd, FIONREAD, &in) != 0)
-        return FailErrno();
-    if (ioctl(port->fd, TIOCOUTQ, &out) != 0)
+    size_t in = 0;
+    {
+        std::lock_guard<std::mutex> l(port->inLock);
+        int err = 0;
+        bool ok = port->TopUp(err);
+        in = port->Buffered();
+        if (!ok && in == 0)
+            return Fail(err == 0 ? ERROR_DEVICE_REMOVED : marvane::serial::ErrnoToWin32(err));
+        int more = 0;
+        if (ok && in == sizeof port->inBuf && ioctl(port->fd, FIONREAD, &more) == 0)
+            in += static_cast<size_t>(more);
+    }
+    // A pseudo-terminal hands what is written straight to the other side: nothing waits.
+    int out = 0;
+    if (!port->pseudo && ioctl(port->fd, TIOCOUTQ, &out) != 0)
         out = 0;
     DWORD errors = 0;
     {
@@ -868,6 +953,9 @@ BOOL WINAPI PurgeComm(HANDLE hFile, DWORD dwFlags) {
         queue = TCIFLUSH;
     else if (dwFlags & PURGE_TXCLEAR)
         queue = TCOFLUSH;
+    std::lock_guard<std::mutex> l(port->inLock);
+    if (dwFlags & PURGE_RXCLEAR)
+        port->inHead = port->inTail = 0;
     if (queue >= 0 && tcflush(port->fd, queue) != 0)
         return FailErrno();
     SetLastError(ERROR_SUCCESS);

@@ -465,6 +465,34 @@ TEST_F(SerialPort, QueuesAndPurges) {
     EXPECT_TRUE(SetupComm(m_h, 4096, 4096));
 }
 
+TEST_F(SerialPort, CountedBytesStayInOrderAndPurge) {
+    std::string first, second;
+    for (int i = 0; i < 3000; ++i) {
+        first += static_cast<char>('a' + i % 26);
+        second += static_cast<char>('0' + i % 10);
+    }
+    ASSERT_TRUE(m_pty.Write(first));
+    ASSERT_TRUE(WaitInQueue(m_h, 3000));
+    ASSERT_TRUE(m_pty.Write(second));
+    ASSERT_TRUE(WaitInQueue(m_h, 6000)); // counted while some are taken ahead
+    SetTimeouts(m_h, 0, 0, 2000);
+    std::string got(6000, '\0');
+    DWORD n = 0;
+    ASSERT_TRUE(ReadFile(m_h, got.data(), 6000, &n, nullptr));
+    EXPECT_EQ(n, 6000u);
+    EXPECT_EQ(got, first + second);
+
+    ASSERT_TRUE(m_pty.Write("gone"));
+    ASSERT_TRUE(WaitInQueue(m_h, 4));
+    ASSERT_TRUE(PurgeComm(m_h, PURGE_RXCLEAR));
+    ASSERT_TRUE(m_pty.Write("kept"));
+    ASSERT_TRUE(WaitInQueue(m_h, 4));
+    char buf[8];
+    SetTimeouts(m_h, MAXDWORD, 0, 0);
+    ASSERT_TRUE(ReadFile(m_h, buf, sizeof buf, &n, nullptr));
+    EXPECT_EQ(std::string(buf, n), "kept");
+}
+
 TEST_F(SerialPort, AbortAndCloseEndAWaitingRead) {
     SetTimeouts(m_h, 0, 0, 0); // waits without end
     for (bool viaClose : {false, true}) {
