@@ -156,7 +156,7 @@ bool NoModemLines(int err) {
 
 class Port : public kernel::KernelObject {
 public:
-    int fd = -1;
+    std::atomic<int> fd{-1};
     int rxWake = -1; // eventfds that end a waiting read or write (purge abort, close)
     int txWake = -1;
     DWORD access = 0;
