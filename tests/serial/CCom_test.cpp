@@ -449,5 +449,16 @@ TEST_F(ComTest, TestClockDrivesTheDeadline) {
     EXPECT_EQ(com.ReceptionTrameReperee(reply, sizeof reply, &got, 3600000), CCom::ErrCom_TimeOut);
     EXPECT_LT(MsSince(start), 2000);
     ticker.Join();
+    // Across the wrap of the 32-bit tick count the deadline still lies ahead until it passes.
+    MarvaneTestClockSet(0xFFFFFFF0ull);
+    std::atomic<bool> advanced{false};
+    Device wrap([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        advanced = true;
+        MarvaneTestClockAdvance(100);
+    });
+    EXPECT_EQ(com.ReceptionTrameReperee(reply, sizeof reply, &got, 50), CCom::ErrCom_TimeOut);
+    EXPECT_TRUE(advanced);
+    wrap.Join();
     MarvaneTestClockEnable(FALSE);
 }
