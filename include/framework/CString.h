@@ -47,6 +47,9 @@ public:
     void Preallocate(int nLength);
     void FreeExtra() { m_str.shrink_to_fit(); }
 
+    // Replaces the text with string nID of the current resource module; FALSE when absent.
+    BOOL LoadString(UINT nID);
+
     void Format(const char* pszFormat, ...) __attribute__((format(printf, 2, 3)));
     void FormatV(const char* pszFormat, va_list args);
     void AppendFormat(const char* pszFormat, ...) __attribute__((format(printf, 2, 3)));

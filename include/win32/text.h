@@ -8,6 +8,11 @@
 #define CP_UTF8 65001
 #define CP_UTF32 12000
 
+#define MB_PRECOMPOSED 0x00000001
+#define MB_ERR_INVALID_CHARS 0x00000008
+#define WC_NO_BEST_FIT_CHARS 0x00000400
+#define WC_ERR_INVALID_CHARS 0x00000080
+
 extern "C" {
 MARVANE_API LPSTR WINAPI CharUpperA(LPSTR lpsz);
 MARVANE_API LPSTR WINAPI CharLowerA(LPSTR lpsz);
@@ -23,4 +28,15 @@ MARVANE_API LPSTR WINAPI lstrcpynA(LPSTR dst, LPCSTR src, int iMaxLength);
 MARVANE_API LPSTR WINAPI lstrcatA(LPSTR dst, LPCSTR src);
 MARVANE_API UINT WINAPI GetACP(void);
 MARVANE_API UINT WINAPI GetOEMCP(void);
+
+// Narrow side: UTF-8 for CP_ACP, CP_OEMCP, CP_THREAD_ACP and CP_UTF8; raw native-endian UTF-32
+// units for CP_UTF32. Wide side: wchar_t (UTF-32).
+MARVANE_API int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr,
+                                           int cbMultiByte, LPWSTR lpWideCharStr, int cchWideChar);
+MARVANE_API int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr,
+                                           int cchWideChar, LPSTR lpMultiByteStr, int cbMultiByte,
+                                           LPCSTR lpDefaultChar, LPBOOL lpUsedDefaultChar);
+// True for the lead byte of a multibyte UTF-8 sequence (0xC2..0xF4).
+MARVANE_API BOOL WINAPI IsDBCSLeadByte(BYTE TestChar);
+MARVANE_API BOOL WINAPI IsDBCSLeadByteEx(UINT CodePage, BYTE TestChar);
 }

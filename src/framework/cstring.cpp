@@ -1,5 +1,8 @@
 #include "framework/CString.h"
+#include "framework/CWinApp.h"
 
+#include "win32/modules.h"
+#include "win32/resources.h"
 #include "win32/text.h"
 
 #include <cstdio>
@@ -432,4 +435,14 @@ CString operator+(char a, const CString& b) {
     CString r(a);
     r += b;
     return r;
+}
+
+BOOL CString::LoadString(UINT nID) {
+    // Strings come from the framework's current resource module.
+    const char* text = nullptr;
+    int n = LoadStringA(AfxGetResourceHandle(), nID, reinterpret_cast<LPSTR>(&text), 0);
+    if (text == nullptr || n <= 0)
+        return FALSE;
+    m_str.assign(text, static_cast<size_t>(n));
+    return TRUE;
 }

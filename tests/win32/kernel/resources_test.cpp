@@ -1,0 +1,193 @@
+#include "testing_support.h"
+#include "win32/windows.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+HMODULE Library() { return GetModuleHandleA("kernel32"); } // the library itself
+
+std::string Bytes(HMODULE m, HRSRC r) {
+    HGLOBAL g = LoadResource(m, r);
+    const char* p = static_cast<const char*>(LockResource(g));
+    return std::string(p, SizeofResource(m, r));
+}
+
+struct LanguageModule : ::testing::Test {
+    void SetUp() override {
+        module = LoadLibraryA(MARVANE_TEST_RESOURCE_MODULE);
+        ASSERT_NE(module, nullptr);
+    }
+    void TearDown() override { FreeLibrary(module); }
+    HMODULE module = nullptr;
+};
+
+} // namespace
+
+TEST(Resources, LibraryBitmap129) {
+    HMODULE lib = Library();
+    ASSERT_NE(lib, nullptr);
+    HRSRC r = FindResourceA(lib, MAKEINTRESOURCEA(129), RT_BITMAP);
+    ASSERT_NE(r, nullptr);
+    std::string file =
+        marvane_test::ReadFile(std::string(MARVANE_SOURCE_DIR) + "/res/bitmap129.bmp");
+    EXPECT_EQ(Bytes(lib, r), file.substr(14)); // stored without the file header
+    {
+        const unsigned char* h =
+            static_cast<const unsigned char*>(LockResource(LoadResource(lib, r)));
+        int32_t width, height;
+        uint16_t bits;
+        std::memcpy(&width, h + 4, 4);
+        std::memcpy(&height, h + 8, 4);
+        std::memcpy(&bits, h + 14, 2);
+        EXPECT_EQ(width, 161);
+        EXPECT_EQ(height, 16);
+        EXPECT_EQ(bits, 24);
+    }
+    EXPECT_EQ(FindResourceA(lib, MAKEINTRESOURCEA(130), RT_BITMAP), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_NAME_NOT_FOUND));
+    EXPECT_EQ(FindResourceA(lib, MAKEINTRESOURCEA(129), RT_RCDATA), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_TYPE_NOT_FOUND));
+}
+
+TEST(Resources, CommittedBitmapIsTheDrawersOutput) {
+    marvane_test::TempDir dir;
+    std::string out = dir / "b.bmp";
+    std::string cmd = std::string(MARVANE_TEST_GEN_BITMAP129) + " " + out;
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    EXPECT_EQ(marvane_test::ReadFile(out),
+              marvane_test::ReadFile(std::string(MARVANE_SOURCE_DIR) + "/res/bitmap129.bmp"));
+}
+
+TEST(Resources, LibraryVersionRecord) {
+    DWORD handle = 99;
+    DWORD size = GetFileVersionInfoSizeA(MARVANE_LIBRARY_FILE, &handle);
+    ASSERT_GT(size, 0u);
+    EXPECT_EQ(handle, 0u);
+    std::string block(size, '\0');
+    ASSERT_FALSE(GetFileVersionInfoA(MARVANE_LIBRARY_FILE, 0, size - 1, block.data()));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+    ASSERT_TRUE(GetFileVersionInfoA(MARVANE_LIBRARY_FILE, 0, size, block.data()));
+    void* p = nullptr;
+    UINT len = 0;
+    ASSERT_TRUE(VerQueryValueA(block.data(), "\\", &p, &len));
+    ASSERT_EQ(len, sizeof(VS_FIXEDFILEINFO));
+    auto* fixed = static_cast<VS_FIXEDFILEINFO*>(p);
+    EXPECT_EQ(fixed->dwSignature, VS_FFI_SIGNATURE);
+    EXPECT_EQ(fixed->dwFileVersionMS, 0x00060000u);
+    EXPECT_EQ(fixed->dwFileVersionLS, 0x00040004u);
+    EXPECT_EQ(fixed->dwProductVersionMS, 0x00060000u);
+    EXPECT_EQ(fixed->dwFileType, VFT_DLL);
+    ASSERT_TRUE(VerQueryValueA(block.data(), "\\VarFileInfo\\Translation", &p, &len));
+    WORD tr[2];
+    std::memcpy(tr, p, 4);
+    EXPECT_EQ(tr[0], 1033);
+    EXPECT_EQ(tr[1], 1200);
+    struct {
+        const char* key;
+        const char* value;
+    } fields[] = {{"CompanyName", "TOLVEK"},       {"FileDescription", "DLL Marvane"},
+                  {"InternalName", "Marvane"},     {"OriginalFilename", "Marvane.dll"},
+                  {"ProductName", "Marvane"},      {"FileVersion", "6, 0, 4, 4"},
+                  {"ProductVersion", "6, 0, 4, 4"}};
+    for (const auto& f : fields) {
+        std::string q = std::string("\\StringFileInfo\\040904b0\\") + f.key;
+        ASSERT_TRUE(VerQueryValueA(block.data(), q.c_str(), &p, &len)) << f.key;
+        EXPECT_STREQ(static_cast<const char*>(p), f.value);
+        EXPECT_EQ(len, std::strlen(f.value) + 1);
+    }
+    EXPECT_FALSE(VerQueryValueA(block.data(), "\\StringFileInfo\\040c04b0\\CompanyName", &p, &len));
+    EXPECT_FALSE(VerQueryValueA(block.data(), "\\StringFileInfo\\040904b0\\Missing", &p, &len));
+    EXPECT_EQ(GetFileVersionInfoSizeA("/nonexistent/none.so", nullptr), 0u);
+}
+
+TEST_F(LanguageModule, FilesByIdTextAndLanguage) {
+    HRSRC r = FindResourceA(module, MAKEINTRESOURCEA(5), RT_RCDATA);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(Bytes(module, r), std::string("raw\0;bytes\n", 11));
+    EXPECT_EQ(FindResourceA(module, "#5", RT_RCDATA), r);
+    HRSRC named = FindResourceA(module, "main", "config"); // text names ignore case
+    ASSERT_NE(named, nullptr);
+    EXPECT_EQ(Bytes(module, named), Bytes(module, r));
+    HRSRC empty = FindResourceA(module, "EMPTY", RT_RCDATA);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(SizeofResource(module, empty), 0u);
+    HRSRC icon = FindResourceA(module, MAKEINTRESOURCEA(7), RT_GROUP_ICON);
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(Bytes(module, icon), marvane_test::ReadFile(std::string(MARVANE_SOURCE_DIR) +
+                                                          "/tests/win32/kernel/res_lang/one.ico"));
+
+    EXPECT_NE(FindResourceExA(module, RT_RCDATA, MAKEINTRESOURCEA(6), 1033), nullptr);
+    EXPECT_NE(FindResourceExA(module, RT_RCDATA, MAKEINTRESOURCEA(6), MAKELANGID(0x09, 2)),
+              nullptr);
+    EXPECT_EQ(FindResourceExA(module, RT_RCDATA, MAKEINTRESOURCEA(6), 1036), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_LANG_NOT_FOUND));
+    // The library's table is not seen through the language module, nor the reverse.
+    EXPECT_EQ(FindResourceA(module, MAKEINTRESOURCEA(129), RT_BITMAP), nullptr);
+    EXPECT_EQ(FindResourceA(Library(), MAKEINTRESOURCEA(5), RT_RCDATA), nullptr);
+    EXPECT_EQ(SizeofResource(module, reinterpret_cast<HRSRC>(&r)), 0u);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+}
+
+TEST_F(LanguageModule, LoadStringLimits) {
+    char buf[64];
+    EXPECT_EQ(LoadStringA(module, 1, buf, sizeof buf), 7);
+    EXPECT_STREQ(buf, "Bonjour");
+    EXPECT_EQ(LoadStringA(module, 17, buf, sizeof buf), 28);
+    EXPECT_STREQ(buf, "tab\there \"quoted\" back\\slash");
+    EXPECT_EQ(LoadStringA(module, 2, buf, sizeof buf), 17);
+    EXPECT_STREQ(buf, "Éléphant; été");
+
+    struct Case {
+        int capacity;
+        int result;
+        const char* text;
+    } cases[] = {{1, 0, ""}, {2, 0, ""}, {3, 2, "É"}, {4, 3, "Él"}, {5, 3, "Él"}, {6, 5, "Élé"}};
+    for (const Case& c : cases) {
+        std::memset(buf, 'x', sizeof buf);
+        EXPECT_EQ(LoadStringA(module, 2, buf, c.capacity), c.result) << c.capacity;
+        EXPECT_STREQ(buf, c.text) << c.capacity;
+        EXPECT_EQ(buf[c.capacity], 'x'); // nothing past the capacity
+    }
+    const char* direct = nullptr;
+    EXPECT_EQ(LoadStringA(module, 1, reinterpret_cast<LPSTR>(&direct), 0), 7);
+    ASSERT_NE(direct, nullptr);
+    EXPECT_STREQ(direct, "Bonjour");
+
+    std::strcpy(buf, "old");
+    EXPECT_EQ(LoadStringA(module, 3, buf, sizeof buf), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_NAME_NOT_FOUND));
+    EXPECT_STREQ(buf, "");
+    EXPECT_EQ(LoadStringA(module, 40, buf, sizeof buf), 0); // present but empty
+    EXPECT_EQ(LoadStringA(module, 1, nullptr, 10), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
+TEST_F(LanguageModule, StringBlocksAndVersion) {
+    // Identifiers 16..31 form block 2.
+    HRSRC block = FindResourceA(module, MAKEINTRESOURCEA(2), RT_STRING);
+    ASSERT_NE(block, nullptr);
+    std::string bytes = Bytes(module, block);
+    ASSERT_GE(bytes.size(), 32u);
+    EXPECT_EQ(bytes[0], 0); // id 16 is absent
+    EXPECT_EQ(static_cast<unsigned char>(bytes[2]), 28u);
+    EXPECT_EQ(bytes.substr(4, 28), "tab\there \"quoted\" back\\slash");
+    EXPECT_EQ(FindResourceA(module, MAKEINTRESOURCEA(9), RT_STRING), nullptr);
+
+    char path[4096];
+    ASSERT_GT(GetModuleFileNameA(module, path, sizeof path), 0u);
+    DWORD size = GetFileVersionInfoSizeA(path, nullptr);
+    ASSERT_GT(size, 0u);
+    std::string data(size, '\0');
+    ASSERT_TRUE(GetFileVersionInfoA(path, 0, size, data.data()));
+    void* p;
+    UINT len;
+    ASSERT_TRUE(VerQueryValueA(data.data(), "\\StringFileInfo\\040C04B0\\ProductName", &p, &len));
+    EXPECT_STREQ(static_cast<const char*>(p), "Marvane (français)");
+    ASSERT_TRUE(VerQueryValueA(data.data(), "\\", &p, &len));
+    EXPECT_EQ(static_cast<VS_FIXEDFILEINFO*>(p)->dwFileVersionLS, 0x00030004u);
+}

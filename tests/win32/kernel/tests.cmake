@@ -1,0 +1,7 @@
+# A language resource module and the bitmap 129 drawer, for the resource tests.
+marvane_add_resource_module(Res040C.dll ${CMAKE_CURRENT_LIST_DIR}/res_lang)
+add_executable(gen_bitmap129 ${PROJECT_SOURCE_DIR}/res/gen_bitmap129.cpp)
+add_dependencies(test_win32_kernel ${MARVANE_RESOURCE_MODULE_TARGET} gen_bitmap129)
+target_compile_definitions(test_win32_kernel PRIVATE
+    MARVANE_TEST_RESOURCE_MODULE="$<TARGET_FILE:${MARVANE_RESOURCE_MODULE_TARGET}>"
+    MARVANE_TEST_GEN_BITMAP129="$<TARGET_FILE:gen_bitmap129>")
