@@ -1,0 +1,34 @@
+#pragma once
+// Shared helpers of the file functions: path translation, errno mapping, times and attributes.
+#include "win32/files.h"
+
+#include <string>
+#include <sys/stat.h>
+
+namespace marvane::files {
+
+// Translates a caller's path; on failure sets the last error and returns false.
+bool Native(const char* path, std::string& native);
+
+// The Win32 code for errno after an operation on native (2 or 3 for a missing entry).
+DWORD ErrnoToWin32(int err, const std::string& native);
+
+// Sets the last error from errno and returns FALSE.
+BOOL FailErrno(const std::string& native);
+
+FILETIME ToFileTime(const struct timespec& ts);
+bool FromFileTime(const FILETIME& ft, struct timespec& ts);
+
+// Attribute bits of an entry named name (its last component) with status st.
+DWORD AttributesOf(const struct stat& st, const std::string& name);
+
+// Creation time: the birth time when the file system keeps one, else the status-change time.
+struct timespec CreationTime(const char* native, int fd, const struct stat& st);
+
+// Copies text into a caller's buffer of size bytes. Returns the length without the zero when it
+// fits, else the size needed with the zero (buffer untouched).
+DWORD CopyOut(const std::string& text, char* buffer, DWORD size);
+
+std::string LastComponent(const std::string& native);
+
+} // namespace marvane::files

@@ -1,0 +1,168 @@
+// File finding: FindFirstFileA / FindNextFileA over a folder listing with Windows wildcards.
+#include "file_common.h"
+#include "handles.h"
+#include "utf8.h"
+
+#include <cstring>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <vector>
+
+using namespace marvane;
+using namespace marvane::files;
+
+namespace {
+
+std::u32string Folded(const std::string& s) {
+    std::u32string out;
+    size_t i = 0;
+    while (i < s.size()) {
+        size_t used = 1;
+        char32_t cp = utf8::Decode(s.data() + i, s.size() - i, &used);
+        out.push_back(utf8::ToLower(cp));
+        i += used ? used : 1;
+    }
+    return out;
+}
+
+// '*' any run, '?' one character; iterative with one back-track point.
+bool Match(const std::u32string& p, const std::u32string& n) {
+    size_t pi = 0, ni = 0, star = std::u32string::npos, mark = 0;
+    while (ni < n.size()) {
+        if (pi < p.size() && (p[pi] == U'?' || p[pi] == n[ni])) {
+            ++pi;
+            ++ni;
+        } else if (pi < p.size() && p[pi] == U'*') {
+            star = pi++;
+            mark = ni;
+        } else if (star != std::u32string::npos) {
+            pi = star + 1;
+            ni = ++mark;
+        } else {
+            return false;
+        }
+    }
+    while (pi < p.size() && p[pi] == U'*')
+        ++pi;
+    return pi == p.size();
+}
+
+class FindObject : public kernel::KernelObject {
+public:
+    std::string folder;
+    std::vector<std::string> names;
+    size_t next = 0;
+};
+
+bool Fill(const std::string& folder, const std::string& name, WIN32_FIND_DATAA* fd) {
+    std::string full = folder == "/" ? "/" + name : folder + "/" + name;
+    struct stat st;
+    if (stat(full.c_str(), &st) != 0 && lstat(full.c_str(), &st) != 0)
+        return false;
+    if (name.size() >= MAX_PATH)
+        return false;
+    std::memset(fd, 0, sizeof(*fd));
+    fd->dwFileAttributes = AttributesOf(st, name);
+    fd->ftCreationTime = ToFileTime(CreationTime(full.c_str(), -1, st));
+    fd->ftLastAccessTime = ToFileTime(st.st_atim);
+    fd->ftLastWriteTime = ToFileTime(st.st_mtim);
+    uint64_t size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size);
+    fd->nFileSizeHigh = static_cast<DWORD>(size >> 32);
+    fd->nFileSizeLow = static_cast<DWORD>(size);
+    std::memcpy(fd->cFileName, name.c_str(), name.size() + 1);
+    return true;
+}
+
+BOOL Advance(FindObject& f, WIN32_FIND_DATAA* data) {
+    while (f.next < f.names.size()) {
+        const std::string& name = f.names[f.next++];
+        if (Fill(f.folder, name, data)) {
+            SetLastError(ERROR_SUCCESS);
+            return TRUE;
+        }
+    }
+    SetLastError(ERROR_NO_MORE_FILES);
+    return FALSE;
+}
+
+} // namespace
+
+extern "C" {
+
+HANDLE WINAPI FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData) {
+    if (!lpFindFileData) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_HANDLE_VALUE;
+    }
+    std::string native;
+    if (!Native(lpFileName, native))
+        return INVALID_HANDLE_VALUE;
+    size_t slash = native.find_last_of('/');
+    std::string folder = slash == std::string::npos ? "."
+                         : slash == 0               ? "/"
+                                                    : native.substr(0, slash);
+    std::string pattern = slash == std::string::npos ? native : native.substr(slash + 1);
+    if (pattern.empty()) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+    if (pattern == "*.*")
+        pattern = "*";
+    bool noExtension = pattern.size() >= 2 && pattern.back() == '.' &&
+                       pattern.find_first_of("*?") != std::string::npos;
+    if (noExtension)
+        pattern.pop_back();
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) {
+        DWORD e = ErrnoToWin32(errno, folder);
+        SetLastError(e == ERROR_FILE_NOT_FOUND || e == ERROR_DIRECTORY ? ERROR_PATH_NOT_FOUND : e);
+        return INVALID_HANDLE_VALUE;
+    }
+    auto f = std::make_shared<FindObject>();
+    f->folder = folder;
+    std::u32string p = Folded(pattern);
+    bool root = folder == "/";
+    while (const struct dirent* de = readdir(dir)) {
+        std::string name = de->d_name;
+        bool dots = name == "." || name == "..";
+        if (dots && root)
+            continue; // a root folder has no "." or ".." entries
+        if (noExtension && !dots && name.find('.') != std::string::npos)
+            continue;
+        if (Match(p, Folded(name)))
+            f->names.push_back(std::move(name));
+    }
+    closedir(dir);
+    if (!Advance(*f, lpFindFileData)) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+    HANDLE h = kernel::NewHandle(f);
+    SetLastError(ERROR_SUCCESS);
+    return h;
+}
+
+BOOL WINAPI FindNextFileA(HANDLE hFindFile, LPWIN32_FIND_DATAA lpFindFileData) {
+    auto f = kernel::LookupHandleAs<FindObject>(hFindFile);
+    if (!f) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (!lpFindFileData) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    return Advance(*f, lpFindFileData);
+}
+
+BOOL WINAPI FindClose(HANDLE hFindFile) {
+    if (!kernel::LookupHandleAs<FindObject>(hFindFile)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    kernel::CloseKernelHandle(hFindFile);
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
+
+} // extern "C"
