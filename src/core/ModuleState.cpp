@@ -12,12 +12,17 @@
 // it before any of them is destroyed.
 #include "CMarvaneApp.h"
 
+#include "log/log_registry.h"
 #include "win32/modules.h"
 
 #include <cstdio>
 #include <cstdlib>
 
 namespace {
+
+// 4. The log channel registry. At unload only the list itself is released: channels still in it
+// are neither destroyed nor closed.
+std::list<CLog*> theLogRegistry;
 
 CMarvaneApp theApp;
 
@@ -50,3 +55,7 @@ public:
 ModuleEntry theModuleEntry;
 
 } // namespace
+
+std::list<CLog*>& marvane::log::Registry() {
+    return theLogRegistry;
+}
