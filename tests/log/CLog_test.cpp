@@ -217,6 +217,20 @@ TEST(CLog, CreatesTheFoldersOfARelativePath) {
     EXPECT_EQ(ReadFile(dir / "logs/day/acq.log"), "in a folder\r\n");
 }
 
+TEST(CLog, AbsolutePathsMakeNoFoldersBelowTheCurrentDirectory) {
+    TempDir cwdDir, elsewhere;
+    const std::filesystem::path cwd = std::filesystem::current_path();
+    std::filesystem::current_path(cwdDir.path());
+    const std::string missing = elsewhere / "missing/sub/a.log";
+    {
+        CLog native(missing.c_str(), 0);
+        CLog drive("C:\\nowhere\\b.log", 0);
+    }
+    std::filesystem::current_path(cwd);
+    EXPECT_TRUE(std::filesystem::is_empty(cwdDir.path()));
+    EXPECT_FALSE(std::filesystem::exists(elsewhere / "missing"));
+}
+
 TEST(CLog, FileThatCannotBeOpenedDropsTheMessageAfterFiveSeconds) {
     TempDir dir;
     const std::string path = dir / "busy";
