@@ -1,33 +1,57 @@
 #pragma once
-// Dates as OLE Automation dates: a double counting days from 30 December 1899 (its fraction the
-// time of day; for dates before that day the fraction still counts forward from midnight), plus
-// a status. Valid dates run from 1 January 100 to 31 December 9999.
-#include "win32/types.h"
+// Dates as days since 30 December 1899 (the fraction is the time of day), with a status, and
+// their text in the user's locale (see win32/locale.h).
+#include "framework/CString.h"
+#include "win32/locale.h"
 
-typedef double DATE;
+#include <ctime>
+
+class CTime;
+
+class MARVANE_API COleDateTimeSpan {
+public:
+    enum DateTimeSpanStatus { valid = 0, invalid = 1, null = 2 };
+
+    COleDateTimeSpan() : m_span(0), m_status(valid) {}
+    COleDateTimeSpan(double dblSpanSrc) : m_span(dblSpanSrc), m_status(valid) {}
+    COleDateTimeSpan(long lDays, int nHours, int nMins, int nSecs);
+
+    void SetDateTimeSpan(long lDays, int nHours, int nMins, int nSecs);
+    DateTimeSpanStatus GetStatus() const { return m_status; }
+    void SetStatus(DateTimeSpanStatus status) { m_status = status; }
+    double GetTotalDays() const { return m_span; }
+    double GetTotalHours() const { return m_span * 24; }
+    double GetTotalMinutes() const { return m_span * 24 * 60; }
+    double GetTotalSeconds() const { return m_span * 24 * 60 * 60; }
+    operator double() const { return m_span; }
+
+    double m_span;
+    DateTimeSpanStatus m_status;
+};
 
 class MARVANE_API COleDateTime {
 public:
     enum DateTimeStatus { error = -1, valid = 0, invalid = 1, null = 2 };
 
-    COleDateTime() = default; // 30 December 1899, midnight, valid
+    COleDateTime() : m_dt(0), m_status(valid) {}
     COleDateTime(DATE dtSrc);
-    // Invalid when a component is out of range.
-    COleDateTime(int nYear, int nMonth, int nDay, int nHour, int nMin, int nSec);
+    COleDateTime(time_t timeSrc); // local time
     COleDateTime(const SYSTEMTIME& systimeSrc);
+    COleDateTime(const CTime& timeSrc);
+    COleDateTime(int nYear, int nMonth, int nDay, int nHour, int nMin, int nSec);
 
-    // The local time, to the second.
     static COleDateTime GetCurrentTime();
 
     DateTimeStatus GetStatus() const { return m_status; }
     void SetStatus(DateTimeStatus status) { m_status = status; }
-    // 0 when done; 1 (and the status invalid) for components out of range.
-    int SetDateTime(int nYear, int nMonth, int nDay, int nHour, int nMin, int nSec);
-    int SetDate(int nYear, int nMonth, int nDay) {
-        return SetDateTime(nYear, nMonth, nDay, 0, 0, 0);
-    }
+    bool GetAsSystemTime(SYSTEMTIME& sysTime) const;
 
-    // Components, rounded to the second; -1 unless the date is valid.
+    // Each returns 0 on success; an invalid date makes the object invalid and returns 1.
+    int SetDateTime(int nYear, int nMonth, int nDay, int nHour, int nMin, int nSec);
+    int SetDate(int nYear, int nMonth, int nDay);
+    int SetTime(int nHour, int nMin, int nSec);
+
+    // Calendar parts; -1 (AFX_OLE_DATETIME_ERROR) when the date is not valid.
     int GetYear() const;
     int GetMonth() const;
     int GetDay() const;
@@ -36,19 +60,37 @@ public:
     int GetSecond() const;
     int GetDayOfWeek() const; // 1 = Sunday
     int GetDayOfYear() const; // 1 = 1 January
-    // false unless the date is valid.
-    bool GetAsSystemTime(SYSTEMTIME& sysTime) const;
+
+    // The text in the user's locale: the empty text for a null date, "Invalid DateTime" for an
+    // invalid one or one out of range. dwFlags: VAR_DATEVALUEONLY, VAR_TIMEVALUEONLY.
+    CString Format(DWORD dwFlags = 0, LCID lcid = LANG_USER_DEFAULT) const;
+    // strftime format of the calendar parts.
+    CString Format(LPCSTR lpszFormat) const;
+    // Reads text written by Format; text that does not parse makes the date invalid and gives
+    // false.
+    bool ParseDateTime(LPCSTR lpszDate, DWORD dwFlags = 0, LCID lcid = LANG_USER_DEFAULT);
 
     operator DATE() const { return m_dt; }
-    bool operator==(const COleDateTime& d) const {
-        return m_status == d.m_status && m_dt == d.m_dt;
-    }
-    bool operator!=(const COleDateTime& d) const { return !(*this == d); }
-    bool operator<(const COleDateTime& d) const;
-    bool operator>(const COleDateTime& d) const { return d < *this; }
-    bool operator<=(const COleDateTime& d) const { return !(d < *this); }
-    bool operator>=(const COleDateTime& d) const { return !(*this < d); }
+    COleDateTime& operator=(DATE dtSrc);
+    COleDateTime& operator=(const time_t& timeSrc);
 
-    DATE m_dt = 0;
-    DateTimeStatus m_status = valid;
+    bool operator==(const COleDateTime& o) const;
+    bool operator!=(const COleDateTime& o) const { return !(*this == o); }
+    bool operator<(const COleDateTime& o) const;
+    bool operator>(const COleDateTime& o) const { return o < *this; }
+    bool operator<=(const COleDateTime& o) const { return !(o < *this); }
+    bool operator>=(const COleDateTime& o) const { return !(*this < o); }
+
+    COleDateTime operator+(const COleDateTimeSpan& span) const;
+    COleDateTime operator-(const COleDateTimeSpan& span) const;
+    COleDateTime& operator+=(const COleDateTimeSpan& span) { return *this = *this + span; }
+    COleDateTime& operator-=(const COleDateTimeSpan& span) { return *this = *this - span; }
+    COleDateTimeSpan operator-(const COleDateTime& date) const;
+
+    DATE m_dt;
+    DateTimeStatus m_status;
 };
+
+#ifndef AFX_OLE_DATETIME_ERROR
+#define AFX_OLE_DATETIME_ERROR (-1)
+#endif

@@ -1,165 +1,224 @@
-// COleDateTime: conversions between day counts and calendar components.
 #include "framework/COleDateTime.h"
 
+#include "framework/CTime.h"
 #include "win32/time.h"
 
 #include <cmath>
-#include <cstdint>
 
 namespace {
 
-constexpr double kMinDate = -657434.0;        // 1 January 100
-constexpr double kMaxDate = 2958465.99999999; // 31 December 9999, end of the day
-
-// Days from 1 January 1970 of a proleptic Gregorian date.
-int64_t DaysFromCivil(int64_t y, int m, int d) {
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const int64_t yoe = y - era * 400;
-    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
+// A date on a line that runs forward: for days before 30 December 1899 the fraction counts
+// forward from midnight although the stored value is negative.
+double Linear(DATE dt) {
+    double whole = std::trunc(dt);
+    return whole + std::fabs(dt - whole);
 }
 
-void CivilFromDays(int64_t z, int& y, int& m, int& d) {
-    z += 719468;
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const int64_t doe = z - era * 146097;
-    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int64_t mp = (5 * doy + 2) / 153;
-    d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    y = static_cast<int>(yoe + era * 400 + (m <= 2));
+DATE FromLinear(double linear) {
+    double day = std::floor(linear);
+    double fraction = linear - day;
+    return day >= 0 ? day + fraction : day - fraction;
 }
 
-const int64_t kEpochOffset = DaysFromCivil(1899, 12, 30); // OLE day 0, in days from 1970
-
-bool IsLeap(int y) {
-    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+bool Parts(const COleDateTime& d, SYSTEMTIME& st) {
+    return d.GetStatus() == COleDateTime::valid && VariantTimeToSystemTime(d.m_dt, &st);
 }
 
-int DaysInMonth(int y, int m) {
-    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return m == 2 && IsLeap(y) ? 29 : days[m - 1];
-}
-
-struct Parts {
-    int year, month, day, hour, minute, second;
-    int64_t civilDay; // days from 1970
-};
-
-bool Split(const COleDateTime& d, Parts& p) {
-    if (d.m_status != COleDateTime::valid || !(d.m_dt >= kMinDate && d.m_dt <= kMaxDate))
+bool LocalParts(time_t t, SYSTEMTIME& st) {
+    struct tm tm;
+    if (!localtime_r(&t, &tm))
         return false;
-    double whole = std::trunc(d.m_dt);
-    int64_t days = static_cast<int64_t>(whole);
-    int64_t seconds = std::llround(std::fabs(d.m_dt - whole) * 86400.0);
-    if (seconds >= 86400) {
-        seconds -= 86400;
-        days += 1; // the fraction always counts forward from midnight
-    }
-    p.civilDay = days + kEpochOffset;
-    CivilFromDays(p.civilDay, p.year, p.month, p.day);
-    p.hour = static_cast<int>(seconds / 3600);
-    p.minute = static_cast<int>(seconds / 60 % 60);
-    p.second = static_cast<int>(seconds % 60);
+    st = SYSTEMTIME{};
+    st.wYear = static_cast<WORD>(tm.tm_year + 1900);
+    st.wMonth = static_cast<WORD>(tm.tm_mon + 1);
+    st.wDay = static_cast<WORD>(tm.tm_mday);
+    st.wHour = static_cast<WORD>(tm.tm_hour);
+    st.wMinute = static_cast<WORD>(tm.tm_min);
+    st.wSecond = static_cast<WORD>(tm.tm_sec);
     return true;
 }
 
 } // namespace
 
-COleDateTime::COleDateTime(DATE dtSrc) : m_dt(dtSrc) {
-    m_status = dtSrc >= kMinDate && dtSrc <= kMaxDate ? valid : invalid;
+COleDateTimeSpan::COleDateTimeSpan(long lDays, int nHours, int nMins, int nSecs) {
+    SetDateTimeSpan(lDays, nHours, nMins, nSecs);
 }
 
-COleDateTime::COleDateTime(int nYear, int nMonth, int nDay, int nHour, int nMin, int nSec) {
+void COleDateTimeSpan::SetDateTimeSpan(long lDays, int nHours, int nMins, int nSecs) {
+    m_span = lDays + ((nHours * 60.0 + nMins) * 60.0 + nSecs) / 86400.0;
+    m_status = valid;
+}
+
+COleDateTime::COleDateTime(DATE dtSrc) : m_dt(dtSrc), m_status(valid) {}
+
+COleDateTime::COleDateTime(time_t timeSrc) : m_dt(0), m_status(valid) {
+    *this = timeSrc;
+}
+
+COleDateTime::COleDateTime(const SYSTEMTIME& st) : m_dt(0), m_status(valid) {
+    SYSTEMTIME copy = st;
+    if (!SystemTimeToVariantTime(&copy, &m_dt)) {
+        m_dt = 0;
+        m_status = invalid;
+    }
+}
+
+COleDateTime::COleDateTime(const CTime& timeSrc)
+    : COleDateTime(static_cast<time_t>(timeSrc.GetTime())) {}
+
+COleDateTime::COleDateTime(int nYear, int nMonth, int nDay, int nHour, int nMin, int nSec)
+    : m_dt(0), m_status(valid) {
     SetDateTime(nYear, nMonth, nDay, nHour, nMin, nSec);
 }
 
-COleDateTime::COleDateTime(const SYSTEMTIME& t) {
-    SetDateTime(t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);
+COleDateTime COleDateTime::GetCurrentTime() {
+    return COleDateTime(std::time(nullptr));
 }
 
-COleDateTime COleDateTime::GetCurrentTime() {
-    SYSTEMTIME t;
-    GetLocalTime(&t);
-    return COleDateTime(t);
+COleDateTime& COleDateTime::operator=(DATE dtSrc) {
+    m_dt = dtSrc;
+    m_status = valid;
+    return *this;
+}
+
+COleDateTime& COleDateTime::operator=(const time_t& timeSrc) {
+    SYSTEMTIME st;
+    m_status = LocalParts(timeSrc, st) && SystemTimeToVariantTime(&st, &m_dt) ? valid : invalid;
+    if (m_status != valid)
+        m_dt = 0;
+    return *this;
+}
+
+bool COleDateTime::GetAsSystemTime(SYSTEMTIME& sysTime) const {
+    return Parts(*this, sysTime);
 }
 
 int COleDateTime::SetDateTime(int nYear, int nMonth, int nDay, int nHour, int nMin, int nSec) {
-    if (nYear < 100 || nYear > 9999 || nMonth < 1 || nMonth > 12 || nDay < 1 ||
-        nDay > DaysInMonth(nYear, nMonth) || nHour < 0 || nHour > 23 || nMin < 0 || nMin > 59 ||
-        nSec < 0 || nSec > 59) {
-        m_dt = 0;
-        m_status = invalid;
-        return 1;
+    SYSTEMTIME st{};
+    bool ok = nYear >= 0 && nYear <= 0xFFFF && nMonth >= 0 && nMonth <= 0xFFFF && nDay >= 0 &&
+              nDay <= 0xFFFF && nHour >= 0 && nHour <= 0xFFFF && nMin >= 0 && nMin <= 0xFFFF &&
+              nSec >= 0 && nSec <= 0xFFFF;
+    if (ok) {
+        st.wYear = static_cast<WORD>(nYear);
+        st.wMonth = static_cast<WORD>(nMonth);
+        st.wDay = static_cast<WORD>(nDay);
+        st.wHour = static_cast<WORD>(nHour);
+        st.wMinute = static_cast<WORD>(nMin);
+        st.wSecond = static_cast<WORD>(nSec);
+        ok = SystemTimeToVariantTime(&st, &m_dt);
     }
-    const double days = static_cast<double>(DaysFromCivil(nYear, nMonth, nDay) - kEpochOffset);
-    const double time = (nHour * 3600 + nMin * 60 + nSec) / 86400.0;
-    m_dt = days >= 0 ? days + time : days - time;
-    m_status = valid;
-    return 0;
+    m_status = ok ? valid : invalid;
+    if (!ok)
+        m_dt = 0;
+    return ok ? 0 : 1;
 }
 
-int COleDateTime::GetYear() const {
-    Parts p;
-    return Split(*this, p) ? p.year : -1;
+int COleDateTime::SetDate(int nYear, int nMonth, int nDay) {
+    return SetDateTime(nYear, nMonth, nDay, 0, 0, 0);
 }
-int COleDateTime::GetMonth() const {
-    Parts p;
-    return Split(*this, p) ? p.month : -1;
+
+int COleDateTime::SetTime(int nHour, int nMin, int nSec) {
+    return SetDateTime(1899, 12, 30, nHour, nMin, nSec);
 }
-int COleDateTime::GetDay() const {
-    Parts p;
-    return Split(*this, p) ? p.day : -1;
-}
-int COleDateTime::GetHour() const {
-    Parts p;
-    return Split(*this, p) ? p.hour : -1;
-}
-int COleDateTime::GetMinute() const {
-    Parts p;
-    return Split(*this, p) ? p.minute : -1;
-}
-int COleDateTime::GetSecond() const {
-    Parts p;
-    return Split(*this, p) ? p.second : -1;
-}
-int COleDateTime::GetDayOfWeek() const {
-    Parts p;
-    if (!Split(*this, p))
-        return -1;
-    // 1 January 1970 was a Thursday (5 counting Sunday as 1).
-    return static_cast<int>(((p.civilDay + 4) % 7 + 7) % 7) + 1;
-}
+
+#define MARVANE_OLE_PART(name, expr)                                                               \
+    int COleDateTime::name() const {                                                               \
+        SYSTEMTIME st;                                                                             \
+        return Parts(*this, st) ? (expr) : AFX_OLE_DATETIME_ERROR;                                 \
+    }
+MARVANE_OLE_PART(GetYear, st.wYear)
+MARVANE_OLE_PART(GetMonth, st.wMonth)
+MARVANE_OLE_PART(GetDay, st.wDay)
+MARVANE_OLE_PART(GetHour, st.wHour)
+MARVANE_OLE_PART(GetMinute, st.wMinute)
+MARVANE_OLE_PART(GetSecond, st.wSecond)
+MARVANE_OLE_PART(GetDayOfWeek, st.wDayOfWeek + 1)
+#undef MARVANE_OLE_PART
+
 int COleDateTime::GetDayOfYear() const {
-    Parts p;
-    if (!Split(*this, p))
-        return -1;
-    return static_cast<int>(p.civilDay - DaysFromCivil(p.year, 1, 1)) + 1;
+    SYSTEMTIME st;
+    if (!Parts(*this, st))
+        return AFX_OLE_DATETIME_ERROR;
+    SYSTEMTIME first{};
+    first.wYear = st.wYear;
+    first.wMonth = 1;
+    first.wDay = 1;
+    DATE a, b;
+    SystemTimeToVariantTime(&first, &a);
+    SYSTEMTIME day = st;
+    day.wHour = day.wMinute = day.wSecond = 0;
+    SystemTimeToVariantTime(&day, &b);
+    return static_cast<int>(std::lround(b - a)) + 1;
 }
 
-bool COleDateTime::GetAsSystemTime(SYSTEMTIME& t) const {
-    Parts p;
-    if (!Split(*this, p))
-        return false;
-    t.wYear = static_cast<WORD>(p.year);
-    t.wMonth = static_cast<WORD>(p.month);
-    t.wDayOfWeek = static_cast<WORD>(GetDayOfWeek() - 1);
-    t.wDay = static_cast<WORD>(p.day);
-    t.wHour = static_cast<WORD>(p.hour);
-    t.wMinute = static_cast<WORD>(p.minute);
-    t.wSecond = static_cast<WORD>(p.second);
-    t.wMilliseconds = 0;
-    return true;
+CString COleDateTime::Format(DWORD dwFlags, LCID) const {
+    if (m_status == null)
+        return CString();
+    char buf[256];
+    if (m_status != valid || MarvaneDateToTextA(m_dt, dwFlags, buf, sizeof buf) <= 0)
+        return CString("Invalid DateTime");
+    return CString(buf);
 }
 
-bool COleDateTime::operator<(const COleDateTime& d) const {
-    // Dates before day 0 carry their time of day forward: compare the moments they name.
-    auto moment = [](double v) {
-        const double whole = std::trunc(v);
-        return whole + std::fabs(v - whole);
-    };
-    return moment(m_dt) < moment(d.m_dt);
+CString COleDateTime::Format(LPCSTR lpszFormat) const {
+    if (m_status == null)
+        return CString();
+    SYSTEMTIME st;
+    if (!lpszFormat || !Parts(*this, st))
+        return CString("Invalid DateTime");
+    struct tm tm {};
+    tm.tm_year = st.wYear - 1900;
+    tm.tm_mon = st.wMonth - 1;
+    tm.tm_mday = st.wDay;
+    tm.tm_hour = st.wHour;
+    tm.tm_min = st.wMinute;
+    tm.tm_sec = st.wSecond;
+    tm.tm_wday = st.wDayOfWeek;
+    tm.tm_yday = GetDayOfYear() - 1;
+    char buf[512];
+    size_t n = std::strftime(buf, sizeof buf, lpszFormat, &tm);
+    return CString(buf, static_cast<int>(n));
+}
+
+bool COleDateTime::ParseDateTime(LPCSTR lpszDate, DWORD dwFlags, LCID) {
+    DATE dt;
+    if (lpszDate && MarvaneTextToDateA(lpszDate, dwFlags, &dt)) {
+        m_dt = dt;
+        m_status = valid;
+        return true;
+    }
+    m_dt = 0;
+    m_status = invalid;
+    return false;
+}
+
+bool COleDateTime::operator==(const COleDateTime& o) const {
+    return m_status == o.m_status && (m_status != valid || m_dt == o.m_dt);
+}
+
+bool COleDateTime::operator<(const COleDateTime& o) const {
+    return Linear(m_dt) < Linear(o.m_dt);
+}
+
+COleDateTime COleDateTime::operator+(const COleDateTimeSpan& span) const {
+    COleDateTime r;
+    if (m_status != valid || span.m_status != COleDateTimeSpan::valid) {
+        r.m_status = m_status == null || span.m_status == COleDateTimeSpan::null ? null : invalid;
+        return r;
+    }
+    r.m_dt = FromLinear(Linear(m_dt) + span.m_span);
+    return r;
+}
+
+COleDateTime COleDateTime::operator-(const COleDateTimeSpan& span) const {
+    COleDateTimeSpan negated(-span.m_span);
+    negated.m_status = span.m_status;
+    return *this + negated;
+}
+
+COleDateTimeSpan COleDateTime::operator-(const COleDateTime& date) const {
+    COleDateTimeSpan s(Linear(m_dt) - Linear(date.m_dt));
+    if (m_status != valid || date.m_status != valid)
+        s.m_status = COleDateTimeSpan::invalid;
+    return s;
 }
