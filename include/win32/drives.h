@@ -42,4 +42,10 @@ MARVANE_API BOOL WINAPI GetVolumeInformationA(LPCSTR lpRootPathName, LPSTR lpVol
                                               LPDWORD lpFileSystemFlags,
                                               LPSTR lpFileSystemNameBuffer,
                                               DWORD nFileSystemNameSize);
+
+// Identity of what a path leads to (its device and file numbers, symbolic links followed): two
+// paths name the same file or folder when both numbers match. *lpIsLink tells whether the path
+// itself is a symbolic link. Any output may be null.
+MARVANE_API BOOL WINAPI MarvaneGetFileIdentityA(LPCSTR lpFileName, PULARGE_INTEGER lpVolume,
+                                                PULARGE_INTEGER lpIndex, LPBOOL lpIsLink);
 }

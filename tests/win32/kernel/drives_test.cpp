@@ -277,3 +277,23 @@ TEST(Drives, VolumeInformation) {
     EXPECT_FALSE(GetVolumeInformationA("Y:\\", nullptr, 0, &serial, nullptr, nullptr, nullptr, 0));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
 }
+
+TEST(Drives, FileIdentityFollowsLinks) {
+    TempDir t;
+    std::filesystem::create_directories(t / "a/b");
+    std::filesystem::create_directory_symlink(t / "a", t / "a/b/up");
+    t.Write("f", "x");
+    ScopedEnv x("MARVANE_DRIVE_X", t.path());
+    ULARGE_INTEGER v1, i1, v2, i2, v3, i3;
+    BOOL link = TRUE;
+    ASSERT_TRUE(MarvaneGetFileIdentityA("X:\\a", &v1, &i1, &link));
+    EXPECT_FALSE(link);
+    ASSERT_TRUE(MarvaneGetFileIdentityA("X:\\a\\b\\up\\", &v2, &i2, &link));
+    EXPECT_TRUE(link);
+    EXPECT_EQ(v1.QuadPart, v2.QuadPart);
+    EXPECT_EQ(i1.QuadPart, i2.QuadPart);
+    ASSERT_TRUE(MarvaneGetFileIdentityA((t / "a/b").c_str(), &v3, &i3, nullptr));
+    EXPECT_NE(i3.QuadPart, i1.QuadPart);
+    EXPECT_FALSE(MarvaneGetFileIdentityA("X:\\missing", &v3, &i3, &link));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+}
