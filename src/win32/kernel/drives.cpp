@@ -479,10 +479,13 @@ BOOL WINAPI GetVolumeInformationA(LPCSTR lpRootPathName, LPSTR lpVolumeNameBuffe
         DWORD serial = static_cast<DWORD>(id) ^ static_cast<DWORD>(id >> 32);
         if (serial == 0) {
             struct stat st;
-            std::string key = m ? m->point + "|" + m->source : resolved;
+            // Folded from what names the mount instead.
+            DWORD h = Fnv(m ? m->point : resolved);
+            if (m)
+                h = Fnv(m->source, h);
             if (::stat(root.folder.c_str(), &st) == 0)
-                key += "|" + std::to_string(static_cast<unsigned long long>(st.st_dev));
-            serial = Fnv(key);
+                h = Fnv(std::to_string(static_cast<unsigned long long>(st.st_dev)), h);
+            serial = h;
         }
         *lpVolumeSerialNumber = serial ? serial : 1;
     }
