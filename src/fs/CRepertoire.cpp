@@ -21,6 +21,28 @@ struct CRepertoire::Attente {
     CObject* element;
     const char* texte; // name or path (owned by the element)
     int64_t valeur;    // date or size
+    // The first 16 bytes of the text, big-endian, zero after its end: most comparisons end here
+    // without touching the text. suite: the text goes on past them.
+    uint64_t tete[2] = {0, 0};
+    bool suite = false;
+
+    void PrepareTexte() {
+        int i = 0;
+        for (; i < 16 && texte[i]; ++i)
+            tete[i / 8] |= static_cast<uint64_t>(static_cast<unsigned char>(texte[i]))
+                           << (8 * (7 - i % 8));
+        suite = i == 16 && texte[16];
+    }
+    // Byte order of the texts (that of strcmp).
+    bool TexteAvant(const Attente& b) const {
+        if (tete[0] != b.tete[0])
+            return tete[0] < b.tete[0];
+        if (tete[1] != b.tete[1])
+            return tete[1] < b.tete[1];
+        if (!suite || !b.suite)
+            return !suite && b.suite;
+        return std::strcmp(texte + 16, b.texte + 16) < 0;
+    }
 };
 
 struct CRepertoire::Parcours {
@@ -79,18 +101,13 @@ bool OrdreConnu(e_Masque_Tri tri) {
            tri == Tri_Taille;
 }
 
-// Byte order: upper case before lower case in the ASCII range; other bytes by value.
-int CompareTextes(const char* a, const char* b) {
-    return std::strcmp(a, b);
-}
-
 } // namespace
 
 bool CRepertoire::Avant(const Attente& a, const Attente& b, e_Masque_Tri tri) {
     switch (tri) {
     case Tri_Nom:
     case Tri_NomComplet:
-        return CompareTextes(a.texte, b.texte) < 0;
+        return a.TexteAvant(b);
     case Tri_Date:
     case Tri_Taille:
         return a.valeur < b.valeur;
@@ -176,6 +193,8 @@ CRepertoire::Attente CRepertoire::CleFichier(CFichier* f, e_Masque_Tri tri) {
     Attente a{f, f->m_sNomComplet.GetString(), 0};
     if (tri == Tri_Nom)
         a.texte += DernierSeparateur(a.texte, f->m_sNomComplet.GetLength()) + 1;
+    if (tri == Tri_Nom || tri == Tri_NomComplet)
+        a.PrepareTexte();
     else if (tri == Tri_Date)
         a.valeur = f->Donne_DateHeureChange().GetTime();
     else if (tri == Tri_Taille)
@@ -185,6 +204,8 @@ CRepertoire::Attente CRepertoire::CleFichier(CFichier* f, e_Masque_Tri tri) {
 
 CRepertoire::Attente CRepertoire::CleRepertoire(CRepertoire* r, e_Masque_Tri tri) {
     Attente a{r, r->Donne_NomComplet(), 0};
+    if (tri == Tri_Nom || tri == Tri_NomComplet)
+        a.PrepareTexte();
     if (tri == Tri_Date)
         a.valeur = r->Donne_DateHeureChange().GetTime();
     return a;
