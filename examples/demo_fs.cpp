@@ -98,12 +98,16 @@ void ShowFileSystem() {
     std::printf("top folder: %d pictures, %ld bytes, checksum %08lX\n",
                 dossier.Donne_NbElementsTrouves(), dossier.Donne_TailleTotaleRecherche(),
                 dossier.Donne_CheckSumRecherche());
+    dossier.RechercheImages(true, Tri_Nom);
+    std::printf("image search (BMP;JPG;JPEG;PNG;TIF;TIFF;GIF): %d files, %ld bytes\n",
+                dossier.Donne_NbElementsTrouves(), dossier.Donne_TailleTotaleRecherche());
+    ListFiles(dossier, "by name");
     dossier.RechercheFichiers("*.*", true, Tri_Taille);
     std::printf("whole tree: %d files, %ld bytes, checksum %08lX\n",
                 dossier.Donne_NbElementsTrouves(), dossier.Donne_TailleTotaleRecherche(),
                 dossier.Donne_CheckSumRecherche());
     ListFiles(dossier, "by size");
-    dossier.RechercheRepertoiresContenantFichiers("BMP", "*", true, Tri_Nom);
+    dossier.RechercheRepertoiresImages("*", true, Tri_Nom);
     std::printf("  folders holding pictures:\n");
     for (int i = 0; i < dossier.Donne_NbElementsTrouves(); ++i)
         std::printf("    %s\n",

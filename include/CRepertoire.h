@@ -42,10 +42,14 @@ public:
     // Searches: each empties the table first. Patterns are wildcards separated by "|";
     // extension lists are free text in which an extension must occur.
     bool RechercheFichiers(const char* pszMasques, bool bRecursif, e_Masque_Tri tri);
+    // Image files: the extension list is the key "FILTRE_IMAGES_QVX" of the file and section set
+    // by Affecte_PathFichierIniExtensionsImages, else BMP;JPG;JPEG;PNG;TIF;TIFF;GIF.
+    bool RechercheImages(bool bRecursif, e_Masque_Tri tri);
     bool ExisteFichiers(bool bRecursif, const char* pszExtensions);
     bool RechercheRepertoires(const char* pszMasques, bool bRecursif, e_Masque_Tri tri);
     bool RechercheRepertoiresContenantFichiers(const char* pszExtensions, CString sMasques,
                                                bool bRecursif, e_Masque_Tri tri);
+    bool RechercheRepertoiresImages(const char* pszMasques, bool bRecursif, e_Masque_Tri tri);
     long Donne_TailleTotale(bool bRecursif);
     static void Affecte_PathFichierIniExtensionsImages(const char* pszPath,
                                                        const char* pszRubrique);
@@ -98,6 +102,7 @@ private:
     static Attente CleRepertoire(CRepertoire* pRepertoire, e_Masque_Tri tri);
     static bool Avant(const Attente& a, const Attente& b, e_Masque_Tri tri);
 
+    static CString ExtensionsImages();
     void AjouteTaille(unsigned long taille);
     void AjouteCheckSum(unsigned long valeur);
 

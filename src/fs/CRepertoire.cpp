@@ -1,5 +1,6 @@
 #include "CRepertoire.h"
 
+#include "CIni.h"
 #include "CUtil.h"
 
 #include "fs/fs_paths.h"
@@ -443,6 +444,35 @@ bool CRepertoire::RechercheFichiers(const char* pszMasques, bool bRecursif, e_Ma
     m_bFichiers = true;
     Lot lot(*this, tri);
     return RechercheFichiersRecursifs(m_sNomComplet, bRecursif, pszMasques, tri);
+}
+
+CString CRepertoire::ExtensionsImages() {
+    static const char kDefaut[] = "BMP;JPG;JPEG;PNG;TIF;TIFF;GIF";
+    if (m_PathIniExtensionImage.IsEmpty() || m_RubriqueIniExtensionImage.IsEmpty())
+        return kDefaut;
+    char liste[MAX_PATH + 1] = {};
+    CIni ini(m_PathIniExtensionImage, m_RubriqueIniExtensionImage);
+    if (!ini.Donne(liste, "FILTRE_IMAGES_QVX", kDefaut, m_RubriqueIniExtensionImage,
+                   m_PathIniExtensionImage))
+        return kDefaut;
+    return liste;
+}
+
+bool CRepertoire::RechercheImages(bool bRecursif, e_Masque_Tri tri) {
+    VideTableau();
+    m_bFichiers = true;
+    CString extensions = ExtensionsImages();
+    Lot lot(*this, tri);
+    return RechercheFichiersRecursifsSelonExtension(m_sNomComplet, bRecursif, extensions, tri);
+}
+
+bool CRepertoire::RechercheRepertoiresImages(const char* pszMasques, bool bRecursif,
+                                             e_Masque_Tri tri) {
+    VideTableau();
+    m_bFichiers = false;
+    CString extensions = ExtensionsImages();
+    Lot lot(*this, tri);
+    return RechercheRepertoiresRecursifs(m_sNomComplet, bRecursif, extensions, pszMasques, tri);
 }
 
 bool CRepertoire::ExisteFichiers(bool bRecursif, const char* pszExtensions) {

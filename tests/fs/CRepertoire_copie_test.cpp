@@ -62,9 +62,9 @@ TEST(Efface, ALinkedFolderGoesButNotWhatItLeadsTo) {
     fs::create_directory_symlink(t / "outside", t / "tree/link");
     fs::create_directory_symlink(t / "tree", t / "tree/loop");
     CRepertoire tree((t / "tree").c_str());
-    tree.EffaceRepertoire();
+    EXPECT_TRUE(tree.EffaceRepertoire());
     EXPECT_EQ(ReadFile(t / "outside/precious.txt"), "keep me");
-    EXPECT_FALSE(fs::exists(t / "tree/a.txt"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(t / "tree")));
 }
 
 TEST(Copie, FilesByPatternWithAndWithoutOverwrite) {

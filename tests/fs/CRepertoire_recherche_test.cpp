@@ -368,3 +368,41 @@ TEST(Recherche, DeepTreesAndLongPaths) {
     EXPECT_STREQ(buf.data(), "ext");
     EXPECT_FALSE(longFile.EstValide());
 }
+
+TEST(Recherche, ImageSearches) {
+    TempDir t;
+    for (const char* n : {"a.bmp", "b.JPG", "c.jpeg", "d.png", "e.tif", "f.gif", "g.txt", "README",
+                          "h.webp", "sub/i.Tiff", "sub/deeper/j.png", "docs/k.txt"})
+        t.Write(n, "xx");
+    struct Restore {
+        ~Restore() { CRepertoire::Affecte_PathFichierIniExtensionsImages(nullptr, nullptr); }
+    } restore;
+    CRepertoire::Affecte_PathFichierIniExtensionsImages(nullptr, nullptr);
+    EXPECT_STREQ(CRepertoire::m_PathIniExtensionImage, "");
+    CRepertoire r(t.path().c_str());
+    ASSERT_TRUE(r.RechercheImages(false, Tri_Nom));
+    EXPECT_EQ(Relative(r, t.path()), (std::vector<std::string>{"README", "a.bmp", "b.JPG", "c.jpeg",
+                                                               "d.png", "e.tif", "f.gif"}));
+    EXPECT_EQ(r.Donne_TailleTotaleRecherche(), 14);
+    ASSERT_TRUE(r.RechercheImages(true, Tri_Nom));
+    EXPECT_EQ(r.Donne_NbElementsTrouves(), 9);
+    EXPECT_TRUE(CRepertoire((t / "docs").c_str()).RechercheImages(true, Tri_Nom))
+        << "a file was met, though none was an image";
+
+    ASSERT_TRUE(r.RechercheRepertoiresImages("*", true, Tri_Nom));
+    EXPECT_EQ(Relative(r, t.path()), (std::vector<std::string>{"sub", "sub/deeper"}));
+
+    // The list of the configuration file, when it holds one.
+    TempDir conf;
+    std::string ini = conf.Write("filters.ini", "[IMAGES]\nFILTRE_IMAGES_QVX=TXT|WEBP\n");
+    CRepertoire::Affecte_PathFichierIniExtensionsImages(ini.c_str(), "IMAGES");
+    EXPECT_STREQ(CRepertoire::m_RubriqueIniExtensionImage, "IMAGES");
+    ASSERT_TRUE(r.RechercheImages(false, Tri_Nom));
+    EXPECT_EQ(Relative(r, t.path()), (std::vector<std::string>{"README", "g.txt", "h.webp"}));
+    ASSERT_TRUE(r.RechercheRepertoiresImages("*", false, Tri_Nom));
+    EXPECT_EQ(Relative(r, t.path()), (std::vector<std::string>{"docs"}));
+
+    CRepertoire::Affecte_PathFichierIniExtensionsImages(ini.c_str(), "OTHER");
+    ASSERT_TRUE(r.RechercheImages(false, Tri_Nom));
+    EXPECT_EQ(r.Donne_NbElementsTrouves(), 7) << "no key: the common image extensions";
+}
