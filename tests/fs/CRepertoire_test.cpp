@@ -194,10 +194,8 @@ TEST(CRepertoire, CreatesMissingLevels) {
     fs::create_directories(t / "ro");
     chmod(t.path().c_str(), 0777);
     chmod((t / "ro").c_str(), 0555);
-    int r2 = marvane_test::RunUnprivileged([&] {
-        fs::create_directories(t / "open");
-        return CRepertoire((t / "ro/a/b").c_str()).CreeRepertoire() ? 1 : 0;
-    });
+    int r2 = marvane_test::RunUnprivileged(
+        [&] { return CRepertoire((t / "ro/a/b").c_str()).CreeRepertoire() ? 1 : 0; });
     EXPECT_EQ(r2, 0);
     EXPECT_FALSE(fs::exists(t / "ro/a"));
 }
