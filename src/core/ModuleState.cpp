@@ -11,6 +11,7 @@
 // The module entry object follows them: it starts the framework once they all exist and stops
 // it before any of them is destroyed.
 #include "CMarvaneApp.h"
+#include "CRepertoire.h"
 
 #include "config/trace_files.h"
 #include "log/log_registry.h"
@@ -21,6 +22,10 @@
 
 // 3. the table of configuration trace files
 marvane::config::TraceFileTable marvane::config::g_traceFiles;
+
+// 5, 6: the image-filter settings of the folder searches.
+CString CRepertoire::m_PathIniExtensionImage;
+CString CRepertoire::m_RubriqueIniExtensionImage;
 
 namespace {
 
