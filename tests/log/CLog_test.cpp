@@ -212,9 +212,11 @@ TEST(CLog, CreatesTheFoldersOfARelativePath) {
         CLog log("logs\\day\\acq.log", 0);
         EXPECT_TRUE(std::filesystem::is_directory(dir / "logs/day"));
         log.AjouteChaine("in a folder\n");
+        CLog bare("bare.log", 0x01); // a bare name: the current folder
     }
     std::filesystem::current_path(cwd);
     EXPECT_EQ(ReadFile(dir / "logs/day/acq.log"), "in a folder\r\n");
+    EXPECT_TRUE(std::filesystem::exists(dir / "bare.log"));
 }
 
 TEST(CLog, AbsolutePathsMakeNoFoldersBelowTheCurrentDirectory) {
