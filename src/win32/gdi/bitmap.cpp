@@ -1031,23 +1031,23 @@ BOOL WINAPI StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, 
     if (!src)
         return FALSE;
     bool flipX = false, flipY = false;
-    if (wDest < 0) {
-        xDest += wDest;
+    if (wDest < 0) { // a negative size mirrors: the run ends at the given coordinate
+        xDest += wDest + 1;
         wDest = -wDest;
         flipX = !flipX;
     }
-    if (hDest < 0) {
-        yDest += hDest;
+    if (hDest < 0) { // a negative size mirrors: the run ends at the given coordinate
+        yDest += hDest + 1;
         hDest = -hDest;
         flipY = !flipY;
     }
-    if (wSrc < 0) {
-        xSrc += wSrc;
+    if (wSrc < 0) { // a negative size mirrors: the run ends at the given coordinate
+        xSrc += wSrc + 1;
         wSrc = -wSrc;
         flipX = !flipX;
     }
-    if (hSrc < 0) {
-        ySrc += hSrc;
+    if (hSrc < 0) { // a negative size mirrors: the run ends at the given coordinate
+        ySrc += hSrc + 1;
         hSrc = -hSrc;
         flipY = !flipY;
     }
@@ -1209,23 +1209,23 @@ int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int wDest, int hDest, in
     }
     rop &= ~(NOMIRRORBITMAP | CAPTUREBLT);
     bool flipX = false, flipY = false;
-    if (wDest < 0) {
-        xDest += wDest;
+    if (wDest < 0) { // a negative size mirrors: the run ends at the given coordinate
+        xDest += wDest + 1;
         wDest = -wDest;
         flipX = !flipX;
     }
-    if (hDest < 0) {
-        yDest += hDest;
+    if (hDest < 0) { // a negative size mirrors: the run ends at the given coordinate
+        yDest += hDest + 1;
         hDest = -hDest;
         flipY = !flipY;
     }
-    if (wSrc < 0) {
-        xSrc += wSrc;
+    if (wSrc < 0) { // a negative size mirrors: the run ends at the given coordinate
+        xSrc += wSrc + 1;
         wSrc = -wSrc;
         flipX = !flipX;
     }
-    if (hSrc < 0) {
-        ySrc += hSrc;
+    if (hSrc < 0) { // a negative size mirrors: the run ends at the given coordinate
+        ySrc += hSrc + 1;
         hSrc = -hSrc;
         flipY = !flipY;
     }
