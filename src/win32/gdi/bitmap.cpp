@@ -1017,6 +1017,10 @@ BOOL WINAPI PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
+    x = Coord(x);
+    y = Coord(y);
+    w = Coord(w);
+    h = Coord(h);
     if (w < 0) {
         x += w;
         w = -w;
@@ -1048,6 +1052,14 @@ BOOL WINAPI StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, 
     if (!dst)
         return FALSE;
     rop &= ~(NOMIRRORBITMAP | CAPTUREBLT);
+    xDest = Coord(xDest);
+    yDest = Coord(yDest);
+    wDest = Coord(wDest);
+    hDest = Coord(hDest);
+    xSrc = Coord(xSrc);
+    ySrc = Coord(ySrc);
+    wSrc = Coord(wSrc);
+    hSrc = Coord(hSrc);
     if (!UsesSource(rop)) {
         SetLastError(ERROR_SUCCESS);
         return PatBlt(hdcDest, xDest, yDest, wDest, hDest, rop);
@@ -1233,6 +1245,14 @@ int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int wDest, int hDest, in
         data = idx.data();
     }
     rop &= ~(NOMIRRORBITMAP | CAPTUREBLT);
+    xDest = Coord(xDest);
+    yDest = Coord(yDest);
+    wDest = Coord(wDest);
+    hDest = Coord(hDest);
+    xSrc = Coord(xSrc);
+    ySrc = Coord(ySrc);
+    wSrc = Coord(wSrc);
+    hSrc = Coord(hSrc);
     bool flipX = false, flipY = false;
     if (wDest < 0) { // a negative size mirrors: the run ends at the given coordinate
         xDest += wDest + 1;
@@ -1339,6 +1359,10 @@ int WINAPI SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD w, DWORD h, in
     DibFormat band = f;
     UINT lines = std::min<UINT>(cLines, UINT(f.height));
     band.height = int(lines);
+    xDest = Coord(xDest);
+    yDest = Coord(yDest);
+    xSrc = Coord(xSrc);
+    ySrc = Coord(ySrc);
     RECT dr{xDest + t.ox, yDest + t.oy, xDest + t.ox + int(w), yDest + t.oy + int(h)};
     std::vector<uint32_t> row(static_cast<size_t>(f.width));
     ForEachClipped(t, dr, [&](const RECT& p) {

@@ -222,6 +222,10 @@ int ClipResult(DC& dc) {
 // Device coordinates of a logical rectangle.
 RECT ToDevice(DC& dc, int l, int t, int r, int b) {
     POINT o{dc.st.vpOrg.x - dc.st.winOrg.x, dc.st.vpOrg.y - dc.st.winOrg.y};
+    l = Coord(l);
+    t = Coord(t);
+    r = Coord(r);
+    b = Coord(b);
     return RECT{std::min(l, r) + o.x, std::min(t, b) + o.y, std::max(l, r) + o.x,
                 std::max(t, b) + o.y};
 }
@@ -488,7 +492,7 @@ int WINAPI GetMapMode(HDC hdc) {
         return OnDC(hdc, FALSE, [&](DC& dc) {                                                      \
             if (old)                                                                               \
                 *old = dc.st.field;                                                                \
-            dc.st.field = POINT{x, y};                                                             \
+            dc.st.field = POINT{Coord(x), Coord(y)};                                               \
             return TRUE;                                                                           \
         });                                                                                        \
     }                                                                                              \
@@ -506,8 +510,8 @@ int WINAPI GetMapMode(HDC hdc) {
         return OnDC(hdc, FALSE, [&](DC& dc) {                                                      \
             if (old)                                                                               \
                 *old = dc.st.field;                                                                \
-            dc.st.field.x += x;                                                                    \
-            dc.st.field.y += y;                                                                    \
+            dc.st.field.x = Coord(int64_t(dc.st.field.x) + x);                                     \
+            dc.st.field.y = Coord(int64_t(dc.st.field.y) + y);                                     \
             return TRUE;                                                                           \
         });                                                                                        \
     }
@@ -519,7 +523,7 @@ BOOL WINAPI SetBrushOrgEx(HDC hdc, int x, int y, LPPOINT old) {
     return OnDC(hdc, FALSE, [&](DC& dc) {
         if (old)
             *old = dc.st.brushOrg;
-        dc.st.brushOrg = POINT{x, y};
+        dc.st.brushOrg = POINT{Coord(x), Coord(y)};
         return TRUE;
     });
 }

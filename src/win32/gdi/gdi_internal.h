@@ -36,6 +36,12 @@ template <class T> std::shared_ptr<T> FindAs(const void* h, Kind k) {
     return std::static_pointer_cast<T>(o);
 }
 
+// Coordinates are kept within +-2^24 so that no sum of a coordinate and an origin overflows.
+constexpr int kCoordLimit = 1 << 24;
+inline int Coord(int64_t v) {
+    return int(v < -kCoordLimit ? -kCoordLimit : v > kCoordLimit ? kCoordLimit : v);
+}
+
 // ---- Colours ----------------------------------------------------------------------------------
 inline uint32_t ToPixel(COLORREF c) {
     return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);

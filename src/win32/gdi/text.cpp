@@ -358,7 +358,7 @@ BOOL Output(DC& dc, int x, int y, UINT options, const RECT* rect, const char* s,
     else
         width = Measure(*f, text);
     POINT pos = (st.textAlign & TA_UPDATECP) ? st.pos : POINT{x, y};
-    int lx = pos.x, ly = pos.y;
+    int lx = Coord(pos.x), ly = Coord(pos.y);
     switch (st.textAlign & (TA_LEFT | TA_RIGHT | TA_CENTER)) {
     case TA_RIGHT:
         lx -= width;
@@ -376,7 +376,8 @@ BOOL Output(DC& dc, int x, int y, UINT options, const RECT* rect, const char* s,
     RECT sr{};
     const RECT* clip = nullptr;
     if (rect) {
-        sr = RECT{rect->left + t.ox, rect->top + t.oy, rect->right + t.ox, rect->bottom + t.oy};
+        sr = RECT{Coord(rect->left) + t.ox, Coord(rect->top) + t.oy, Coord(rect->right) + t.ox,
+                  Coord(rect->bottom) + t.oy};
         if (options & ETO_OPAQUE)
             FillBox(t, sr, t.Color(st.bkColor), R2_COPYPEN);
         if (options & ETO_CLIPPED)
@@ -387,9 +388,9 @@ BOOL Output(DC& dc, int x, int y, UINT options, const RECT* rect, const char* s,
     if (st.textAlign & TA_UPDATECP) {
         int align = st.textAlign & (TA_LEFT | TA_RIGHT | TA_CENTER);
         if (align == TA_LEFT)
-            st.pos.x += width;
+            st.pos.x = Coord(int64_t(st.pos.x) + width);
         else if (align == TA_RIGHT)
-            st.pos.x -= width;
+            st.pos.x = Coord(int64_t(st.pos.x) - width);
     }
     SetLastError(ERROR_SUCCESS);
     return TRUE;
@@ -433,7 +434,9 @@ int DrawTextCore(DC& dc, const char* s, int n, RECT* rc, UINT fmt, int tabChars,
     }
     size_t len = n < 0 ? std::strlen(s) : size_t(n);
     std::u32string all = Decode(s, len);
-    RECT r = *rc;
+    RECT r{Coord(rc->left), Coord(rc->top), Coord(rc->right), Coord(rc->bottom)};
+    lmargin = Coord(lmargin);
+    rmargin = Coord(rmargin);
     r.left += lmargin;
     r.right -= rmargin;
     int avail = r.right - r.left;
@@ -577,7 +580,7 @@ int DrawTextCore(DC& dc, const char* s, int n, RECT* rc, UINT fmt, int tabChars,
     SetLastError(ERROR_SUCCESS);
     int result = total;
     if ((fmt & DT_SINGLELINE) && (fmt & (DT_VCENTER | DT_BOTTOM)))
-        result = y - rc->top;
+        result = y - r.top;
     return result;
 }
 
