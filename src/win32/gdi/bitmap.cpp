@@ -1293,18 +1293,36 @@ int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int wDest, int hDest, in
     }
     std::vector<uint32_t> rowBuf(static_cast<size_t>(f.width));
     int cached = -1;
+    bool plainCopy = !average && r3 == 0xCC && !t.mono;
     ForEachClipped(t, dr, [&](const RECT& p) {
+        int lastSy = -1;
+        const uint32_t* lastRow = nullptr;
         for (int y = p.top; y < p.bottom; ++y) {
             int dy = y - dr.top;
             int ky = flipY ? hDest - 1 - dy : dy;
             int sy = topRow + int((int64_t(2 * ky + 1) * hSrc) / (2 * int64_t(hDest)));
             if (sy < 0 || sy >= f.height)
                 continue;
+            uint32_t* row = t.s.Row(y);
+            if (plainCopy && sy == lastSy) { // an enlarged row repeats the one above
+                CopyPixels(row + p.left, lastRow + p.left, size_t(p.right - p.left));
+                continue;
+            }
             if (!average && cached != sy) {
                 ReadDibRow(f, data, sy, 0, f.width, rowBuf.data());
                 cached = sy;
             }
-            uint32_t* row = t.s.Row(y);
+            if (plainCopy) {
+                const int* map = colMap.data() + (p.left - dr.left);
+                for (int x = p.left; x < p.right; ++x) {
+                    int sx = map[x - p.left];
+                    if (sx >= 0 && sx < f.width)
+                        row[x] = rowBuf[size_t(sx)];
+                }
+                lastSy = sy;
+                lastRow = row;
+                continue;
+            }
             for (int x = p.left; x < p.right; ++x) {
                 int sx = colMap[size_t(x - dr.left)];
                 if (sx < 0 || sx >= f.width)

@@ -358,6 +358,23 @@ TEST(Dib, EveryDepthAndOrientationDrawsUpright) {
         }
 }
 
+TEST(Dib, StretchDIBitsEnlargesAndMirrors) {
+    Dib d = MakeDib(24, false);
+    Canvas c(6, 4);
+    SetStretchBltMode(c.dc(), COLORONCOLOR);
+    StretchDIBits(c.dc(), 0, 0, 6, 4, 0, 0, 3, 2, d.bits.data(), d.bmi(), DIB_RGB_COLORS, SRCCOPY);
+    EXPECT_EQ(c.Text(), Picture({"RRGGBB", "RRGGBB", "..##gg", "..##gg"}));
+    Canvas m(3, 2);
+    StretchDIBits(m.dc(), 2, 1, -3, -2, 0, 0, 3, 2, d.bits.data(), d.bmi(), DIB_RGB_COLORS,
+                  SRCCOPY);
+    EXPECT_EQ(m.Text(), Picture({"g#.", "BGR"}));
+    // clipped: only the visible part changes, the rest of the canvas stays
+    Canvas k(6, 4);
+    IntersectClipRect(k.dc(), 1, 1, 5, 3);
+    StretchDIBits(k.dc(), 0, 0, 6, 4, 0, 0, 3, 2, d.bits.data(), d.bmi(), DIB_RGB_COLORS, SRCCOPY);
+    EXPECT_EQ(k.Text(), Picture({"......", ".RGGB.", "..##g.", "......"}));
+}
+
 TEST(Dib, SectionsOfOtherDepthsTakeDrawing) {
     Dib d = MakeDib(24, false);
     void* bits = nullptr;
