@@ -331,6 +331,17 @@ BOOL Bad(DWORD e) {
 BOOL Output(DC& dc, int x, int y, UINT options, const RECT* rect, const char* s, size_t n,
             const INT* dx) {
     DCState& st = dc.st;
+    if (n == 0) { // no text: only the opaque rectangle, no font needed
+        if (rect && (options & ETO_OPAQUE)) {
+            Drawing d(dc);
+            Target& t = d.t;
+            RECT sr{Coord(rect->left) + t.ox, Coord(rect->top) + t.oy, Coord(rect->right) + t.ox,
+                    Coord(rect->bottom) + t.oy};
+            FillBox(t, sr, t.Color(st.bkColor), R2_COPYPEN);
+        }
+        SetLastError(ERROR_SUCCESS);
+        return TRUE;
+    }
     FontFace* f = FaceOf(st);
     if (!f)
         return Bad(ERROR_INVALID_HANDLE);
