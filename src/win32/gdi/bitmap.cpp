@@ -743,7 +743,7 @@ HBITMAP WINAPI CreateBitmapIndirect(const BITMAP* pbm) {
 
 HBITMAP WINAPI CreateCompatibleBitmap(HDC hdc, int cx, int cy) {
     Guard g(Lock());
-    auto dc = GetDC(hdc);
+    auto dc = DCOf(hdc);
     if (!dc)
         return nullptr;
     if (cx < 0 || cy < 0)
@@ -761,7 +761,7 @@ HBITMAP WINAPI CreateDIBSection(HDC hdc, const BITMAPINFO* pbmi, UINT usage, voi
     Guard g(Lock());
     if (ppvBits)
         *ppvBits = nullptr;
-    if (hdc && !GetDC(hdc))
+    if (hdc && !DCOf(hdc))
         return nullptr;
     if (hSection)
         return Fail<HBITMAP__>(ERROR_NOT_SUPPORTED);
@@ -863,7 +863,7 @@ int WINAPI GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, LPVOID bits,
                      UINT usage) {
     (void)usage;
     Guard g(Lock());
-    if (!GetDC(hdc))
+    if (!DCOf(hdc))
         return 0;
     auto b = FindAs<Bitmap>(hbm, Kind::Bitmap);
     if (!b) {
@@ -955,7 +955,7 @@ int WINAPI GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, LPVOID bits,
 int WINAPI SetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, const void* bits,
                      const BITMAPINFO* bmi, UINT usage) {
     Guard g(Lock());
-    if (hdc && !GetDC(hdc))
+    if (hdc && !DCOf(hdc))
         return 0;
     auto b = FindAs<Bitmap>(hbm, Kind::Bitmap);
     DibFormat f;
@@ -1010,7 +1010,7 @@ int WINAPI SetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, const void* 
 
 BOOL WINAPI PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
     Guard g(Lock());
-    auto dc = GetDC(hdc);
+    auto dc = DCOf(hdc);
     if (!dc)
         return FALSE;
     if (UsesSource(rop)) {
@@ -1048,7 +1048,7 @@ BOOL WINAPI PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
 BOOL WINAPI StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc,
                        int xSrc, int ySrc, int wSrc, int hSrc, DWORD rop) {
     Guard g(Lock());
-    auto dst = GetDC(hdcDest);
+    auto dst = DCOf(hdcDest);
     if (!dst)
         return FALSE;
     rop &= ~(NOMIRRORBITMAP | CAPTUREBLT);
@@ -1064,7 +1064,7 @@ BOOL WINAPI StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, 
         SetLastError(ERROR_SUCCESS);
         return PatBlt(hdcDest, xDest, yDest, wDest, hDest, rop);
     }
-    auto src = GetDC(hdcSrc);
+    auto src = DCOf(hdcSrc);
     if (!src)
         return FALSE;
     bool flipX = false, flipY = false;
@@ -1222,7 +1222,7 @@ int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int wDest, int hDest, in
                          int wSrc, int hSrc, const void* bits, const BITMAPINFO* bmi, UINT usage,
                          DWORD rop) {
     Guard g(Lock());
-    auto dc = GetDC(hdc);
+    auto dc = DCOf(hdc);
     if (!dc)
         return int(GDI_ERROR);
     DibFormat f;
@@ -1363,7 +1363,7 @@ int WINAPI SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD w, DWORD h, in
                              UINT startScan, UINT cLines, const void* bits, const BITMAPINFO* bmi,
                              UINT usage) {
     Guard g(Lock());
-    auto dc = GetDC(hdc);
+    auto dc = DCOf(hdc);
     if (!dc)
         return 0;
     DibFormat f;

@@ -199,7 +199,7 @@ struct Target {
 };
 
 // Context lookup and drawing preparation. Begin pulls a shadowed DIB, End pushes it back.
-std::shared_ptr<DC> GetDC(HDC h);
+std::shared_ptr<DC> DCOf(HDC h);
 Target Begin(DC& dc);
 void End(Target& t);
 struct Drawing {

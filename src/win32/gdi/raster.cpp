@@ -285,7 +285,7 @@ extern "C" {
 
 COLORREF WINAPI SetPixel(HDC hdc, int x, int y, COLORREF color) {
     Guard g(Lock());
-    auto dc = GetDC(hdc);
+    auto dc = DCOf(hdc);
     if (!dc)
         return CLR_INVALID;
     Drawing d(*dc);
@@ -306,7 +306,7 @@ BOOL WINAPI SetPixelV(HDC hdc, int x, int y, COLORREF color) {
 
 COLORREF WINAPI GetPixel(HDC hdc, int x, int y) {
     Guard g(Lock());
-    auto dc = GetDC(hdc);
+    auto dc = DCOf(hdc);
     if (!dc)
         return CLR_INVALID;
     Target t = Begin(*dc); // no drawing: nothing to push back
@@ -321,7 +321,7 @@ COLORREF WINAPI GetPixel(HDC hdc, int x, int y) {
 
 BOOL WINAPI MoveToEx(HDC hdc, int x, int y, LPPOINT old) {
     Guard g(Lock());
-    auto dc = GetDC(hdc);
+    auto dc = DCOf(hdc);
     if (!dc)
         return FALSE;
     if (old)
@@ -332,7 +332,7 @@ BOOL WINAPI MoveToEx(HDC hdc, int x, int y, LPPOINT old) {
 
 BOOL WINAPI LineTo(HDC hdc, int x, int y) {
     Guard g(Lock());
-    auto dc = GetDC(hdc);
+    auto dc = DCOf(hdc);
     if (!dc)
         return FALSE;
     {
@@ -346,7 +346,7 @@ BOOL WINAPI LineTo(HDC hdc, int x, int y) {
 
 BOOL WINAPI Polyline(HDC hdc, const POINT* apt, int cpt) {
     Guard g(Lock());
-    auto dc = GetDC(hdc);
+    auto dc = DCOf(hdc);
     if (!dc)
         return FALSE;
     if (!apt || cpt < 2)
@@ -358,7 +358,7 @@ BOOL WINAPI Polyline(HDC hdc, const POINT* apt, int cpt) {
 
 BOOL WINAPI PolylineTo(HDC hdc, const POINT* apt, DWORD cpt) {
     Guard g(Lock());
-    auto dc = GetDC(hdc);
+    auto dc = DCOf(hdc);
     if (!dc)
         return FALSE;
     if (!apt || cpt == 0 || cpt > 1u << 24)
@@ -375,7 +375,7 @@ BOOL WINAPI PolylineTo(HDC hdc, const POINT* apt, DWORD cpt) {
 
 BOOL WINAPI Polygon(HDC hdc, const POINT* apt, int cpt) {
     Guard g(Lock());
-    auto dc = GetDC(hdc);
+    auto dc = DCOf(hdc);
     if (!dc)
         return FALSE;
     if (!apt || cpt < 2)
@@ -446,7 +446,7 @@ BOOL WINAPI Polygon(HDC hdc, const POINT* apt, int cpt) {
 
 BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) {
     Guard g(Lock());
-    auto dc = GetDC(hdc);
+    auto dc = DCOf(hdc);
     if (!dc)
         return FALSE;
     Drawing d(*dc);
@@ -520,7 +520,7 @@ BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) {
 
 BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom) {
     Guard g(Lock());
-    auto dc = GetDC(hdc);
+    auto dc = DCOf(hdc);
     if (!dc)
         return FALSE;
     Drawing d(*dc);
@@ -597,7 +597,7 @@ BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom) {
 
 int WINAPI FillRect(HDC hdc, const RECT* rc, HBRUSH hbr) {
     Guard g(Lock());
-    auto dc = GetDC(hdc);
+    auto dc = DCOf(hdc);
     if (!dc)
         return FALSE;
     auto b = BrushArg(hbr);
@@ -612,7 +612,7 @@ int WINAPI FillRect(HDC hdc, const RECT* rc, HBRUSH hbr) {
 
 int WINAPI FrameRect(HDC hdc, const RECT* rc, HBRUSH hbr) {
     Guard g(Lock());
-    auto dc = GetDC(hdc);
+    auto dc = DCOf(hdc);
     if (!dc)
         return FALSE;
     auto b = BrushArg(hbr);
@@ -636,7 +636,7 @@ int WINAPI FrameRect(HDC hdc, const RECT* rc, HBRUSH hbr) {
 
 BOOL WINAPI InvertRect(HDC hdc, const RECT* rc) {
     Guard g(Lock());
-    auto dc = GetDC(hdc);
+    auto dc = DCOf(hdc);
     if (!dc)
         return FALSE;
     if (!rc)
@@ -651,7 +651,7 @@ BOOL WINAPI InvertRect(HDC hdc, const RECT* rc) {
 
 BOOL WINAPI DrawFocusRect(HDC hdc, const RECT* rc) {
     Guard g(Lock());
-    auto dc = GetDC(hdc);
+    auto dc = DCOf(hdc);
     if (!dc)
         return FALSE;
     if (!rc)
@@ -684,7 +684,7 @@ BOOL WINAPI DrawFocusRect(HDC hdc, const RECT* rc) {
 
 BOOL WINAPI DrawEdge(HDC hdc, LPRECT qrc, UINT edge, UINT flags) {
     Guard g(Lock());
-    auto dc = GetDC(hdc);
+    auto dc = DCOf(hdc);
     if (!dc)
         return FALSE;
     if (!qrc)
@@ -765,7 +765,7 @@ BOOL WINAPI DrawEdge(HDC hdc, LPRECT qrc, UINT edge, UINT flags) {
 
 BOOL WINAPI FillRgn(HDC hdc, HRGN hrgn, HBRUSH hbr) {
     Guard g(Lock());
-    auto dc = GetDC(hdc);
+    auto dc = DCOf(hdc);
     if (!dc)
         return FALSE;
     Rgn* rgn = RegionData(hrgn);
@@ -779,7 +779,7 @@ BOOL WINAPI FillRgn(HDC hdc, HRGN hrgn, HBRUSH hbr) {
 
 BOOL WINAPI PaintRgn(HDC hdc, HRGN hrgn) {
     Guard g(Lock());
-    auto dc = GetDC(hdc);
+    auto dc = DCOf(hdc);
     if (!dc)
         return FALSE;
     Rgn* rgn = RegionData(hrgn);
@@ -793,7 +793,7 @@ BOOL WINAPI PaintRgn(HDC hdc, HRGN hrgn) {
 
 BOOL WINAPI InvertRgn(HDC hdc, HRGN hrgn) {
     Guard g(Lock());
-    auto dc = GetDC(hdc);
+    auto dc = DCOf(hdc);
     if (!dc)
         return FALSE;
     Rgn* rgn = RegionData(hrgn);
@@ -808,7 +808,7 @@ BOOL WINAPI InvertRgn(HDC hdc, HRGN hrgn) {
 
 BOOL WINAPI FrameRgn(HDC hdc, HRGN hrgn, HBRUSH hbr, int w, int h) {
     Guard g(Lock());
-    auto dc = GetDC(hdc);
+    auto dc = DCOf(hdc);
     if (!dc)
         return FALSE;
     Rgn* rgn = RegionData(hrgn);

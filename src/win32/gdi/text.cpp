@@ -637,7 +637,7 @@ HFONT WINAPI CreateFontA(int cHeight, int cWidth, int cEscapement, int cOrientat
 
 BOOL WINAPI TextOutA(HDC hdc, int x, int y, LPCSTR s, int c) {
     Guard g(Lock());
-    auto dc = GetDC(hdc);
+    auto dc = DCOf(hdc);
     if (!dc)
         return FALSE;
     if (c < 0 || (!s && c > 0))
@@ -648,7 +648,7 @@ BOOL WINAPI TextOutA(HDC hdc, int x, int y, LPCSTR s, int c) {
 BOOL WINAPI ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR s, UINT c,
                         const INT* dx) {
     Guard g(Lock());
-    auto dc = GetDC(hdc);
+    auto dc = DCOf(hdc);
     if (!dc)
         return FALSE;
     if ((!s && c > 0) || c > (1u << 24))
@@ -658,7 +658,7 @@ BOOL WINAPI ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* rect, L
 
 int WINAPI DrawTextExA(HDC hdc, LPSTR text, int n, LPRECT rc, UINT fmt, LPDRAWTEXTPARAMS p) {
     Guard g(Lock());
-    auto dc = GetDC(hdc);
+    auto dc = DCOf(hdc);
     if (!dc)
         return 0;
     if (!text || !rc) {
@@ -688,7 +688,7 @@ int WINAPI DrawTextA(HDC hdc, LPCSTR text, int n, LPRECT rc, UINT fmt) {
 
 BOOL WINAPI GetTextExtentPoint32A(HDC hdc, LPCSTR s, int c, LPSIZE size) {
     Guard g(Lock());
-    auto dc = GetDC(hdc);
+    auto dc = DCOf(hdc);
     if (!dc)
         return FALSE;
     if (!size || c < 0 || (!s && c > 0))
@@ -708,7 +708,7 @@ BOOL WINAPI GetTextExtentPointA(HDC hdc, LPCSTR s, int c, LPSIZE size) {
 
 BOOL WINAPI GetTextMetricsA(HDC hdc, LPTEXTMETRICA tm) {
     Guard g(Lock());
-    auto dc = GetDC(hdc);
+    auto dc = DCOf(hdc);
     if (!dc)
         return FALSE;
     if (!tm)
@@ -744,7 +744,7 @@ BOOL WINAPI GetTextMetricsA(HDC hdc, LPTEXTMETRICA tm) {
 
 int WINAPI GetTextFaceA(HDC hdc, int c, LPSTR name) {
     Guard g(Lock());
-    auto dc = GetDC(hdc);
+    auto dc = DCOf(hdc);
     if (!dc)
         return 0;
     FontFace* f = FaceOf(dc->st);
@@ -767,7 +767,7 @@ int WINAPI GetTextFaceA(HDC hdc, int c, LPSTR name) {
 
 BOOL WINAPI GetCharWidth32A(HDC hdc, UINT first, UINT last, LPINT buf) {
     Guard g(Lock());
-    auto dc = GetDC(hdc);
+    auto dc = DCOf(hdc);
     if (!dc)
         return FALSE;
     if (!buf || last < first || last - first > 0x10000)
