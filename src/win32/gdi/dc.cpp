@@ -176,7 +176,7 @@ bool SetSurfaceDCVisible(HDC hdc, const RECT* rects, int count) {
     return true;
 }
 
-bool ResetDC(HDC hdc) {
+bool ResetContext(HDC hdc) {
     Guard g(Lock());
     auto dc = DCOf(hdc);
     if (!dc)

@@ -286,7 +286,7 @@ bool SetSurfaceDCOrigin(HDC hdc, POINT origin);
 // Visible region in surface coordinates; null/0 removes the limit.
 bool SetSurfaceDCVisible(HDC hdc, const RECT* rects, int count);
 // Puts the context back to its defaults (objects, colours, clip) as a fresh GetDC gives it.
-bool ResetDC(HDC hdc);
+bool ResetContext(HDC hdc);
 // The process-wide screen surface (width x height, memory-backed) behind CreateDCA("DISPLAY").
 Surface ScreenSurface();
 
