@@ -39,6 +39,9 @@
 #if __has_include("win32/gdi.h")
 #include "win32/gdi.h"
 #endif
+#if __has_include("win32/imagelist.h")
+#include "win32/imagelist.h"
+#endif
 #if __has_include("win32/user.h")
 #include "win32/user.h"
 #endif

@@ -4,6 +4,9 @@
 
 #include <cstdlib>
 #include <unordered_map>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace marvane::gdi {
 
@@ -82,6 +85,28 @@ size_t DibStride(int w, int bpp) {
 }
 
 } // namespace
+
+// Row copy for distinct buffers. The string-move copy of the C library slows down badly when
+// source and destination sit at nearly the same offset within a page, as big bitmaps do.
+void CopyPixels(uint32_t* d, const uint32_t* s, size_t n) {
+#if defined(__SSE2__)
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 4));
+        __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 8));
+        __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 12));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), a);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i + 4), b);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i + 8), c);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i + 12), e);
+    }
+    for (; i < n; ++i)
+        d[i] = s[i];
+#else
+    std::memcpy(d, s, n * 4);
+#endif
+}
 
 // ---- Formats ------------------------------------------------------------------------------------
 bool ParseInfo(const BITMAPINFO* bmi, UINT usage, DibFormat& f, size_t available) {
@@ -1031,23 +1056,23 @@ BOOL WINAPI StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, 
     if (!src)
         return FALSE;
     bool flipX = false, flipY = false;
-    if (wDest < 0) {
-        xDest += wDest;
+    if (wDest < 0) { // a negative size mirrors: the run ends at the given coordinate
+        xDest += wDest + 1;
         wDest = -wDest;
         flipX = !flipX;
     }
-    if (hDest < 0) {
-        yDest += hDest;
+    if (hDest < 0) { // a negative size mirrors: the run ends at the given coordinate
+        yDest += hDest + 1;
         hDest = -hDest;
         flipY = !flipY;
     }
-    if (wSrc < 0) {
-        xSrc += wSrc;
+    if (wSrc < 0) { // a negative size mirrors: the run ends at the given coordinate
+        xSrc += wSrc + 1;
         wSrc = -wSrc;
         flipX = !flipX;
     }
-    if (hSrc < 0) {
-        ySrc += hSrc;
+    if (hSrc < 0) { // a negative size mirrors: the run ends at the given coordinate
+        ySrc += hSrc + 1;
         hSrc = -hSrc;
         flipY = !flipY;
     }
@@ -1092,8 +1117,8 @@ BOOL WINAPI StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, 
         if (r3 == 0xCC && map.Identity()) {
             ForEachClipped(t, r, [&](const RECT& p) {
                 for (int y = p.top; y < p.bottom; ++y)
-                    std::memmove(t.s.Row(y) + p.left, ss.Row(y + dy) + p.left + dx,
-                                 size_t(p.right - p.left) * 4);
+                    CopyPixels(t.s.Row(y) + p.left, ss.Row(y + dy) + p.left + dx,
+                               size_t(p.right - p.left));
             });
             return TRUE;
         }
@@ -1209,23 +1234,23 @@ int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int wDest, int hDest, in
     }
     rop &= ~(NOMIRRORBITMAP | CAPTUREBLT);
     bool flipX = false, flipY = false;
-    if (wDest < 0) {
-        xDest += wDest;
+    if (wDest < 0) { // a negative size mirrors: the run ends at the given coordinate
+        xDest += wDest + 1;
         wDest = -wDest;
         flipX = !flipX;
     }
-    if (hDest < 0) {
-        yDest += hDest;
+    if (hDest < 0) { // a negative size mirrors: the run ends at the given coordinate
+        yDest += hDest + 1;
         hDest = -hDest;
         flipY = !flipY;
     }
-    if (wSrc < 0) {
-        xSrc += wSrc;
+    if (wSrc < 0) { // a negative size mirrors: the run ends at the given coordinate
+        xSrc += wSrc + 1;
         wSrc = -wSrc;
         flipX = !flipX;
     }
-    if (hSrc < 0) {
-        ySrc += hSrc;
+    if (hSrc < 0) { // a negative size mirrors: the run ends at the given coordinate
+        ySrc += hSrc + 1;
         hSrc = -hSrc;
         flipY = !flipY;
     }
@@ -1272,7 +1297,7 @@ int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int wDest, int hDest, in
                     int ay = topRow + int(int64_t(ky) * hSrc / hDest);
                     int by = std::max(ay + 1, topRow + int((int64_t(ky) + 1) * hSrc / hDest));
                     uint64_t sr = 0, sg = 0, sb = 0, n = 0;
-                    uint32_t px;
+                    uint32_t px = 0;
                     for (int yy = std::max(ay, 0); yy < std::min(by, f.height); ++yy)
                         for (int xx = std::max(ax, 0); xx < std::min(bx, f.width); ++xx) {
                             ReadDibRow(f, data, yy, xx, 1, &px);

@@ -4,6 +4,7 @@
 #include "win32/kernel/utf8.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -43,7 +44,12 @@ bool MatchFace(const std::string& family, int lfWeight, bool italic, Match& out)
         out = it->second;
         return true;
     }
-    static bool inited = FcInit();
+    static bool inited = [] {
+        if (!FcInit())
+            return false;
+        std::atexit([] { FcFini(); }); // hands fontconfig's caches back at exit
+        return true;
+    }();
     if (!inited)
         return false;
     FcPattern* pat = FcPatternCreate();
