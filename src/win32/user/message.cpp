@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 #include <unordered_map>
 
 namespace marvane::user {
@@ -245,6 +246,10 @@ LRESULT WINAPI SendMessageTimeoutA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lP
         // Messages sent to this thread while it waits are handled, so that two threads that
         // send to each other do not block.
         ProcessSent(*self);
+        // A reply usually comes within microseconds: look a few times before sleeping.
+        uint64_t seenVersion = self->version.load();
+        for (int i = 0; i < 200 && !s->done.load() && self->version.load() == seenVersion; i++)
+            std::this_thread::yield();
         std::unique_lock<std::mutex> g(self->m);
         if (s->done)
             break;
@@ -425,6 +430,8 @@ BOOL WINAPI GetMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFil
             SetLastError(ERROR_SUCCESS);
             return lpMsg->message != WM_QUIT;
         }
+        for (int i = 0; i < 200 && q->version.load() == seen; i++)
+            std::this_thread::yield();
         std::unique_lock<std::mutex> g(q->m);
         if (q->version != seen)
             continue;
