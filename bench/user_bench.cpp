@@ -44,8 +44,8 @@ void Register(const char* name, WNDPROC proc) {
 
 void SendSameThread(benchmark::State& state) {
     Register("BenchEcho", EchoProc);
-    HWND h = CreateWindowExA(0, "BenchEcho", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
-                             nullptr, nullptr);
+    HWND h = CreateWindowExA(0, "BenchEcho", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                             nullptr);
     LRESULT sum = 0;
     for (auto _ : state)
         sum += SendMessageA(h, WM_USER, 1, 2);
