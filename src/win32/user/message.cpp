@@ -6,6 +6,7 @@
 #include "win32/time.h"
 
 #include <algorithm>
+#include <unistd.h>
 #include <chrono>
 #include <thread>
 #include <unordered_map>
@@ -23,11 +24,14 @@ Registry& Reg() {
     return *r;
 }
 
+void EndOfThread(Queue& q);
+
 struct QueueHolder {
     std::shared_ptr<Queue> q;
     ~QueueHolder() {
         if (!q)
             return;
+        EndOfThread(*q);
         std::lock_guard<std::mutex> g(Reg().m);
         Reg().queues.erase(q->tid);
     }
@@ -95,6 +99,40 @@ bool TakeTimer(Queue& q, HWND filter, UINT lo, UINT hi, bool remove, MSG* out) {
     if (remove)
         best->due = now + std::max<UINT>(best->period, 1);
     return true;
+}
+
+} // namespace
+
+namespace {
+
+// A thread that ends takes its windows with it (not the main thread, whose windows may belong
+// to objects already gone at exit); messages still waiting for it are answered with 0.
+void EndOfThread(Queue& q) {
+    if ((pid_t)q.tid != getpid()) {
+        for (;;) {
+            HWND h = nullptr;
+            {
+                Lock l(TreeLock());
+                for (Wnd* t : TopLevels())
+                    if (t->tid == q.tid && !t->destroying) {
+                        h = t->h;
+                        break;
+                    }
+            }
+            if (!h)
+                break;
+            DestroyWindow(h);
+        }
+    }
+    std::deque<std::shared_ptr<SentMsg>> left;
+    {
+        std::lock_guard<std::mutex> g(q.m);
+        left.swap(q.sent);
+        q.timers.clear();
+        q.posted.clear();
+    }
+    for (auto& s : left)
+        Reply(s, 0);
 }
 
 } // namespace
