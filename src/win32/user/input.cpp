@@ -598,8 +598,8 @@ BOOL WINAPI MarvaneInjectKey(UINT vk, BOOL down) {
               (!down && (vk == VK_MENU || vk == VK_LMENU || vk == VK_RMENU));
         ctrl = (k[VK_CONTROL] & 0x80) != 0;
         target = Input().focus ? Input().focus : Input().active;
-        if (Wnd* w = Find(target); !w || (Root(w)->style & WS_DISABLED))
-            target = Find(target) ? target : nullptr;
+        if (!Find(target))
+            target = nullptr;
     }
     if (!target) {
         SetLastError(ERROR_SUCCESS);
