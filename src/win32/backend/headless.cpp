@@ -16,9 +16,16 @@ public:
 
 } // namespace
 
+Backend* OpenX11();
+
+// Chosen once, at the first top-level window.
 Backend& Current() {
-    static Headless* headless = new Headless;
-    return *headless;
+    static Backend* backend = []() -> Backend* {
+        if (Backend* x = OpenX11())
+            return x;
+        return new Headless;
+    }();
+    return *backend;
 }
 
 } // namespace marvane::backend
