@@ -145,4 +145,44 @@ TEST(X11Display, WindowsShowAndTakeInput) {
     EXPECT_EQ(r, 0);
 }
 
+void CALLBACK ClickNo(HWND, UINT, UINT_PTR id, DWORD) {
+    HWND box = FindWindowA("MarvaneMessageBox", "Question");
+    if (!box)
+        return; // not up yet: the timer comes again
+    KillTimer(nullptr, id);
+    RECT r;
+    GetWindowRect(GetDlgItem(box, IDNO), &r);
+    MarvaneInjectMouseMove(r.left + 5, r.top + 5);
+    MarvaneInjectMouseButton(MARVANE_BUTTON_LEFT, TRUE);
+    MarvaneInjectMouseButton(MARVANE_BUTTON_LEFT, FALSE);
+}
+
+void CALLBACK PressEnter(HWND, UINT, UINT_PTR id, DWORD) {
+    if (!FindWindowA("MarvaneMessageBox", "Question"))
+        return;
+    KillTimer(nullptr, id);
+    MarvaneInjectKey(VK_RETURN, TRUE);
+    MarvaneInjectKey(VK_RETURN, FALSE);
+}
+
+TEST(X11Display, MessageBoxIsARealModalBox) {
+    VirtualServer server;
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    int r = marvane_test::RunInChild([&] {
+        setenv("DISPLAY", server.display().c_str(), 1);
+        setenv("MARVANE_DISPLAY", "x11", 1);
+        SetTimer(nullptr, 0, 20, ClickNo);
+        if (MessageBoxA(nullptr, "Save the changes?", "Question", MB_YESNO) != IDNO)
+            return 2;
+        if (FindWindowA("MarvaneMessageBox", nullptr))
+            return 3; // the box is gone
+        // Enter answers with the default button (the second one here)
+        SetTimer(nullptr, 0, 20, PressEnter);
+        if (MessageBoxA(nullptr, "Retry?", "Question", MB_RETRYCANCEL | MB_DEFBUTTON2) != IDCANCEL)
+            return 4;
+        return 0;
+    });
+    EXPECT_EQ(r, 0);
+}
+
 } // namespace
