@@ -52,6 +52,7 @@ bool Fits(const std::string& s) {
     return s.size() < kTraceBuffer;
 }
 
+// The marker counts when it can be opened for reading.
 bool Exists(const char* path) {
     HANDLE h =
         CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
