@@ -35,7 +35,11 @@ std::string FileOf(int n) {
     return path;
 }
 
-std::string Key(int i) { return "K" + std::to_string(i); }
+std::string Key(int i) {
+    std::string key(1, 'K');
+    key += std::to_string(i);
+    return key;
+}
 
 // The naive service: read the file, parse every line into a map, look the key up.
 std::string NaiveRead(const std::string& path, const std::string& section, const std::string& key) {
