@@ -1,9 +1,11 @@
 #include "config/sdk_search.h"
 
+#include "CFichier.h"
+#include "CRepertoire.h"
 #include "win32/files.h"
 #include "win32/kernel.h"
 #include "win32/shell.h"
-#include "win32/time.h"
+#include <ctime>
 
 #include <cstdint>
 #include <cstdio>
@@ -29,8 +31,8 @@ bool FileReadable(const char* path) {
 }
 
 bool FolderExists(const char* path) {
-    DWORD a = GetFileAttributesA(path);
-    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+    CRepertoire folder(path);
+    return folder.EstValide();
 }
 
 bool Test(const char* path, Target target) {
@@ -85,23 +87,22 @@ template <class Fn> bool ReadFolder(size_t size, std::string& out, Fn fn) {
 } // namespace
 
 std::string TimeText(const char* path) {
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    FILETIME local;
-    SYSTEMTIME st;
-    if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data) ||
-        !FileTimeToLocalFileTime(&data.ftLastWriteTime, &local) ||
-        !FileTimeToSystemTime(&local, &st))
+    CFichier entry(path);
+    CTime when = entry.Donne_DateHeureChange();
+    struct tm tm;
+    if (when.GetTime() == 0 || !when.GetLocalTm(&tm) || tm.tm_wday < 0 || tm.tm_wday > 6 ||
+        tm.tm_mon < 0 || tm.tm_mon > 11)
         return {};
+    // The "C" locale's names, whatever locale the application chose.
     static const char* const days[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                        "Thursday", "Friday", "Saturday"};
     static const char* const months[] = {"January",   "February", "March",    "April",
                                          "May",       "June",     "July",     "August",
                                          "September", "October",  "November", "December"};
-    if (st.wDayOfWeek > 6 || st.wMonth < 1 || st.wMonth > 12)
-        return {};
     char text[128];
-    std::snprintf(text, sizeof text, "%s, %s %02u, %u at %02u:%02u:%02u", days[st.wDayOfWeek],
-                  months[st.wMonth - 1], st.wDay, st.wYear, st.wHour, st.wMinute, st.wSecond);
+    std::snprintf(text, sizeof text, "%s, %s %02d, %d at %02d:%02d:%02d", days[tm.tm_wday],
+                  months[tm.tm_mon], tm.tm_mday, tm.tm_year + 1900, tm.tm_hour, tm.tm_min,
+                  tm.tm_sec);
     return text;
 }
 
