@@ -123,19 +123,20 @@ TEST(ProfileStress, KilledWriterNeverLeavesTornFile) {
         ASSERT_TRUE(WellFormed(text));
         ASSERT_EQ(KeyNames("s", f).size(), static_cast<size_t>(kKeys));
         ASSERT_EQ(KeyNames("pad", f).size(), 200u);
-        // Keys are written in order, generation after generation: keys 0..m hold G, the rest
-        // G - 1 (m may be the last key).
+        // Keys are written in order, generation after generation: keys 0..m hold the newest
+        // value and the rest the one before (what an earlier generation or round left), so the
+        // values change at most once along the keys.
         std::vector<int> values;
         for (int k = 0; k < kKeys; ++k)
             values.push_back(static_cast<int>(
                 GetPrivateProfileIntA("s", ("k" + std::to_string(k)).c_str(), -1, f.c_str())));
-        int g = values.front();
-        bool dropped = false;
-        for (int v : values) {
-            if (v == g - 1 && !dropped)
-                dropped = true;
-            ASSERT_TRUE(dropped ? v == g - 1 : v == g) << text;
+        int changes = 0;
+        for (size_t k = 1; k < values.size(); ++k) {
+            ASSERT_GE(values[k], 0) << text;
+            if (values[k] != values[k - 1])
+                ++changes;
         }
+        ASSERT_LE(changes, 1) << text;
     }
     // A later write takes over what the killed writer left behind.
     ASSERT_TRUE(WritePrivateProfileStringA("s", "after", "1", f.c_str()));
