@@ -26,6 +26,14 @@ std::string DateText(const COleDateTime& date, const char* format) {
     tm.tm_wday = t.wDayOfWeek;
     tm.tm_yday = date.GetDayOfYear() - 1;
     tm.tm_isdst = -1;
+    // The zone in force at that local date (%z, %Z): taken from a normalised copy, so that the
+    // date's own fields stay as given even inside a clock change.
+    std::tm zone = tm;
+    if (std::mktime(&zone) != static_cast<std::time_t>(-1)) {
+        tm.tm_isdst = zone.tm_isdst;
+        tm.tm_gmtoff = zone.tm_gmtoff;
+        tm.tm_zone = zone.tm_zone;
+    }
     std::ostringstream out;
     out.imbue(std::locale::classic()); // English day and month names
     out << std::put_time(&tm, format);

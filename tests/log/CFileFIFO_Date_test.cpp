@@ -72,3 +72,22 @@ TEST(CFileFIFO_Date, LongDateTextIsCut) {
     fifo.Ajoute("t", &d);
     EXPECT_EQ(ReadFile(path), std::string(255, 'y') + "|t\r\n");
 }
+
+// The zone conversions name the zone of the local date: its offset and abbreviation, summer or
+// winter.
+TEST(CFileFIFO_Date, ZoneOfTheLocalDate) {
+    TempDir dir;
+    const std::string path = dir / "zone.txt";
+    const int r = marvane_test::RunInChild([&] {
+        setenv("TZ", "Europe/Paris", 1);
+        tzset();
+        COleDateTime summer(2014, 7, 18, 10, 5, 0), winter(2014, 12, 18, 10, 5, 0);
+        CFileFIFO_Date fifo(path.c_str(), 10, "%H:%M %z %Z", " ", const_cast<char*>(";"));
+        fifo.Affecte_bAjouteDebut(false);
+        fifo.Ajoute("summer", &summer);
+        fifo.Ajoute("winter", &winter);
+        return 0;
+    });
+    ASSERT_EQ(r, 0);
+    EXPECT_EQ(ReadFile(path), "10:05 +0200 CEST summer;10:05 +0100 CET winter;");
+}
