@@ -86,7 +86,7 @@ TEST(CFileFIFO_Date, ZoneOfTheLocalDate) {
     TempDir dir;
     const std::string path = dir / "zone.txt";
     const int r = marvane_test::RunInChild([&] {
-        setenv("TZ", "Europe/Paris", 1);
+        setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1); // rules without a zone file
         tzset();
         COleDateTime summer(2014, 7, 18, 10, 5, 0), winter(2014, 12, 18, 10, 5, 0);
         CFileFIFO_Date fifo(path.c_str(), 10, "%H:%M %z %Z", " ", const_cast<char*>(";"));
