@@ -1,6 +1,7 @@
 #include "CFileFIFO.h"
 
 #include "framework/AfxMessageBox.h"
+#include "win32/windows.h"
 
 #include <algorithm>
 #include <cstring>
@@ -39,6 +40,29 @@ struct LineScan {
     }
 };
 
+// Opens the file for reading and writing with exclusive access, creating it when missing and
+// never truncating it. The file is first made to exist by an open that asks for no access and
+// shares everything, which never meets another addition's exclusive open; the exclusive open
+// then opens an existing file, so a refused addition never removes a file that another one has
+// just created and is writing.
+bool OpenExclusive(CFile& file, const char* path, CFileException* error) {
+    HANDLE h = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+        CloseHandle(h);
+        if (file.Open(path, CFile::modeReadWrite | CFile::shareExclusive, error))
+            return true;
+        if (error->m_cause != CFileException::fileNotFound)
+            return false;
+    }
+    // The file could not be made to exist, or was removed meanwhile: the open with creation
+    // gives the error of the creation.
+    return file.Open(path,
+                     CFile::modeCreate | CFile::modeNoTruncate | CFile::modeReadWrite |
+                         CFile::shareExclusive,
+                     error) != FALSE;
+}
+
 } // namespace
 
 CFileFIFO::CFileFIFO(const char* pszFichier, int nNbLignesMax, char* pszSeparateur)
@@ -55,8 +79,7 @@ bool CFileFIFO::Ajoute(const char* pszTexte) {
     const size_t sepLength = std::strlen(m_szSeparateur);
     try {
         CFileException* error = new CFileException;
-        if (!Open(m_pszFichier, modeCreate | modeNoTruncate | modeReadWrite | shareExclusive,
-                  error))
+        if (!OpenExclusive(*this, m_pszFichier, error))
             throw error;
         error->Delete();
 

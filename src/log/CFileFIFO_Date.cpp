@@ -1,5 +1,6 @@
 #include "CFileFIFO_Date.h"
 
+#include <cstring>
 #include <ctime>
 #include <iomanip>
 #include <locale>
@@ -9,6 +10,51 @@
 namespace {
 
 constexpr size_t kMaxDateText = 255;
+
+std::string Put(const std::tm& tm, const char* format) {
+    std::ostringstream out;
+    out.imbue(std::locale::classic()); // English day and month names
+    out << std::put_time(&tm, format);
+    return out.str();
+}
+
+// Resolves the # flag of the date formats: %#d, %#H, %#I, %#j, %#m, %#M, %#S, %#U, %#w, %#W,
+// %#y and %#Y give their number without leading zeros, %#c and %#x the long date (and time);
+// on any other conversion the flag is ignored.
+std::string WithoutFlags(const std::tm& tm, const char* format) {
+    std::string out;
+    for (const char* p = format; *p; ++p) {
+        if (*p != '%' || !p[1]) {
+            out += *p;
+            continue;
+        }
+        if (p[1] != '#') {
+            out.append(p, 2); // "%%" stays whole, so "%%#d" is the literal text %#d
+            ++p;
+            continue;
+        }
+        const char c = p[2];
+        if (!c) {
+            out += "%#";
+            break;
+        }
+        p += 2;
+        if (c == 'c') {
+            out += "%A, %B %d, %Y, %H:%M:%S";
+        } else if (c == 'x') {
+            out += "%A, %B %d, %Y";
+        } else if (std::strchr("dHIjmMSUwWyY", c)) {
+            const char conversion[] = {'%', c, 0};
+            const std::string number = Put(tm, conversion);
+            const size_t zeros = number.find_first_not_of('0');
+            out += zeros == std::string::npos ? std::string("0") : number.substr(zeros);
+        } else {
+            out += '%';
+            out += c;
+        }
+    }
+    return out;
+}
 
 std::string DateText(const COleDateTime& date, const char* format) {
     if (date.GetStatus() == COleDateTime::null)
@@ -26,10 +72,16 @@ std::string DateText(const COleDateTime& date, const char* format) {
     tm.tm_wday = t.wDayOfWeek;
     tm.tm_yday = date.GetDayOfYear() - 1;
     tm.tm_isdst = -1;
-    std::ostringstream out;
-    out.imbue(std::locale::classic()); // English day and month names
-    out << std::put_time(&tm, format);
-    std::string text = out.str();
+    // The zone in force at that local date (%z, %Z): taken from a normalised copy, so that the
+    // date's own fields stay as given even inside a clock change.
+    std::tm zone = tm;
+    if (std::mktime(&zone) != static_cast<std::time_t>(-1)) {
+        tm.tm_isdst = zone.tm_isdst;
+        tm.tm_gmtoff = zone.tm_gmtoff;
+        tm.tm_zone = zone.tm_zone;
+    }
+    std::string text =
+        Put(tm, std::strchr(format, '#') ? WithoutFlags(tm, format).c_str() : format);
     if (text.size() > kMaxDateText) {
         size_t n = kMaxDateText;
         while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)

@@ -14,6 +14,7 @@ using marvane_test::TempDir;
 TEST(CFileFIFO_Date, DatedLines) {
     TempDir dir;
     COleDateTime start(2014, 12, 18, 10, 5, 0);
+    COleDateTime early(2005, 3, 3, 9, 5, 7);
     COleDateTime nullDate;
     nullDate.SetStatus(COleDateTime::null);
     COleDateTime invalid(2014, 13, 1, 0, 0, 0);
@@ -30,6 +31,12 @@ TEST(CFileFIFO_Date, DatedLines) {
         {"%Y", " ; ", &nullDate, " ; Start\r\n"},
         {"%Y", " ; ", &invalid, "Invalid DateTime ; Start\r\n"},
         {"100%% %d", ":", &start, "100% 18:Start\r\n"},
+        // The # flag: numbers without leading zeros, long forms of %c and %x, ignored elsewhere.
+        {"%#d/%#m/%#y %#H:%#M:%#S %#j", "|", &early, "3/3/5 9:5:7 62|Start\r\n"},
+        {"%#I %#p %#A %#b %#Y", "|", &early, "9 AM Thursday Mar 2005|Start\r\n"},
+        {"%#x", "|", &early, "Thursday, March 03, 2005|Start\r\n"},
+        {"%#c", "|", &early, "Thursday, March 03, 2005, 09:05:07|Start\r\n"},
+        {"%%#d %#M", "|", &start, "%#d 5|Start\r\n"},
     };
     int i = 0;
     for (const Case& c : cases) {
@@ -71,4 +78,23 @@ TEST(CFileFIFO_Date, LongDateTextIsCut) {
     CFileFIFO_Date fifo(path.c_str(), 10, format.c_str(), "|", nullptr);
     fifo.Ajoute("t", &d);
     EXPECT_EQ(ReadFile(path), std::string(255, 'y') + "|t\r\n");
+}
+
+// The zone conversions name the zone of the local date: its offset and abbreviation, summer or
+// winter.
+TEST(CFileFIFO_Date, ZoneOfTheLocalDate) {
+    TempDir dir;
+    const std::string path = dir / "zone.txt";
+    const int r = marvane_test::RunInChild([&] {
+        setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1); // rules without a zone file
+        tzset();
+        COleDateTime summer(2014, 7, 18, 10, 5, 0), winter(2014, 12, 18, 10, 5, 0);
+        CFileFIFO_Date fifo(path.c_str(), 10, "%H:%M %z %Z", " ", const_cast<char*>(";"));
+        fifo.Affecte_bAjouteDebut(false);
+        fifo.Ajoute("summer", &summer);
+        fifo.Ajoute("winter", &winter);
+        return 0;
+    });
+    ASSERT_EQ(r, 0);
+    EXPECT_EQ(ReadFile(path), "10:05 +0200 CEST summer;10:05 +0100 CET winter;");
 }
