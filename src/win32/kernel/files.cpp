@@ -253,7 +253,23 @@ HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShar
         mode = O_RDONLY;
     else if (access == 0)
         mode = O_RDWR;
-    int fd = ::open(native.c_str(), flags | mode, 0666);
+    // A create that may open an existing file first tries to create it alone, so that
+    // "created" is known for sure even when another process creates the file at the same time.
+    int fd = -1;
+    bool created = false;
+    if ((flags & O_CREAT) && !(flags & O_EXCL) && !existed) {
+        fd = ::open(native.c_str(), flags | O_EXCL | mode, 0666);
+        if (fd >= 0) {
+            created = true;
+        } else if (errno == EEXIST) {
+            existed = true;
+            flags &= ~O_CREAT;
+        }
+    }
+    if (fd < 0)
+        fd = ::open(native.c_str(), flags | mode, 0666);
+    if (fd >= 0 && (flags & O_EXCL))
+        created = true;
     bool lockable = true;
     if (fd < 0 && errno == EACCES && writeOnly) {
         fd = ::open(native.c_str(), flags | O_WRONLY, 0666);
@@ -267,7 +283,6 @@ HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShar
         SetLastError(errno == EEXIST ? ERROR_FILE_EXISTS : ErrnoToWin32(errno, native));
         return INVALID_HANDLE_VALUE;
     }
-    bool created = (flags & O_CREAT) && !existed;
     auto f = std::make_shared<FileObject>();
     f->fd = fd;
     f->native = native;
@@ -278,10 +293,10 @@ HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShar
         return INVALID_HANDLE_VALUE;
     }
     f->key = FileKey{st.st_dev, st.st_ino};
+    // A refused share means another opener holds the file: it is never removed here, even when
+    // this call created it an instant before.
     if (!AcquireShare(*f, lockable)) {
         f->Release();
-        if (created)
-            ::unlink(native.c_str());
         return INVALID_HANDLE_VALUE;
     }
     if (truncate && existed && ftruncate(fd, 0) != 0) {
