@@ -12,7 +12,10 @@
 // it before any of them is destroyed.
 #include "CCycleThread.h"
 #include "CMarvaneApp.h"
+#include "CRepertoire.h"
 
+#include "config/trace_files.h"
+#include "log/log_registry.h"
 #include "win32/modules.h"
 #include "win32/sync.h"
 
@@ -22,7 +25,18 @@
 // 2. Set by every ending cycle thread; the process keeps it until it ends.
 HANDLE CCycleThread::m_hAnotherDead = CreateEventA(nullptr, FALSE, FALSE, nullptr);
 
+// 3. the table of configuration trace files
+marvane::config::TraceFileTable marvane::config::g_traceFiles;
+
+// 5, 6: the image-filter settings of the folder searches.
+CString CRepertoire::m_PathIniExtensionImage;
+CString CRepertoire::m_RubriqueIniExtensionImage;
+
 namespace {
+
+// 4. The log channel registry. At unload only the list itself is released: channels still in it
+// are neither destroyed nor closed.
+std::list<CLog*> theLogRegistry;
 
 CMarvaneApp theApp;
 
@@ -55,3 +69,7 @@ public:
 ModuleEntry theModuleEntry;
 
 } // namespace
+
+std::list<CLog*>& marvane::log::Registry() {
+    return theLogRegistry;
+}

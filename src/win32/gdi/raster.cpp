@@ -1,0 +1,937 @@
+// Pixels, lines, shapes, rectangle fills, edges and region painting.
+#include "gdi_internal.h"
+
+#include <cmath>
+
+namespace marvane::gdi {
+
+namespace {
+
+// Coverage of one shape over a box of the surface: 0 nothing, 1 brush, 2 pen, 3 pen gap.
+struct Mask {
+    RECT box{0, 0, 0, 0};
+    int w = 0, h = 0;
+    std::vector<uint8_t> m;
+    void Init(RECT b, const RECT& clip) {
+        box = RECT{std::max(b.left, clip.left), std::max(b.top, clip.top),
+                   std::min(b.right, clip.right), std::min(b.bottom, clip.bottom)};
+        w = std::max<LONG>(0, box.right - box.left);
+        h = std::max<LONG>(0, box.bottom - box.top);
+        if (w == 0 || h == 0)
+            w = h = 0;
+        m.assign(size_t(w) * h, 0);
+    }
+    bool Empty() const { return w == 0; }
+    uint8_t* At(int x, int y) {
+        if (x < box.left || y < box.top || x >= box.right || y >= box.bottom)
+            return nullptr;
+        return &m[size_t(y - box.top) * w + (x - box.left)];
+    }
+    void Set(int x, int y, uint8_t v, bool keepPen = true) {
+        uint8_t* p = At(x, y);
+        if (p && !(keepPen && *p == 2))
+            *p = v;
+    }
+};
+
+void ApplyMask(Target& t, Mask& mk, const DCState& st, uint32_t pen) {
+    if (mk.Empty())
+        return;
+    uint32_t bk = t.Color(st.bkColor);
+    const Brush* br = st.brush && st.brush->style != BS_NULL ? st.brush.get() : nullptr;
+    ForEachClipped(t, mk.box, [&](const RECT& p) {
+        for (int y = p.top; y < p.bottom; ++y) {
+            uint32_t* row = t.s.Row(y);
+            const uint8_t* mrow = &mk.m[size_t(y - mk.box.top) * mk.w];
+            for (int x = p.left; x < p.right; ++x) {
+                uint8_t v = mrow[x - mk.box.left];
+                if (!v)
+                    continue;
+                uint32_t c;
+                if (v == 2)
+                    c = pen;
+                else if (v == 3)
+                    c = bk;
+                else if (!br || !BrushPixel(*br, st, t, x, y, &c))
+                    continue;
+                row[x] = Mix2(st.rop2, c, row[x]);
+            }
+        }
+    });
+}
+
+// Dash pattern of a pen, in pixels (scaled by the width for wide pens).
+const std::vector<int>* DashOf(int type) {
+    static const std::vector<int> dash{18, 6}, dot{3, 3}, dashdot{9, 6, 3, 6},
+        dashdotdot{9, 3, 3, 3, 3, 3};
+    switch (type) {
+    case PS_DASH:
+        return &dash;
+    case PS_DOT:
+        return &dot;
+    case PS_DASHDOT:
+        return &dashdot;
+    case PS_DASHDOTDOT:
+        return &dashdotdot;
+    }
+    return nullptr;
+}
+
+// Draws connected segments with the selected pen; the style runs on across segments.
+class LinePainter {
+public:
+    LinePainter(Target& t, const DCState& st) : m_t(t), m_st(st) {
+        const Pen& p = *st.pen;
+        m_type = p.Type();
+        m_width = p.width;
+        m_color = t.Color(PenColor(p, st));
+        m_bk = t.Color(st.bkColor);
+        m_dash = DashOf(m_type);
+        m_opaque = st.bkMode == OPAQUE;
+        int pad = m_width + 1;
+        m_near = RECT{t.box.left - pad, t.box.top - pad, t.box.right + pad, t.box.bottom + pad};
+    }
+    bool Null() const { return m_type == PS_NULL; }
+    bool Wide() const { return m_width > 1; }
+
+    // Points in surface coordinates. Wide pens collect into a mask drawn by Finish.
+    void Begin(const POINT* pts, int n) {
+        if (!Wide())
+            return;
+        RECT b{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+        for (int i = 0; i < n; ++i) {
+            b.left = std::min(b.left, pts[i].x);
+            b.top = std::min(b.top, pts[i].y);
+            b.right = std::max(b.right, pts[i].x + 1);
+            b.bottom = std::max(b.bottom, pts[i].y + 1);
+        }
+        int pad = m_width;
+        m_mask.Init(RECT{b.left - pad, b.top - pad, b.right + pad, b.bottom + pad}, m_t.box);
+        BuildStamp();
+    }
+
+    void Segment(POINT a, POINT b, bool last) {
+        int dx = std::abs(b.x - a.x), dy = std::abs(b.y - a.y);
+        int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
+        int steps = std::max(dx, dy);
+        int x = a.x, y = a.y;
+        int err = (dx > dy ? dx : -dy) / 2;
+        for (int i = 0; i < steps; ++i) {
+            Plot(x, y);
+            int e2 = err;
+            if (e2 > -dx) {
+                err -= dy;
+                x += sx;
+            }
+            if (e2 < dy) {
+                err += dx;
+                y += sy;
+            }
+        }
+        if (last && Wide())
+            Plot(b.x, b.y); // round end of a wide line
+    }
+
+    void Finish() {
+        if (Wide())
+            ApplyMask(m_t, m_mask, m_st, m_color);
+    }
+
+    Mask& mask() { return m_mask; }
+
+private:
+    bool On() {
+        if (!m_dash)
+            return true;
+        const std::vector<int>& d = *m_dash;
+        int scale = Wide() ? m_width : 1;
+        bool on = (m_seg % 2) == 0;
+        if (++m_pos >= d[size_t(m_seg)] * scale) {
+            m_pos = 0;
+            m_seg = (m_seg + 1) % int(d.size());
+        }
+        return on;
+    }
+
+    void Plot(int x, int y) {
+        bool on = On();
+        if (!on && !m_opaque)
+            return;
+        if (x < m_near.left || x >= m_near.right || y < m_near.top || y >= m_near.bottom)
+            return; // too far from the visible part to touch it
+        if (!Wide()) {
+            if (m_t.Visible(x, y)) {
+                uint32_t* p = m_t.s.Row(y) + x;
+                *p = Mix2(m_st.rop2, on ? m_color : m_bk, *p);
+            }
+            return;
+        }
+        for (auto& o : m_stamp)
+            m_mask.Set(x + o.x, y + o.y, on ? 2 : 3, true);
+    }
+
+    void BuildStamp() {
+        m_stamp.clear();
+        int h = m_width / 2;
+        double c = (m_width - 1) / 2.0 - h, r = m_width / 2.0;
+        for (int j = -h; j <= m_width - 1 - h; ++j)
+            for (int i = -h; i <= m_width - 1 - h; ++i)
+                if ((i - c) * (i - c) + (j - c) * (j - c) <= r * r + 1e-9)
+                    m_stamp.push_back(POINT{i, j});
+    }
+
+    Target& m_t;
+    const DCState& m_st;
+    int m_type, m_width;
+    uint32_t m_color, m_bk;
+    const std::vector<int>* m_dash;
+    bool m_opaque;
+    int m_seg = 0, m_pos = 0;
+    Mask m_mask;
+    std::vector<POINT> m_stamp;
+    RECT m_near;
+};
+
+void DrawPolyline(Target& t, const DCState& st, const std::vector<POINT>& pts) {
+    if (!st.pen || pts.size() < 2)
+        return;
+    LinePainter lp(t, st);
+    if (lp.Null())
+        return;
+    lp.Begin(pts.data(), int(pts.size()));
+    for (size_t i = 0; i + 1 < pts.size(); ++i)
+        lp.Segment(pts[i], pts[i + 1], i + 2 == pts.size());
+    lp.Finish();
+}
+
+std::vector<POINT> ToSurface(const Target& t, const POINT* p, int n) {
+    std::vector<POINT> v(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        v[size_t(i)] = POINT{Coord(p[i].x) + t.ox, Coord(p[i].y) + t.oy};
+    return v;
+}
+
+// Fills the mask with polygon interiors (pixel centres), value v.
+void FillPolygonMask(Mask& mk, const std::vector<POINT>& pts, int mode, uint8_t v) {
+    size_t n = pts.size();
+    std::vector<std::pair<double, int>> xs;
+    for (int y = mk.box.top; y < mk.box.bottom; ++y) {
+        double cy = y + 0.5;
+        xs.clear();
+        for (size_t i = 0; i < n; ++i) {
+            POINT a = pts[i], b = pts[(i + 1) % n];
+            if (a.y == b.y)
+                continue;
+            int dir = b.y > a.y ? 1 : -1;
+            double y0 = std::min(a.y, b.y), y1 = std::max(a.y, b.y);
+            if (cy < y0 || cy >= y1)
+                continue;
+            double x = a.x + (cy - a.y) * double(b.x - a.x) / double(b.y - a.y);
+            xs.emplace_back(x, dir);
+        }
+        std::sort(xs.begin(), xs.end());
+        int wind = 0;
+        for (size_t k = 0; k + 1 < xs.size(); ++k) {
+            wind += xs[k].second;
+            bool in = mode == WINDING ? wind != 0 : (k % 2) == 0;
+            if (!in)
+                continue;
+            int x0 = int(std::ceil(xs[k].first - 0.5)), x1 = int(std::ceil(xs[k + 1].first - 0.5));
+            for (int x = std::max<int>(x0, mk.box.left); x < std::min<int>(x1, mk.box.right); ++x)
+                mk.Set(x, y, v);
+        }
+    }
+}
+
+RECT Normalized(int l, int t, int r, int b) {
+    return RECT{std::min(l, r), std::min(t, b), std::max(l, r), std::max(t, b)};
+}
+
+bool InEllipse(double px, double py, double cx, double cy, double a, double b) {
+    if (a <= 0 || b <= 0)
+        return false;
+    double u = (px - cx) / a, v = (py - cy) / b;
+    return u * u + v * v <= 1.0;
+}
+
+int Ok(int v = TRUE) {
+    SetLastError(ERROR_SUCCESS);
+    return v;
+}
+
+int Bad(DWORD e) {
+    SetLastError(e);
+    return FALSE;
+}
+
+std::shared_ptr<Brush> BrushArg(HBRUSH hbr) {
+    uintptr_t v = reinterpret_cast<uintptr_t>(hbr);
+    if (v >= 1 && v <= 31) // COLOR_xxx + 1
+        return FindAs<Brush>(GetSysColorBrush(int(v - 1)), Kind::Brush);
+    return FindAs<Brush>(hbr, Kind::Brush);
+}
+
+void EdgeLine(Target& t, int x0, int y0, int x1, int y1, uint32_t c) {
+    FillBox(t, RECT{x0, y0, x1, y1}, c, R2_COPYPEN);
+}
+
+} // namespace
+
+} // namespace marvane::gdi
+
+using namespace marvane::gdi;
+
+extern "C" {
+
+COLORREF WINAPI SetPixel(HDC hdc, int x, int y, COLORREF color) {
+    Guard g(Lock());
+    auto dc = DCOf(hdc);
+    if (!dc)
+        return CLR_INVALID;
+    Drawing d(*dc);
+    int sx = Coord(x) + d.t.ox, sy = Coord(y) + d.t.oy;
+    if (!d.t.Visible(sx, sy)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return CLR_INVALID;
+    }
+    uint32_t c = d.t.Color(color);
+    d.t.s.Row(sy)[sx] = c;
+    SetLastError(ERROR_SUCCESS);
+    return ToColorRef(c);
+}
+
+BOOL WINAPI SetPixelV(HDC hdc, int x, int y, COLORREF color) {
+    return SetPixel(hdc, x, y, color) != CLR_INVALID;
+}
+
+COLORREF WINAPI GetPixel(HDC hdc, int x, int y) {
+    Guard g(Lock());
+    auto dc = DCOf(hdc);
+    if (!dc)
+        return CLR_INVALID;
+    Target t = Begin(*dc); // no drawing: nothing to push back
+    int sx = Coord(x) + t.ox, sy = Coord(y) + t.oy;
+    if (!t.Visible(sx, sy)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return CLR_INVALID;
+    }
+    SetLastError(ERROR_SUCCESS);
+    return ToColorRef(t.s.Row(sy)[sx] & 0xFFFFFF);
+}
+
+BOOL WINAPI MoveToEx(HDC hdc, int x, int y, LPPOINT old) {
+    Guard g(Lock());
+    auto dc = DCOf(hdc);
+    if (!dc)
+        return FALSE;
+    if (old)
+        *old = dc->st.pos;
+    dc->st.pos = POINT{x, y};
+    return Ok();
+}
+
+BOOL WINAPI LineTo(HDC hdc, int x, int y) {
+    Guard g(Lock());
+    auto dc = DCOf(hdc);
+    if (!dc)
+        return FALSE;
+    {
+        Drawing d(*dc);
+        POINT p[2] = {dc->st.pos, POINT{x, y}};
+        DrawPolyline(d.t, dc->st, ToSurface(d.t, p, 2));
+    }
+    dc->st.pos = POINT{x, y};
+    return Ok();
+}
+
+BOOL WINAPI Polyline(HDC hdc, const POINT* apt, int cpt) {
+    Guard g(Lock());
+    auto dc = DCOf(hdc);
+    if (!dc)
+        return FALSE;
+    if (!apt || cpt < 2)
+        return Bad(ERROR_INVALID_PARAMETER);
+    Drawing d(*dc);
+    DrawPolyline(d.t, dc->st, ToSurface(d.t, apt, cpt));
+    return Ok();
+}
+
+BOOL WINAPI PolylineTo(HDC hdc, const POINT* apt, DWORD cpt) {
+    Guard g(Lock());
+    auto dc = DCOf(hdc);
+    if (!dc)
+        return FALSE;
+    if (!apt || cpt == 0 || cpt > 1u << 24)
+        return Bad(ERROR_INVALID_PARAMETER);
+    std::vector<POINT> pts{dc->st.pos};
+    pts.insert(pts.end(), apt, apt + cpt);
+    {
+        Drawing d(*dc);
+        DrawPolyline(d.t, dc->st, ToSurface(d.t, pts.data(), int(pts.size())));
+    }
+    dc->st.pos = apt[cpt - 1];
+    return Ok();
+}
+
+BOOL WINAPI Polygon(HDC hdc, const POINT* apt, int cpt) {
+    Guard g(Lock());
+    auto dc = DCOf(hdc);
+    if (!dc)
+        return FALSE;
+    if (!apt || cpt < 2)
+        return Bad(ERROR_INVALID_PARAMETER);
+    Drawing d(*dc);
+    Target& t = d.t;
+    DCState& st = dc->st;
+    std::vector<POINT> pts = ToSurface(t, apt, cpt);
+    std::vector<POINT> closed = pts;
+    closed.push_back(pts.front());
+    LinePainter lp(t, st);
+    int pad = std::max(2, st.pen ? st.pen->width + 1 : 2);
+    RECT b{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    for (auto& p : pts) {
+        b.left = std::min(b.left, p.x - pad);
+        b.top = std::min(b.top, p.y - pad);
+        b.right = std::max(b.right, p.x + pad);
+        b.bottom = std::max(b.bottom, p.y + pad);
+    }
+    // a one-pixel pen is collected into the same mask so that each pixel is painted once
+    Mask mk;
+    if (lp.Wide()) {
+        lp.Begin(closed.data(), int(closed.size()));
+        for (size_t i = 0; i + 1 < closed.size(); ++i)
+            lp.Segment(closed[i], closed[i + 1], false);
+        Mask& pm = lp.mask();
+        FillPolygonMask(pm, pts, st.polyFill, 1);
+        ApplyMask(t, pm, st, t.Color(PenColor(*st.pen, st)));
+        return Ok();
+    }
+    mk.Init(b, t.box);
+    if (!lp.Null()) {
+        // plot the outline into the mask with the pen's style
+        const std::vector<int>* dash = DashOf(st.pen->Type());
+        int seg = 0, pos = 0;
+        for (size_t i = 0; i + 1 < closed.size(); ++i) {
+            POINT a = closed[i], e = closed[i + 1];
+            int dx = std::abs(e.x - a.x), dy = std::abs(e.y - a.y);
+            int sx = a.x < e.x ? 1 : -1, sy = a.y < e.y ? 1 : -1;
+            int steps = std::max(dx, dy), x = a.x, y = a.y, err = (dx > dy ? dx : -dy) / 2;
+            for (int k = 0; k < steps; ++k) {
+                bool on = true;
+                if (dash) {
+                    on = seg % 2 == 0;
+                    if (++pos >= (*dash)[size_t(seg)]) {
+                        pos = 0;
+                        seg = (seg + 1) % int(dash->size());
+                    }
+                }
+                if (on || st.bkMode == OPAQUE)
+                    mk.Set(x, y, on ? 2 : 3, true); // outside the mask box: ignored
+                int e2 = err;
+                if (e2 > -dx) {
+                    err -= dy;
+                    x += sx;
+                }
+                if (e2 < dy) {
+                    err += dx;
+                    y += sy;
+                }
+            }
+        }
+    }
+    FillPolygonMask(mk, pts, st.polyFill, 1);
+    ApplyMask(t, mk, st, st.pen ? t.Color(PenColor(*st.pen, st)) : 0);
+    return Ok();
+}
+
+BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) {
+    Guard g(Lock());
+    auto dc = DCOf(hdc);
+    if (!dc)
+        return FALSE;
+    Drawing d(*dc);
+    Target& t = d.t;
+    DCState& st = dc->st;
+    RECT r = Normalized(Coord(left) + t.ox, Coord(top) + t.oy, Coord(right) + t.ox,
+                        Coord(bottom) + t.oy);
+    const Pen* pen = st.pen.get();
+    int type = pen ? pen->Type() : PS_NULL;
+    if (type == PS_NULL) { // without outline the fill is one pixel smaller
+        Mask mk;
+        mk.Init(RECT{r.left, r.top, r.right - 1, r.bottom - 1}, t.box);
+        std::fill(mk.m.begin(), mk.m.end(), uint8_t(1));
+        ApplyMask(t, mk, st, 0);
+        return Ok();
+    }
+    int w = pen->width;
+    RECT outer;
+    if (type == PS_INSIDEFRAME || w == 1)
+        outer = r;
+    else {
+        int h = w / 2;
+        outer = RECT{r.left - h, r.top - h, r.right - 1 - h + w, r.bottom - 1 - h + w};
+    }
+    RECT inner{outer.left + w, outer.top + w, outer.right - w, outer.bottom - w};
+    Mask mk;
+    mk.Init(outer, t.box);
+    if (mk.Empty())
+        return Ok();
+    for (int y = mk.box.top; y < mk.box.bottom; ++y)
+        for (int x = mk.box.left; x < mk.box.right; ++x)
+            *mk.At(x, y) =
+                (x >= inner.left && x < inner.right && y >= inner.top && y < inner.bottom) ? 1 : 0;
+    if (DashOf(type)) { // styled outline along the rectangle's path
+        Mask border = mk;
+        LinePainter lp(t, st);
+        POINT path[5] = {{r.left, r.top},
+                         {r.right - 1, r.top},
+                         {r.right - 1, r.bottom - 1},
+                         {r.left, r.bottom - 1},
+                         {r.left, r.top}};
+        if (lp.Wide()) {
+            lp.Begin(path, 5);
+            for (int i = 0; i < 4; ++i)
+                lp.Segment(path[i], path[i + 1], false);
+            Mask& pm = lp.mask();
+            for (int y = pm.box.top; y < pm.box.bottom; ++y)
+                for (int x = pm.box.left; x < pm.box.right; ++x) {
+                    uint8_t* m = pm.At(x, y);
+                    if (!*m && x >= inner.left && x < inner.right && y >= inner.top &&
+                        y < inner.bottom)
+                        *m = 1;
+                }
+            ApplyMask(t, pm, st, t.Color(PenColor(*pen, st)));
+            return Ok();
+        }
+        ApplyMask(t, mk, st, 0); // the interior first, then the outline on the border pixels
+        std::vector<POINT> pts(path, path + 5);
+        DrawPolyline(t, st, pts);
+        return Ok();
+    }
+    for (int y = mk.box.top; y < mk.box.bottom; ++y)
+        for (int x = mk.box.left; x < mk.box.right; ++x) {
+            uint8_t* m = mk.At(x, y);
+            if (!*m)
+                *m = 2;
+        }
+    ApplyMask(t, mk, st, t.Color(PenColor(*pen, st)));
+    return Ok();
+}
+
+BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom) {
+    Guard g(Lock());
+    auto dc = DCOf(hdc);
+    if (!dc)
+        return FALSE;
+    Drawing d(*dc);
+    Target& t = d.t;
+    DCState& st = dc->st;
+    RECT r = Normalized(Coord(left) + t.ox, Coord(top) + t.oy, Coord(right) + t.ox,
+                        Coord(bottom) + t.oy);
+    const Pen* pen = st.pen.get();
+    int type = pen ? pen->Type() : PS_NULL;
+    double cx = (r.left + r.right) / 2.0, cy = (r.top + r.bottom) / 2.0;
+    double a = (r.right - r.left) / 2.0, b = (r.bottom - r.top) / 2.0;
+    if (type == PS_NULL) { // one pixel smaller, as for rectangles
+        a -= 0.5;
+        b -= 0.5;
+        cx -= 0.5;
+        cy -= 0.5;
+    }
+    Mask mk;
+    mk.Init(r, t.box);
+    if (mk.Empty())
+        return Ok();
+    int w = type == PS_NULL ? 0 : pen->width;
+    double ia = a - std::max(0, w - 1), ib = b - std::max(0, w - 1);
+    bool styled = DashOf(type) != nullptr;
+    for (int y = mk.box.top; y < mk.box.bottom; ++y)
+        for (int x = mk.box.left; x < mk.box.right; ++x) {
+            double px = x + 0.5, py = y + 0.5;
+            if (!InEllipse(px, py, cx, cy, a, b))
+                continue;
+            bool ring = false;
+            if (w > 0) {
+                bool deep =
+                    InEllipse(px, py, cx, cy, ia, ib) && InEllipse(px - 1, py, cx, cy, ia, ib) &&
+                    InEllipse(px + 1, py, cx, cy, ia, ib) &&
+                    InEllipse(px, py - 1, cx, cy, ia, ib) && InEllipse(px, py + 1, cx, cy, ia, ib);
+                ring = !deep;
+            }
+            *mk.At(x, y) = ring && !styled ? 2 : 1;
+        }
+    if (!styled) {
+        ApplyMask(t, mk, st, w ? t.Color(PenColor(*pen, st)) : 0);
+        return Ok();
+    }
+    // styled outline: the ring follows a traced path around the centre line of the pen
+    double pa = a - w / 2.0, pb = b - w / 2.0;
+    int n = std::max(16, int(std::min(4 * (pa + pb), 65536.0)));
+    std::vector<POINT> path;
+    for (int i = 0; i <= n; ++i) {
+        double ang = 2 * M_PI * i / n;
+        POINT p{int(std::floor(cx + pa * std::cos(ang))), int(std::floor(cy - pb * std::sin(ang)))};
+        if (path.empty() || path.back().x != p.x || path.back().y != p.y)
+            path.push_back(p);
+    }
+    LinePainter lp(t, st);
+    if (lp.Wide()) {
+        lp.Begin(path.data(), int(path.size()));
+        for (size_t i = 0; i + 1 < path.size(); ++i)
+            lp.Segment(path[i], path[i + 1], false);
+        Mask& pm = lp.mask();
+        for (int y = pm.box.top; y < pm.box.bottom; ++y)
+            for (int x = pm.box.left; x < pm.box.right; ++x) {
+                uint8_t* m = pm.At(x, y);
+                uint8_t* inner = mk.At(x, y);
+                if (!*m && inner && *inner)
+                    *m = 1;
+            }
+        ApplyMask(t, pm, st, t.Color(PenColor(*pen, st)));
+        return Ok();
+    }
+    ApplyMask(t, mk, st, 0);
+    DrawPolyline(t, st, path);
+    return Ok();
+}
+
+int WINAPI FillRect(HDC hdc, const RECT* rc, HBRUSH hbr) {
+    Guard g(Lock());
+    auto dc = DCOf(hdc);
+    if (!dc)
+        return FALSE;
+    auto b = BrushArg(hbr);
+    if (!rc || !b)
+        return Bad(rc ? ERROR_INVALID_HANDLE : ERROR_INVALID_PARAMETER);
+    Drawing d(*dc);
+    RECT r{Coord(rc->left) + d.t.ox, Coord(rc->top) + d.t.oy, Coord(rc->right) + d.t.ox,
+           Coord(rc->bottom) + d.t.oy};
+    FillBoxBrush(d.t, r, *b, dc->st, R2_COPYPEN);
+    return Ok();
+}
+
+int WINAPI FrameRect(HDC hdc, const RECT* rc, HBRUSH hbr) {
+    Guard g(Lock());
+    auto dc = DCOf(hdc);
+    if (!dc)
+        return FALSE;
+    auto b = BrushArg(hbr);
+    if (!rc || !b)
+        return Bad(rc ? ERROR_INVALID_HANDLE : ERROR_INVALID_PARAMETER);
+    if (rc->right <= rc->left || rc->bottom <= rc->top)
+        return Ok();
+    Drawing d(*dc);
+    Target& t = d.t;
+    RECT r{Coord(rc->left) + t.ox, Coord(rc->top) + t.oy, Coord(rc->right) + t.ox,
+           Coord(rc->bottom) + t.oy};
+    FillBoxBrush(t, RECT{r.left, r.top, r.right, r.top + 1}, *b, dc->st, R2_COPYPEN);
+    if (r.bottom - r.top > 1)
+        FillBoxBrush(t, RECT{r.left, r.bottom - 1, r.right, r.bottom}, *b, dc->st, R2_COPYPEN);
+    FillBoxBrush(t, RECT{r.left, r.top + 1, r.left + 1, r.bottom - 1}, *b, dc->st, R2_COPYPEN);
+    if (r.right - r.left > 1)
+        FillBoxBrush(t, RECT{r.right - 1, r.top + 1, r.right, r.bottom - 1}, *b, dc->st,
+                     R2_COPYPEN);
+    return Ok();
+}
+
+BOOL WINAPI InvertRect(HDC hdc, const RECT* rc) {
+    Guard g(Lock());
+    auto dc = DCOf(hdc);
+    if (!dc)
+        return FALSE;
+    if (!rc)
+        return Bad(ERROR_INVALID_PARAMETER);
+    Drawing d(*dc);
+    FillBox(d.t,
+            RECT{Coord(rc->left) + d.t.ox, Coord(rc->top) + d.t.oy, Coord(rc->right) + d.t.ox,
+                 Coord(rc->bottom) + d.t.oy},
+            0, R2_NOT);
+    return Ok();
+}
+
+BOOL WINAPI DrawFocusRect(HDC hdc, const RECT* rc) {
+    Guard g(Lock());
+    auto dc = DCOf(hdc);
+    if (!dc)
+        return FALSE;
+    if (!rc)
+        return Bad(ERROR_INVALID_PARAMETER);
+    Drawing d(*dc);
+    Target& t = d.t;
+    RECT r{Coord(rc->left) + t.ox, Coord(rc->top) + t.oy, Coord(rc->right) + t.ox,
+           Coord(rc->bottom) + t.oy};
+    if (r.right <= r.left || r.bottom <= r.top)
+        return Ok();
+    // every other pixel of the one-pixel frame is inverted (XOR): drawing twice erases it
+    auto dot = [&](int x, int y) {
+        if (((x + y) & 1) == 0 && t.Visible(x, y)) {
+            uint32_t* p = t.s.Row(y) + x;
+            *p = (*p ^ 0xFFFFFF) & 0xFFFFFF;
+        }
+    };
+    for (int x = r.left; x < r.right; ++x) {
+        dot(x, r.top);
+        if (r.bottom - 1 > r.top)
+            dot(x, r.bottom - 1);
+    }
+    for (int y = r.top + 1; y < r.bottom - 1; ++y) {
+        dot(r.left, y);
+        if (r.right - 1 > r.left)
+            dot(r.right - 1, y);
+    }
+    return Ok();
+}
+
+BOOL WINAPI DrawEdge(HDC hdc, LPRECT qrc, UINT edge, UINT flags) {
+    Guard g(Lock());
+    auto dc = DCOf(hdc);
+    if (!dc)
+        return FALSE;
+    if (!qrc)
+        return Bad(ERROR_INVALID_PARAMETER);
+    RECT r = *qrc;
+    {
+        Drawing d(*dc);
+        Target& t = d.t;
+        RECT s{Coord(r.left) + t.ox, Coord(r.top) + t.oy, Coord(r.right) + t.ox,
+               Coord(r.bottom) + t.oy};
+        // (top-left, bottom-right) colours of the outer and inner lines
+        int tlOuter = -1, brOuter = -1, tlInner = -1, brInner = -1;
+        if (flags & BF_MONO) {
+            if (edge & BDR_OUTER)
+                tlOuter = brOuter = COLOR_WINDOWFRAME;
+            if (edge & BDR_INNER)
+                tlInner = brInner = COLOR_WINDOW;
+        } else if (flags & BF_FLAT) {
+            if (edge & BDR_OUTER)
+                tlOuter = brOuter = COLOR_BTNSHADOW;
+            if (edge & BDR_INNER)
+                tlInner = brInner = COLOR_BTNFACE;
+        } else {
+            bool soft = flags & BF_SOFT;
+            if (edge & BDR_RAISEDOUTER) {
+                tlOuter = soft ? COLOR_BTNHIGHLIGHT : COLOR_3DLIGHT;
+                brOuter = COLOR_3DDKSHADOW;
+            } else if (edge & BDR_SUNKENOUTER) {
+                tlOuter = soft ? COLOR_3DDKSHADOW : COLOR_BTNSHADOW;
+                brOuter = COLOR_BTNHIGHLIGHT;
+            }
+            if (edge & BDR_RAISEDINNER) {
+                tlInner = soft ? COLOR_3DLIGHT : COLOR_BTNHIGHLIGHT;
+                brInner = COLOR_BTNSHADOW;
+            } else if (edge & BDR_SUNKENINNER) {
+                tlInner = soft ? COLOR_BTNSHADOW : COLOR_3DDKSHADOW;
+                brInner = COLOR_3DLIGHT;
+            }
+        }
+        auto ring = [&](int tl, int br) {
+            if (tl < 0 && br < 0)
+                return;
+            if (s.right <= s.left || s.bottom <= s.top)
+                return;
+            if (tl >= 0) {
+                uint32_t c = t.mono ? Quantize(SysPixel(tl)) : SysPixel(tl);
+                if (flags & BF_TOP)
+                    EdgeLine(t, s.left, s.top, s.right, s.top + 1, c);
+                if (flags & BF_LEFT)
+                    EdgeLine(t, s.left, s.top, s.left + 1, s.bottom, c);
+            }
+            if (br >= 0) {
+                uint32_t c = t.mono ? Quantize(SysPixel(br)) : SysPixel(br);
+                if (flags & BF_BOTTOM)
+                    EdgeLine(t, s.left, s.bottom - 1, s.right, s.bottom, c);
+                if (flags & BF_RIGHT)
+                    EdgeLine(t, s.right - 1, s.top, s.right, s.bottom, c);
+            }
+            if (flags & BF_LEFT)
+                ++s.left;
+            if (flags & BF_TOP)
+                ++s.top;
+            if (flags & BF_RIGHT)
+                --s.right;
+            if (flags & BF_BOTTOM)
+                --s.bottom;
+        };
+        ring(tlOuter, brOuter);
+        ring(tlInner, brInner);
+        if ((flags & BF_MIDDLE) && s.left < s.right && s.top < s.bottom)
+            FillBox(t, s, t.mono ? Quantize(SysPixel(COLOR_BTNFACE)) : SysPixel(COLOR_BTNFACE),
+                    R2_COPYPEN);
+        if (flags & BF_ADJUST)
+            *qrc = RECT{s.left - t.ox, s.top - t.oy, s.right - t.ox, s.bottom - t.oy};
+    }
+    return Ok();
+}
+
+BOOL WINAPI FillRgn(HDC hdc, HRGN hrgn, HBRUSH hbr) {
+    Guard g(Lock());
+    auto dc = DCOf(hdc);
+    if (!dc)
+        return FALSE;
+    Rgn* rgn = RegionData(hrgn);
+    auto b = BrushArg(hbr);
+    if (!rgn || !b)
+        return Bad(ERROR_INVALID_HANDLE);
+    Drawing d(*dc);
+    FillRgnBrush(d.t, *rgn, *b, dc->st, R2_COPYPEN);
+    return Ok();
+}
+
+BOOL WINAPI PaintRgn(HDC hdc, HRGN hrgn) {
+    Guard g(Lock());
+    auto dc = DCOf(hdc);
+    if (!dc)
+        return FALSE;
+    Rgn* rgn = RegionData(hrgn);
+    if (!rgn)
+        return Bad(ERROR_INVALID_HANDLE);
+    Drawing d(*dc);
+    if (dc->st.brush)
+        FillRgnBrush(d.t, *rgn, *dc->st.brush, dc->st, R2_COPYPEN);
+    return Ok();
+}
+
+BOOL WINAPI InvertRgn(HDC hdc, HRGN hrgn) {
+    Guard g(Lock());
+    auto dc = DCOf(hdc);
+    if (!dc)
+        return FALSE;
+    Rgn* rgn = RegionData(hrgn);
+    if (!rgn)
+        return Bad(ERROR_INVALID_HANDLE);
+    Drawing d(*dc);
+    for (const RECT& r : rgn->rects)
+        FillBox(d.t, RECT{r.left + d.t.ox, r.top + d.t.oy, r.right + d.t.ox, r.bottom + d.t.oy}, 0,
+                R2_NOT);
+    return Ok();
+}
+
+BOOL WINAPI FrameRgn(HDC hdc, HRGN hrgn, HBRUSH hbr, int w, int h) {
+    Guard g(Lock());
+    auto dc = DCOf(hdc);
+    if (!dc)
+        return FALSE;
+    Rgn* rgn = RegionData(hrgn);
+    auto b = BrushArg(hbr);
+    if (!rgn || !b)
+        return Bad(ERROR_INVALID_HANDLE);
+    if (w <= 0 || h <= 0)
+        return Bad(ERROR_INVALID_PARAMETER);
+    // frame = region minus the region eroded by w horizontally and h vertically
+    Rgn eroded = *rgn;
+    const int shifts[4][2] = {{w, 0}, {-w, 0}, {0, h}, {0, -h}};
+    for (auto& s : shifts) {
+        Rgn moved = *rgn;
+        moved.Offset(s[0], s[1]);
+        eroded = Combine(eroded, moved, RGN_AND);
+    }
+    Rgn frame = Combine(*rgn, eroded, RGN_DIFF);
+    Drawing d(*dc);
+    FillRgnBrush(d.t, frame, *b, dc->st, R2_COPYPEN);
+    return Ok();
+}
+
+// ---- Rectangle helpers
+// ----------------------------------------------------------------------------
+BOOL WINAPI SetRect(LPRECT r, int l, int t, int rr, int b) {
+    if (!r)
+        return Bad(ERROR_INVALID_PARAMETER);
+    *r = RECT{l, t, rr, b};
+    return Ok();
+}
+BOOL WINAPI SetRectEmpty(LPRECT r) {
+    return SetRect(r, 0, 0, 0, 0);
+}
+BOOL WINAPI CopyRect(LPRECT d, const RECT* s) {
+    if (!d || !s)
+        return Bad(ERROR_INVALID_PARAMETER);
+    *d = *s;
+    return Ok();
+}
+BOOL WINAPI InflateRect(LPRECT r, int dx, int dy) {
+    if (!r)
+        return Bad(ERROR_INVALID_PARAMETER);
+    r->left -= dx;
+    r->right += dx;
+    r->top -= dy;
+    r->bottom += dy;
+    return Ok();
+}
+BOOL WINAPI OffsetRect(LPRECT r, int dx, int dy) {
+    if (!r)
+        return Bad(ERROR_INVALID_PARAMETER);
+    r->left += dx;
+    r->right += dx;
+    r->top += dy;
+    r->bottom += dy;
+    return Ok();
+}
+BOOL WINAPI IsRectEmpty(const RECT* r) {
+    SetLastError(ERROR_SUCCESS);
+    return !r || r->right <= r->left || r->bottom <= r->top;
+}
+BOOL WINAPI PtInRect(const RECT* r, POINT pt) {
+    SetLastError(ERROR_SUCCESS);
+    return r && pt.x >= r->left && pt.x < r->right && pt.y >= r->top && pt.y < r->bottom;
+}
+BOOL WINAPI EqualRect(const RECT* a, const RECT* b) {
+    SetLastError(ERROR_SUCCESS);
+    return a && b && a->left == b->left && a->top == b->top && a->right == b->right &&
+           a->bottom == b->bottom;
+}
+BOOL WINAPI IntersectRect(LPRECT d, const RECT* a, const RECT* b) {
+    if (!d || !a || !b)
+        return Bad(ERROR_INVALID_PARAMETER);
+    RECT r{std::max(a->left, b->left), std::max(a->top, b->top), std::min(a->right, b->right),
+           std::min(a->bottom, b->bottom)};
+    if (r.left >= r.right || r.top >= r.bottom) {
+        *d = RECT{0, 0, 0, 0};
+        return Ok(FALSE);
+    }
+    *d = r;
+    return Ok();
+}
+BOOL WINAPI UnionRect(LPRECT d, const RECT* a, const RECT* b) {
+    if (!d || !a || !b)
+        return Bad(ERROR_INVALID_PARAMETER);
+    bool ea = IsRectEmpty(a), eb = IsRectEmpty(b);
+    if (ea && eb) {
+        *d = RECT{0, 0, 0, 0};
+        return Ok(FALSE);
+    }
+    if (ea)
+        *d = *b;
+    else if (eb)
+        *d = *a;
+    else
+        *d = RECT{std::min(a->left, b->left), std::min(a->top, b->top),
+                  std::max(a->right, b->right), std::max(a->bottom, b->bottom)};
+    return Ok();
+}
+BOOL WINAPI SubtractRect(LPRECT d, const RECT* a, const RECT* b) {
+    if (!d || !a || !b)
+        return Bad(ERROR_INVALID_PARAMETER);
+    RECT r = *a;
+    if (IsRectEmpty(&r)) {
+        *d = RECT{0, 0, 0, 0};
+        return Ok(FALSE);
+    }
+    if (b->top <= r.top && b->bottom >= r.bottom) {
+        if (b->left <= r.left && b->right > r.left && b->right < r.right)
+            r.left = b->right;
+        else if (b->right >= r.right && b->left < r.right && b->left > r.left)
+            r.right = b->left;
+        else if (b->left <= r.left && b->right >= r.right)
+            r = RECT{0, 0, 0, 0};
+    } else if (b->left <= r.left && b->right >= r.right) {
+        if (b->top <= r.top && b->bottom > r.top && b->bottom < r.bottom)
+            r.top = b->bottom;
+        else if (b->bottom >= r.bottom && b->top < r.bottom && b->top > r.top)
+            r.bottom = b->top;
+    }
+    *d = r;
+    SetLastError(ERROR_SUCCESS);
+    return !IsRectEmpty(&r);
+}
+
+} // extern "C"

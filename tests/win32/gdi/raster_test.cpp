@@ -1,0 +1,370 @@
+// Pixel-exact pictures of the primitives and raster rules.
+#include "canvas.h"
+
+#include <functional>
+
+using gdi_test::Canvas;
+using gdi_test::Picture;
+
+namespace {
+
+struct Case {
+    const char* name;
+    int w, h;
+    std::function<void(HDC)> draw;
+    std::string expected;
+};
+
+void WithPen(HDC dc, int style, int width, COLORREF c, const std::function<void()>& f) {
+    HPEN p = CreatePen(style, width, c);
+    HGDIOBJ old = SelectObject(dc, p);
+    f();
+    SelectObject(dc, old);
+    DeleteObject(p);
+}
+
+void WithBrush(HDC dc, HBRUSH b, const std::function<void()>& f) {
+    HGDIOBJ old = SelectObject(dc, b);
+    f();
+    SelectObject(dc, old);
+    DeleteObject(b);
+}
+
+const Case kCases[] = {
+    {"FillRectExcludesRightAndBottom", 7, 5,
+     [](HDC dc) {
+         RECT r{1, 1, 5, 4};
+         FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+     },
+     Picture({".......", ".####..", ".####..", ".####..", "......."})},
+    {"FillRectWithSystemColourIndex", 3, 2,
+     [](HDC dc) {
+         RECT r{0, 0, 2, 1};
+         FillRect(dc, &r, reinterpret_cast<HBRUSH>(COLOR_BTNSHADOW + 1));
+     },
+     Picture({"gg.", "..."})},
+    {"RectangleOutlineAndInterior", 8, 6,
+     [](HDC dc) {
+         HBRUSH b = CreateSolidBrush(RGB(255, 0, 0));
+         WithBrush(dc, b, [&] { Rectangle(dc, 1, 1, 7, 5); });
+     },
+     Picture({"........", ".######.", ".#RRRR#.", ".#RRRR#.", ".######.", "........"})},
+    {"RectangleNullPenFillsOneLess", 6, 5,
+     [](HDC dc) {
+         SelectObject(dc, GetStockObject(NULL_PEN));
+         SelectObject(dc, GetStockObject(BLACK_BRUSH));
+         Rectangle(dc, 1, 1, 5, 4);
+     },
+     Picture({"......", ".###..", ".###..", "......", "......"})},
+    {"LineToExcludesEndPoint", 8, 3,
+     [](HDC dc) {
+         MoveToEx(dc, 1, 1, nullptr);
+         LineTo(dc, 6, 1);
+     },
+     Picture({"........", ".#####..", "........"})},
+    {"DiagonalLine", 5, 5,
+     [](HDC dc) {
+         MoveToEx(dc, 0, 0, nullptr);
+         LineTo(dc, 4, 4);
+     },
+     Picture({"#....", ".#...", "..#..", "...#.", "....."})},
+    {"PolylineSharesVertices", 6, 4,
+     [](HDC dc) {
+         SetROP2(dc, R2_NOT); // a vertex drawn twice would come back white
+         POINT p[] = {{0, 0}, {4, 0}, {4, 3}};
+         Polyline(dc, p, 3);
+     },
+     Picture({"#####.", "....#.", "....#.", "......"})},
+    {"DottedPenThreeOnThreeOff", 12, 1,
+     [](HDC dc) {
+         WithPen(dc, PS_DOT, 1, 0, [&] {
+             SetBkMode(dc, TRANSPARENT);
+             MoveToEx(dc, 0, 0, nullptr);
+             LineTo(dc, 11, 0);
+         });
+     },
+     Picture({"###...###..."})},
+    {"DashedPenOpaqueGapsTakeBackground", 26, 1,
+     [](HDC dc) {
+         WithPen(dc, PS_DASH, 1, 0, [&] {
+             SetBkColor(dc, RGB(255, 0, 0));
+             MoveToEx(dc, 0, 0, nullptr);
+             LineTo(dc, 25, 0);
+         });
+     },
+     Picture({"##################RRRRRR#."})},
+    {"NullPenDrawsNoLine", 4, 1,
+     [](HDC dc) {
+         SelectObject(dc, GetStockObject(NULL_PEN));
+         MoveToEx(dc, 0, 0, nullptr);
+         LineTo(dc, 4, 0);
+     },
+     Picture({"...."})},
+    {"WidePenLineIsRound", 7, 5,
+     [](HDC dc) {
+         WithPen(dc, PS_SOLID, 3, 0, [&] {
+             MoveToEx(dc, 2, 2, nullptr);
+             LineTo(dc, 4, 2);
+         });
+     },
+     Picture({".......", ".#####.", ".#####.", ".#####.", "......."})},
+    {"EllipseOutline", 5, 5,
+     [](HDC dc) {
+         SelectObject(dc, GetStockObject(NULL_BRUSH));
+         Ellipse(dc, 0, 0, 5, 5);
+     },
+     Picture({".###.", "#...#", "#...#", "#...#", ".###."})},
+    {"EllipseWithBrush", 5, 5,
+     [](HDC dc) {
+         WithBrush(dc, CreateSolidBrush(RGB(0, 0, 255)), [&] { Ellipse(dc, 0, 0, 5, 5); });
+     },
+     Picture({".###.", "#BBB#", "#BBB#", "#BBB#", ".###."})},
+    {"PolygonFillsPixelCentres", 7, 6,
+     [](HDC dc) {
+         SelectObject(dc, GetStockObject(NULL_PEN));
+         SelectObject(dc, GetStockObject(BLACK_BRUSH));
+         POINT p[] = {{0, 0}, {6, 0}, {0, 6}};
+         Polygon(dc, p, 3);
+     },
+     Picture({"#####..", "####...", "###....", "##.....", "#......", "......."})},
+    {"PolygonOutlineIncludesVertices", 5, 5,
+     [](HDC dc) {
+         SelectObject(dc, GetStockObject(NULL_BRUSH));
+         POINT p[] = {{0, 0}, {3, 0}, {3, 3}, {0, 3}};
+         Polygon(dc, p, 4);
+     },
+     Picture({"####.", "#..#.", "#..#.", "####.", "....."})},
+    {"FrameRect", 6, 5,
+     [](HDC dc) {
+         RECT r{1, 1, 5, 4};
+         FrameRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+     },
+     Picture({"......", ".####.", ".#..#.", ".####.", "......"})},
+    {"InvertRect", 4, 2,
+     [](HDC dc) {
+         RECT r{1, 0, 3, 1};
+         InvertRect(dc, &r);
+     },
+     Picture({".##.", "...."})},
+    {"FocusRectDotsAndErasesItself", 5, 4,
+     [](HDC dc) {
+         RECT r{0, 0, 5, 4};
+         DrawFocusRect(dc, &r);
+     },
+     Picture({"#.#.#", ".....", "#...#", ".#.#."})},
+    {"HatchCross", 10, 10,
+     [](HDC dc) {
+         RECT r{0, 0, 10, 10};
+         HBRUSH b = CreateHatchBrush(HS_CROSS, 0);
+         SetBkMode(dc, TRANSPARENT);
+         FillRect(dc, &r, b);
+         DeleteObject(b);
+     },
+     Picture({"##########", "#.......#.", "#.......#.", "#.......#.", "#.......#.", "#.......#.",
+              "#.......#.", "#.......#.", "##########", "#.......#."})},
+    {"HatchBackwardDiagonalOpaque", 8, 4,
+     [](HDC dc) {
+         RECT r{0, 0, 8, 4};
+         HBRUSH b = CreateHatchBrush(HS_BDIAGONAL, 0);
+         SetBkColor(dc, RGB(255, 0, 0));
+         FillRect(dc, &r, b);
+         DeleteObject(b);
+     },
+     Picture({"RRRRRRR#", "RRRRRR#R", "RRRRR#RR", "RRRR#RRR"})},
+    {"HatchHorizontalAndVertical", 9, 2,
+     [](HDC dc) {
+         SetBkMode(dc, TRANSPARENT);
+         RECT a{0, 0, 4, 2}, b{4, 0, 9, 2};
+         HBRUSH h = CreateHatchBrush(HS_HORIZONTAL, 0), v = CreateHatchBrush(HS_VERTICAL, 0);
+         FillRect(dc, &a, h);
+         FillRect(dc, &b, v);
+         DeleteObject(h);
+         DeleteObject(v);
+     },
+     Picture({"####....#", "........#"})},
+    {"HatchForwardAndDiagonalCross", 8, 3,
+     [](HDC dc) {
+         SetBkMode(dc, TRANSPARENT);
+         RECT a{0, 0, 4, 3}, b{4, 0, 8, 3};
+         HBRUSH f = CreateHatchBrush(HS_FDIAGONAL, 0), x = CreateHatchBrush(HS_DIAGCROSS, 0);
+         FillRect(dc, &a, f);
+         FillRect(dc, &b, x);
+         DeleteObject(f);
+         DeleteObject(x);
+     },
+     Picture({"#......#", ".#....#.", "..#..#.."})},
+    {"XorPenInvertsTwice", 8, 2,
+     [](HDC dc) {
+         RECT r{0, 0, 4, 2};
+         FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+         SetROP2(dc, R2_XORPEN);
+         SelectObject(dc, GetStockObject(WHITE_PEN));
+         MoveToEx(dc, 0, 0, nullptr);
+         LineTo(dc, 8, 0);
+     },
+     Picture({"....####", "####...."})},
+    {"WideXorRectangleCoversEachPixelOnce", 12, 7,
+     [](HDC dc) {
+         RECT all{0, 0, 12, 7};
+         HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+         FillRect(dc, &all, blue);
+         DeleteObject(blue);
+         SetROP2(dc, R2_XORPEN);
+         WithPen(dc, PS_SOLID, 3, RGB(255, 255, 0), [&] {
+             WithBrush(dc, CreateSolidBrush(RGB(255, 255, 0)), [&] { Rectangle(dc, 4, 1, 11, 6); });
+         });
+     },
+     Picture({"BBB.........", "BBB.........", "BBB.........", "BBB.........", "BBB.........",
+              "BBB.........", "BBB........."})},
+    {"InsideFramePenStaysInside", 7, 6,
+     [](HDC dc) {
+         SelectObject(dc, GetStockObject(NULL_BRUSH));
+         WithPen(dc, PS_INSIDEFRAME, 2, 0, [&] { Rectangle(dc, 0, 0, 6, 5); });
+     },
+     Picture({"######.", "######.", "##..##.", "######.", "######.", "......."})},
+    {"DottedRectangle", 8, 5,
+     [](HDC dc) {
+         SelectObject(dc, GetStockObject(NULL_BRUSH));
+         SetBkMode(dc, TRANSPARENT);
+         WithPen(dc, PS_DOT, 1, 0, [&] { Rectangle(dc, 0, 0, 8, 5); });
+     },
+     Picture({"###...##", ".......#", "#.......", "#.......", "#...###."})},
+    {"ViewportOriginMovesDrawing", 5, 3,
+     [](HDC dc) {
+         SetViewportOrgEx(dc, 2, 1, nullptr);
+         SetPixel(dc, 0, 0, 0);
+         SetPixel(dc, 2, 1, RGB(255, 0, 0));
+     },
+     Picture({".....", "..#..", "....R"})},
+    {"IntersectClipRectLimitsFill", 6, 5,
+     [](HDC dc) {
+         IntersectClipRect(dc, 1, 1, 4, 3);
+         RECT r{0, 0, 6, 5};
+         FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+     },
+     Picture({"......", ".###..", ".###..", "......", "......"})},
+    {"ExcludeClipRectMakesHole", 5, 4,
+     [](HDC dc) {
+         ExcludeClipRect(dc, 1, 1, 4, 3);
+         RECT r{0, 0, 5, 4};
+         FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+     },
+     Picture({"#####", "#...#", "#...#", "#####"})},
+    {"SelectClipRgnOfTwoRects", 6, 3,
+     [](HDC dc) {
+         HRGN a = CreateRectRgn(0, 0, 2, 3), b = CreateRectRgn(4, 1, 6, 2);
+         CombineRgn(a, a, b, RGN_OR);
+         SelectClipRgn(dc, a);
+         DeleteObject(a);
+         DeleteObject(b);
+         RECT r{0, 0, 6, 3};
+         FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+     },
+     Picture({"##....", "##..##", "##...."})},
+    {"ClipAppliesToLinesAndPixels", 5, 3,
+     [](HDC dc) {
+         IntersectClipRect(dc, 1, 0, 4, 3);
+         MoveToEx(dc, 0, 1, nullptr);
+         LineTo(dc, 5, 1);
+         EXPECT_EQ(SetPixel(dc, 0, 0, 0), CLR_INVALID);
+     },
+     Picture({".....", ".###.", "....."})},
+    {"FillRgnAndFrameRgn", 7, 5,
+     [](HDC dc) {
+         HRGN a = CreateRectRgn(0, 0, 7, 5);
+         FrameRgn(dc, a, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)), 1, 1);
+         HRGN b = CreateRectRgn(2, 2, 5, 3);
+         HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+         FillRgn(dc, b, red);
+         DeleteObject(red);
+         DeleteObject(a);
+         DeleteObject(b);
+     },
+     Picture({"#######", "#.....#", "#.RRR.#", "#.....#", "#######"})},
+    {"FrameRgnOfLShape", 5, 4,
+     [](HDC dc) {
+         HRGN a = CreateRectRgn(0, 0, 2, 4), b = CreateRectRgn(0, 2, 5, 4);
+         CombineRgn(a, a, b, RGN_OR);
+         FrameRgn(dc, a, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)), 1, 1);
+         DeleteObject(a);
+         DeleteObject(b);
+     },
+     Picture({"##...", "##...", "#.###", "#####"})},
+    {"DrawEdgeSunken", 5, 5,
+     [](HDC dc) {
+         RECT r{0, 0, 5, 5};
+         DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT | BF_MIDDLE);
+     },
+     Picture({"gggg.", "g##l.", "g#sl.", "glll.", "....."})},
+    {"DrawEdgeRaisedAdjusts", 5, 5,
+     [](HDC dc) {
+         RECT r{0, 0, 5, 5};
+         DrawEdge(dc, &r, EDGE_RAISED, BF_RECT | BF_ADJUST);
+         EXPECT_EQ(r.left, 2);
+         EXPECT_EQ(r.top, 2);
+         EXPECT_EQ(r.right, 3);
+         EXPECT_EQ(r.bottom, 3);
+     },
+     Picture({"llll#", "l..g#", "l..g#", "lggg#", "#####"})},
+    {"PatBltPatInvert", 4, 1,
+     [](HDC dc) {
+         SelectObject(dc, GetStockObject(BLACK_BRUSH));
+         PatBlt(dc, 0, 0, 2, 1, PATCOPY);
+         SelectObject(dc, GetStockObject(WHITE_BRUSH));
+         PatBlt(dc, 1, 0, 2, 1, PATINVERT);
+     },
+     Picture({"#.#."})},
+};
+
+class Primitive : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Primitive, DrawsExpectedPicture) {
+    const Case& c = GetParam();
+    Canvas cv(c.w, c.h);
+    c.draw(cv.dc());
+    EXPECT_EQ(cv.Text(), c.expected) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, Primitive, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// Coordinates far outside the canvas neither overflow nor fault; what is inside is drawn.
+TEST(Extremes, HugeCoordinatesAreClipped) {
+    Canvas c(4, 3);
+    HDC dc = c.dc();
+    const int lo = INT32_MIN, hi = INT32_MAX;
+    RECT all{lo, lo, hi, hi};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    EXPECT_EQ(c.Text(), Picture({"####", "####", "####"}));
+    c.Fill(RGB(255, 255, 255));
+    SelectObject(dc, GetStockObject(NULL_BRUSH));
+    HPEN wide = CreatePen(PS_SOLID, 7, 0);
+    SelectObject(dc, wide);
+    Rectangle(dc, lo, lo, hi, hi);
+    Ellipse(dc, lo, lo, hi, hi);
+    MoveToEx(dc, lo, 1, nullptr);
+    LineTo(dc, hi, 1);
+    SelectObject(dc, GetStockObject(BLACK_PEN));
+    DeleteObject(wide);
+    MoveToEx(dc, lo, 2, nullptr);
+    LineTo(dc, hi, 2);
+    EXPECT_EQ(c.At(0, 2), RGB(0, 0, 0));
+    POINT tri[] = {{lo, lo}, {hi, 0}, {0, hi}};
+    Polygon(dc, tri, 3);
+    SetViewportOrgEx(dc, hi, hi, nullptr);
+    OffsetViewportOrgEx(dc, hi, hi, nullptr);
+    EXPECT_EQ(SetPixel(dc, hi, hi, 0), CLR_INVALID);
+    PatBlt(dc, lo, lo, hi, hi, BLACKNESS);
+    SetViewportOrgEx(dc, 0, 0, nullptr);
+    TextOutA(dc, hi, lo, "x", 1);
+    RECT t{lo, lo, hi, hi};
+    DrawTextA(dc, "x", 1, &t, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    StretchBlt(dc, lo, lo, hi, hi, dc, lo, lo, hi, hi, SRCCOPY);
+    SUCCEED();
+}
+
+} // namespace
