@@ -5,6 +5,7 @@
 #include "fs/fs_paths.h"
 
 #include "framework/Exceptions.h"
+#include "win32/drives.h"
 #include "win32/files.h"
 
 #include <cstring>
@@ -193,9 +194,13 @@ bool CFichier::EffaceFichier() {
     MaJDonnees();
     if (!m_bValide)
         return true;
+    // A link is deleted itself: what it leads to keeps its read-only bit.
+    BOOL lien = FALSE;
+    MarvaneGetFileIdentityA(m_sNomComplet, nullptr, nullptr, &lien);
     try {
         m_Status.m_attribute &= static_cast<unsigned char>(~0x01);
-        CFile::SetStatus(m_sNomComplet, m_Status);
+        if (!lien)
+            CFile::SetStatus(m_sNomComplet, m_Status);
         CFile::Remove(m_sNomComplet);
     } catch (CFileException* e) {
         e->Delete();
@@ -254,13 +259,14 @@ bool CFichier::Comparer(const char* pszFichier1, const char* pszFichier2) {
 bool CFichier::VerifiePathRelatifVersFichier(const char* pszPath, bool bCreation) {
     if (!pszPath)
         return false;
+    // A bare name is a file of the current folder.
+    int sep = DernierSeparateur(pszPath);
+    if (sep < 0)
+        return true;
     char courant[MAX_PATH + 1];
     DWORD n = GetCurrentDirectoryA(sizeof courant, courant);
     if (n == 0 || n >= sizeof courant)
         return false;
-    int sep = DernierSeparateur(pszPath);
-    if (sep < 0)
-        return true;
     CRepertoire repertoire(courant);
     CString partie(pszPath, sep);
     repertoire += partie;

@@ -145,10 +145,7 @@ CString ExtensionTrouvee(const CString& nom) {
 }
 
 CString Motif(const char* path, const char* masque) {
-    CString motif(path);
-    motif += '\\';
-    motif += masque;
-    return motif;
+    return Enfant(CString(path), masque);
 }
 
 // Upper-case form for the extension lists: ASCII and other letters that keep their length.
@@ -516,6 +513,9 @@ bool CRepertoire::RechercheFichiersRecursifs(CString sPath, bool bRecursif, CStr
     AjouteCheckSum(Calcul_CheckSum(sPath, 0));
     bool trouve = false;
     for (const CString& masque : Masques(sMasques)) {
+        // An empty pattern names the folder itself, not an entry of it: it finds nothing.
+        if (masque.IsEmpty())
+            continue;
         CFileFind recherche;
         BOOL encore = recherche.FindFile(Motif(sPath, masque));
         while (encore) {
@@ -600,6 +600,8 @@ bool CRepertoire::RechercheRepertoiresRecursifs(const char* pszPath, bool bRecur
         return false;
     bool rencontre = false;
     for (const CString& masque : Masques(pszMasques)) {
+        if (masque.IsEmpty())
+            continue;
         CFileFind recherche;
         BOOL encore = recherche.FindFile(Motif(pszPath, masque));
         while (encore) {
@@ -671,6 +673,16 @@ bool CRepertoire::EffaceRepertoireRecursif(const char* pszPath, bool bEffaceRepe
             }
             continue;
         }
+        BOOL lien = FALSE;
+        if (!MarvaneGetFileIdentityA(chemin, nullptr, nullptr, &lien) || lien) {
+            // A link goes itself, never what it leads to; one that leads nowhere has no status
+            // to read but is still an entry of the folder. A file gone since the walk met it
+            // counts as deleted.
+            if (!DeleteFileA(chemin) && (lien || (GetLastError() != ERROR_FILE_NOT_FOUND &&
+                                                  GetLastError() != ERROR_PATH_NOT_FOUND)))
+                resultat = false;
+            continue;
+        }
         CFichier fichier(chemin);
         if (!fichier.EffaceFichier())
             resultat = false;
@@ -688,11 +700,23 @@ bool CRepertoire::CopieFichiers(CRepertoire& destination, const char* pszMasques
     if (!destination.CreeRepertoire())
         return false;
     RechercheFichiers(pszMasques, bRecursif, Tri_Aucun);
+    // The finder names the entries of a folder given relative to the current folder by their
+    // full path: their sub-folders are cut relative to that form as well.
+    CRepertoire complet(*this);
+    if (bRecursif) {
+        char full[MAX_PATH];
+        DWORD n = GetFullPathNameA(m_sNomComplet, MAX_PATH, full, nullptr);
+        if (n > 0 && n < MAX_PATH)
+            complet.m_sNomComplet = full;
+    }
     for (INT_PTR i = 0; i < m_aTrouves.GetSize(); ++i) {
         CFichier* source = static_cast<CFichier*>(m_aTrouves.GetAt(i));
         CRepertoire cible(destination);
         if (bRecursif) {
-            const char* relatif = source->Donne_pRepertoire()->ExtraitSousRepertoire(*this);
+            CRepertoire* dossier = source->Donne_pRepertoire();
+            const char* relatif = dossier->ExtraitSousRepertoire(*this);
+            if (!*relatif)
+                relatif = dossier->ExtraitSousRepertoire(complet);
             cible += relatif;
             cible.CreeRepertoire();
         }
@@ -729,9 +753,7 @@ bool CRepertoire::CopieRepertoireRecursive(const char* pszSource, const char* ps
         encore = recherche.FindNextFile();
         if (recherche.IsDots() || !recherche.IsDirectory())
             continue;
-        CString cible(pszDestination);
-        cible += '\\';
-        cible += recherche.GetFileName();
+        CString cible = Enfant(CString(pszDestination), recherche.GetFileName());
         if (CopieRepertoireRecursive(recherche.GetFilePath(), cible, pszMasques, bEcrase))
             resultat = true;
     }

@@ -33,15 +33,30 @@ inline bool NomVide(const char* nom) {
     return !nom || !*nom || (EstSeparateur(nom[0]) && !nom[1]);
 }
 
+// The path already ends with the separator that a name needs: the host root "/".
+template <class Str> bool FinitParSlash(const Str& path) {
+    int n = path.GetLength();
+    return n > 0 && path[n - 1] == '/';
+}
+
 // Appends a name to a path with one separator between them (none when the name begins with a
 // separator or the path is the host root "/", which ends with one).
 template <class Str> void AjouteNom(Str& path, const char* nom) {
     if (NomVide(nom))
         return;
-    int n = path.GetLength();
-    if (!EstSeparateur(nom[0]) && !(n > 0 && path[n - 1] == '/'))
+    if (!EstSeparateur(nom[0]) && !FinitParSlash(path))
         path += '\\';
     path += nom;
+}
+
+// An entry of a folder: the folder's path, one separator (none after the host root "/") and the
+// entry's name or search pattern, whatever that name holds.
+template <class Str> Str Enfant(const Str& path, const char* nom) {
+    Str enfant(path);
+    if (!FinitParSlash(enfant))
+        enfant += '\\';
+    enfant += nom;
+    return enfant;
 }
 
 } // namespace marvane::fs

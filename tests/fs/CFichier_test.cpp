@@ -311,4 +311,16 @@ TEST(CFichier, RelativeFolderOfAPath) {
     EXPECT_FALSE(fs::exists(t / "C:"));
     EXPECT_FALSE(CFichier::VerifiePathRelatifVersFichier(nullptr, true));
     fs::current_path(old);
+
+    // A bare name lives in the current folder, however long that folder's path is.
+    std::string deep = t.path();
+    while (deep.size() <= MAX_PATH)
+        deep += "/" + std::string(40, 'd');
+    fs::create_directories(deep);
+    int r = marvane_test::RunInChild([&] {
+        if (chdir(deep.c_str()) != 0)
+            return 2;
+        return CFichier::VerifiePathRelatifVersFichier("f.log", false) ? 0 : 1;
+    });
+    EXPECT_EQ(r, 0);
 }

@@ -67,6 +67,32 @@ TEST(Efface, ALinkedFolderGoesButNotWhatItLeadsTo) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(t / "tree")));
 }
 
+TEST(Efface, LinksToFilesGoWithoutTouchingWhatTheyLeadTo) {
+    TempDir t;
+    std::string precious = t.Write("outside/ro.txt", "keep me");
+    chmod(precious.c_str(), 0444);
+    t.Write("tree/a.txt", "x");
+    fs::create_directories(t / "tree/sub");
+    fs::create_symlink(precious, t / "tree/link.txt");
+    fs::create_symlink(t / "nowhere", t / "tree/sub/dangling");
+    auto mode = [&] {
+        struct stat st;
+        return stat(precious.c_str(), &st) == 0 ? st.st_mode & 07777 : 0u;
+    };
+    CRepertoire tree((t / "tree").c_str());
+    EXPECT_TRUE(tree.EffaceRepertoire());
+    EXPECT_FALSE(fs::exists(fs::symlink_status(t / "tree")));
+    EXPECT_EQ(ReadFile(precious), "keep me");
+    EXPECT_EQ(mode(), 0444u) << "the target keeps its read-only bit";
+
+    // A file object named by a link deletes the link alone.
+    fs::create_symlink(precious, t / "alias.txt");
+    CFichier alias((t / "alias.txt").c_str());
+    EXPECT_TRUE(alias.EffaceFichier());
+    EXPECT_FALSE(fs::exists(fs::symlink_status(t / "alias.txt")));
+    EXPECT_EQ(mode(), 0444u);
+}
+
 TEST(Copie, FilesByPatternWithAndWithoutOverwrite) {
     TempDir t;
     ScopedEnv x("MARVANE_DRIVE_X", t.path());
@@ -111,6 +137,24 @@ TEST(Copie, RecursiveFilesKeepTheirSubFolders) {
     CRepertoire osrc((t / "odd").c_str()), odst((t / "odd_copy").c_str());
     EXPECT_TRUE(osrc.CopieFichiers(odst, "*.*", true, false));
     EXPECT_EQ(ReadFile(t / ("odd_copy/" + odd)), odd);
+}
+
+TEST(Copie, ARelativeSourceKeepsItsSubFolders) {
+    TempDir t;
+    t.Write("src/x/y/f.txt", "deep");
+    t.Write("src/x/f.txt", "middle");
+    t.Write("src/f.txt", "top");
+    std::string old = fs::current_path();
+    fs::current_path(t.path());
+    for (const char* name : {"src", ".\\src", "src\\"}) {
+        fs::remove_all(t / "dst");
+        CRepertoire src(name), dst("dst");
+        EXPECT_TRUE(src.CopieFichiers(dst, "*.*", true, false)) << name;
+        EXPECT_EQ(ReadFile(t / "dst/x/y/f.txt"), "deep") << name;
+        EXPECT_EQ(ReadFile(t / "dst/x/f.txt"), "middle") << name;
+        EXPECT_EQ(ReadFile(t / "dst/f.txt"), "top") << name;
+    }
+    fs::current_path(old);
 }
 
 TEST(Copie, ADestinationThatCannotBeMadeIsAFailure) {

@@ -304,6 +304,21 @@ TEST(Recherche, LinksBackToTheWalkAreNotEnteredAgain) {
     EXPECT_EQ(r.Donne_NbElementsTrouves(), 4);
 }
 
+TEST(Recherche, TheHostRootIsWalkedLikeAnyFolder) {
+    TempDir t;
+    // The first folder of the temporary folder's path, looked for from the host root.
+    const std::string top = t.path().substr(1, t.path().find('/', 1) - 1);
+    CRepertoire racine("/");
+    ASSERT_TRUE(racine.RechercheRepertoires(top.c_str(), false, Tri_Aucun));
+    ASSERT_EQ(racine.Donne_NbElementsTrouves(), 1);
+    CRepertoire* trouve = racine.Donne_pRepertoireTrouve(0);
+    EXPECT_EQ(std::string(trouve->Donne_NomComplet()), "/" + top);
+    EXPECT_TRUE(trouve->EstValide());
+    EXPECT_NE(trouve->Donne_DateHeureChange().GetTime(), 0);
+    EXPECT_EQ(racine.Donne_CheckSumRecherche(), Calcul_CheckSum(("/" + top).c_str(), 0));
+    EXPECT_FALSE(racine.RechercheRepertoires("|", false, Tri_Aucun)) << "an empty pattern";
+}
+
 TEST(Recherche, NamesThatAreNotUtf8) {
     TempDir t;
     const std::string latin1 = "caf\xe9.txt", raw = "\xff\xfe.txt", plain = "b.txt";

@@ -2,6 +2,8 @@
 
 #include "win32/errors.h"
 
+#include "../backend/backend.h"
+
 #include <atomic>
 #include <cstdio>
 #include <mutex>
@@ -20,12 +22,12 @@ extern "C" {
 
 int MarvaneMessageBoxDefaultAnswer(UINT uType) {
     static const int buttons[][3] = {
-        {IDOK, 0, 0},                     // MB_OK
-        {IDOK, IDCANCEL, 0},              // MB_OKCANCEL
-        {IDABORT, IDRETRY, IDIGNORE},     // MB_ABORTRETRYIGNORE
-        {IDYES, IDNO, IDCANCEL},          // MB_YESNOCANCEL
-        {IDYES, IDNO, 0},                 // MB_YESNO
-        {IDRETRY, IDCANCEL, 0},           // MB_RETRYCANCEL
+        {IDOK, 0, 0},                      // MB_OK
+        {IDOK, IDCANCEL, 0},               // MB_OKCANCEL
+        {IDABORT, IDRETRY, IDIGNORE},      // MB_ABORTRETRYIGNORE
+        {IDYES, IDNO, IDCANCEL},           // MB_YESNOCANCEL
+        {IDYES, IDNO, 0},                  // MB_YESNO
+        {IDRETRY, IDCANCEL, 0},            // MB_RETRYCANCEL
         {IDCANCEL, IDTRYAGAIN, IDCONTINUE} // MB_CANCELTRYCONTINUE
     };
     UINT type = uType & MB_TYPEMASK;
@@ -63,6 +65,8 @@ int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
         if (answer != 0)
             return answer;
     }
+    if (!g_presenter.load())
+        marvane::backend::Current(); // a real display, when asked for, brings its own boxes
     if (MARVANE_MESSAGEBOX_PRESENTER p = g_presenter.load())
         return p(hWnd, text, caption, uType);
     std::fprintf(stderr, "[%s] %s\n", caption, text);

@@ -2,10 +2,12 @@
 #include "testing_support.h"
 #include "win32/windows.h"
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 using marvane_test::ReadFile;
@@ -138,4 +140,34 @@ TEST(ProfileStress, KilledWriterNeverLeavesTornFile) {
     // A later write takes over what the killed writer left behind.
     ASSERT_TRUE(WritePrivateProfileStringA("s", "after", "1", f.c_str()));
     EXPECT_NE(access((dir / ".killed.ini.tmp").c_str(), F_OK), 0);
+}
+
+TEST(ProfileStress, ThreadsOfOneProcessLoseNoKey) {
+    TempDir dir;
+    std::string f = dir / "threads.ini";
+    constexpr int kThreads = 4, kKeys = 150;
+    std::atomic<bool> stop{false};
+    std::atomic<int> badReads{0};
+    std::thread reader([&] {
+        while (!stop) {
+            std::vector<std::string> keys = KeyNames("s", f);
+            for (const auto& k : keys)
+                if (GetPrivateProfileIntA("s", k.c_str(), -1, f.c_str()) == static_cast<UINT>(-1))
+                    ++badReads;
+        }
+    });
+    std::vector<std::thread> writers;
+    for (int t = 0; t < kThreads; ++t)
+        writers.emplace_back([&, t] {
+            for (int k = 0; k < kKeys; ++k)
+                WritePrivateProfileStringA(
+                    "s", ("t" + std::to_string(t) + "_" + std::to_string(k)).c_str(),
+                    std::to_string(k).c_str(), f.c_str());
+        });
+    for (auto& w : writers)
+        w.join();
+    stop = true;
+    reader.join();
+    EXPECT_EQ(badReads.load(), 0);
+    EXPECT_EQ(KeyNames("s", f).size(), static_cast<size_t>(kThreads * kKeys));
 }

@@ -1,0 +1,44 @@
+// The headless display: windows stay in memory, nothing is shown.
+#include "backend.h"
+
+#include "win32/msgbox.h"
+
+namespace marvane::backend {
+
+namespace {
+
+class Headless final : public Backend {
+public:
+    const char* Name() const override { return "headless"; }
+    void TopCreated(HWND) override {}
+    void TopDestroyed(HWND) override {}
+    void TopChanged(HWND, const RECT&, bool) override {}
+    void Present(HWND, const uint32_t*, int, int, const RECT&) override {}
+};
+
+} // namespace
+
+Backend* OpenX11();
+
+} // namespace marvane::backend
+
+namespace marvane::user {
+int PresentMessageBox(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType);
+} // namespace marvane::user
+
+namespace marvane::backend {
+
+// Chosen once, at the first top-level window.
+Backend& Current() {
+    static Backend* backend = []() -> Backend* {
+        if (Backend* x = OpenX11()) {
+            // On a real display, message boxes are real modal boxes.
+            MarvaneSetMessageBoxPresenter(&marvane::user::PresentMessageBox);
+            return x;
+        }
+        return new Headless;
+    }();
+    return *backend;
+}
+
+} // namespace marvane::backend

@@ -1,0 +1,185 @@
+#pragma once
+// Internals of the window system: the window tree, classes, queues and shared state.
+#include "win32/errors.h"
+#include "win32/user.h"
+
+#include "../gdi/gdi_internal.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace marvane::user {
+
+// One lock guards the window tree, the classes and the shared input state. It is never held
+// while a window procedure runs.
+std::recursive_mutex& TreeLock();
+using Lock = std::unique_lock<std::recursive_mutex>;
+
+struct Class {
+    std::string name; // as registered
+    ATOM atom = 0;
+    UINT style = 0;
+    WNDPROC proc = nullptr;
+    int clsExtra = 0, wndExtra = 0;
+    HINSTANCE inst = nullptr;
+    HICON icon = nullptr, iconSm = nullptr;
+    HCURSOR cursor = nullptr;
+    HBRUSH background = nullptr;
+    std::string menu;
+    std::vector<uint8_t> extra;
+    bool global = false;
+    bool system = false;
+    int windows = 0;
+};
+
+struct Queue;
+
+struct DialogInfo {
+    HFONT font = nullptr;
+    bool ownFont = false;
+    bool ended = false;
+    INT_PTR result = 0;
+    HWND savedFocus = nullptr;
+    WORD defId = IDOK;
+};
+
+struct Wnd {
+    HWND h = nullptr;
+    std::shared_ptr<Class> cls;
+    WNDPROC proc = nullptr;
+    DWORD style = 0, exStyle = 0;
+    Wnd* parent = nullptr; // null for top-level windows
+    HWND owner = nullptr;
+    std::vector<Wnd*> children; // z-order, topmost first
+    UINT_PTR id = 0;
+    LONG_PTR user = 0;
+    HINSTANCE inst = nullptr;
+    std::string text;
+    RECT rect{}; // window rectangle in the parent's client coordinates (screen for top-level)
+    std::vector<uint8_t> extra;
+    std::map<std::string, HANDLE> props;
+    DWORD tid = 0;
+    std::shared_ptr<Queue> queue;
+    // painting
+    gdi::Rgn update; // client coordinates
+    bool erase = false;
+    bool ncPaint = false;
+    bool internalPaint = false;
+    bool noRedraw = false;
+    // life
+    bool destroying = false;
+    bool created = false;
+    // top-level surface (window coordinates)
+    std::vector<uint32_t> pixels;
+    int sw = 0, sh = 0;
+    std::unique_ptr<DialogInfo> dlg;
+};
+
+// Window lookup (lock held). Null when the handle names no window.
+Wnd* Find(HWND h);
+// Same, setting ERROR_INVALID_WINDOW_HANDLE when it fails.
+Wnd* FindOrFail(HWND h);
+std::vector<Wnd*>& TopLevels(); // z-order, topmost first
+Wnd* Root(Wnd* w);
+bool IsVisibleChain(const Wnd* w); // the window and all its ancestors are visible
+bool IsDescendant(const Wnd* ancestor, const Wnd* w);
+
+// Non-client insets of a window with these styles.
+RECT NcInsets(DWORD style, DWORD exStyle);
+RECT ClientRectIn(const Wnd* w);    // client rectangle in the parent's client coordinates
+POINT ScreenOfWindow(const Wnd* w); // screen position of the window's top-left corner
+POINT ScreenOfClient(const Wnd* w); // screen position of the client area's origin
+
+// ---- Queues -------------------------------------------------------------------------------------
+struct SentMsg {
+    HWND h;
+    UINT m;
+    WPARAM wp;
+    LPARAM lp;
+    LRESULT result = 0;
+    std::atomic<bool> done{false};
+    std::atomic<bool> wait{true};
+    std::shared_ptr<Queue> sender;
+};
+
+struct Timer {
+    HWND h;
+    UINT_PTR id;
+    UINT period;
+    ULONGLONG due;
+    TIMERPROC proc;
+};
+
+struct Queue {
+    DWORD tid = 0;
+    std::mutex m;
+    std::condition_variable cv;
+    std::deque<MSG> posted;
+    std::deque<std::shared_ptr<SentMsg>> sent;
+    std::vector<Timer> timers;
+    bool quit = false;
+    std::atomic<uint64_t> version{0}; // moves whenever something arrives (under m)
+    int quitCode = 0;
+    DWORD lastTime = 0;
+    DWORD lastPos = 0;
+    std::vector<std::shared_ptr<SentMsg>> handling; // cross-thread messages being handled
+};
+
+// The calling thread's queue, created on first use.
+std::shared_ptr<Queue> CurrentQueue();
+std::shared_ptr<Queue> QueueOfThread(DWORD tid);
+void Wake(Queue& q);
+void PostTo(Queue& q, const MSG& m);
+// Drops posted messages and timers of a destroyed window.
+void PurgeWindow(Queue& q, HWND h);
+// Runs the sent messages waiting in the calling thread's queue.
+void ProcessSent(Queue& q);
+
+// ---- Painting -----------------------------------------------------------------------------------
+// Window that needs a WM_PAINT among the thread's windows (parents before children), or null.
+HWND FindPaintWindow(DWORD tid, HWND filter);
+void InvalidateWindow(Wnd* w, const RECT* clientRect, bool erase, bool children, bool frame);
+void InvalidateParentArea(Wnd* w, const RECT& rectInParent);
+void ResizeSurface(Wnd* top);
+void DropDCsOf(Wnd* w);
+bool SendPaintNow(HWND h, bool children);
+void DrawFrame(HWND h, HDC hdc);
+
+// ---- Input --------------------------------------------------------------------------------------
+struct InputState {
+    HWND focus = nullptr;
+    HWND active = nullptr;
+    HWND capture = nullptr;
+    POINT cursor{0, 0};
+    BYTE keys[256] = {};
+    HCURSOR currentCursor = nullptr;
+    UINT dblTime = 500;
+    // last button press, for double clicks
+    HWND lastDownWnd = nullptr;
+    int lastDownButton = -1;
+    ULONGLONG lastDownTime = 0;
+    POINT lastDownPt{0, 0};
+};
+InputState& Input();
+// Activation on a button press when the message is retrieved.
+void ActivateOnClick(const MSG& m);
+// Called (without the lock) while a window is being destroyed.
+void ForgetInputOf(HWND h);
+
+// ---- Dialogs ------------------------------------------------------------------------------------
+DialogInfo* DialogOf(Wnd* w);
+void RegisterSystemClasses();
+
+// Sets the last error and returns v.
+template <class T> T Fail(DWORD err, T v) {
+    SetLastError(err);
+    return v;
+}
+
+} // namespace marvane::user

@@ -1,0 +1,247 @@
+// Injected mouse and keyboard input: hit testing, capture, double clicks, focus and keys.
+#include "user_test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Event {
+    HWND h;
+    UINT m;
+    WPARAM wp;
+    int x, y;
+};
+std::vector<Event>* g_events = nullptr;
+
+LRESULT CALLBACK InputProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+    switch (m) {
+    case WM_LBUTTONDOWN:
+        SetCapture(h);
+        [[fallthrough]];
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+        if (g_events)
+            g_events->push_back({h, m, wp, GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
+        if (m == WM_LBUTTONUP && GetCapture() == h)
+            ReleaseCapture();
+        return 0;
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_CHAR:
+    case WM_SYSKEYDOWN:
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+    case WM_CAPTURECHANGED:
+        if (g_events)
+            g_events->push_back({h, m, wp, 0, 0});
+        return 0;
+    }
+    return DefWindowProcA(h, m, wp, lp);
+}
+
+struct InputTest : ::testing::Test {
+    InputTest() : plain("MvInput", InputProc), dbl("MvInputDbl", InputProc, CS_DBLCLKS) {
+        g_events = &events;
+        top = CreateWindowExA(0, "MvInput", "", WS_POPUP | WS_VISIBLE, 100, 100, 200, 200, nullptr,
+                              nullptr, nullptr, nullptr);
+        a = CreateWindowExA(0, "MvInput", "", WS_CHILD | WS_VISIBLE, 10, 10, 50, 50, top, (HMENU)1,
+                            nullptr, nullptr);
+        b = CreateWindowExA(0, "MvInputDbl", "", WS_CHILD | WS_VISIBLE, 100, 10, 50, 50, top,
+                            (HMENU)2, nullptr, nullptr);
+        MarvanePumpMessages();
+        events.clear();
+    }
+    ~InputTest() override {
+        DestroyWindow(top);
+        g_events = nullptr;
+        MarvaneTestClockEnable(FALSE);
+    }
+    std::vector<Event> Only(UINT m) const {
+        std::vector<Event> v;
+        for (auto& e : events)
+            if (e.m == m)
+                v.push_back(e);
+        return v;
+    }
+    mvtest::Class plain, dbl;
+    HWND top, a, b;
+    std::vector<Event> events;
+};
+
+TEST_F(InputTest, PressDragReleaseKeepsTheCapture) {
+    POINT p = mvtest::ScreenPoint(a, 5, 6);
+    MarvaneInjectMouseMove(p.x, p.y);
+    MarvaneInjectMouseButton(MARVANE_BUTTON_LEFT, TRUE);
+    MarvanePumpMessages();
+    EXPECT_EQ(GetCapture(), a);
+    // dragging over the other child and outside the top-level window still reaches a
+    POINT q = mvtest::ScreenPoint(b, 5, 5);
+    MarvaneInjectMouseMove(q.x, q.y);
+    MarvanePumpMessages();
+    MarvaneInjectMouseMove(0, 0);
+    MarvanePumpMessages();
+    MarvaneInjectMouseButton(MARVANE_BUTTON_LEFT, FALSE);
+    MarvanePumpMessages();
+    EXPECT_EQ(GetCapture(), nullptr);
+    ASSERT_EQ(events.size(), 6u);
+    EXPECT_EQ(events[0].m, (UINT)WM_MOUSEMOVE);
+    EXPECT_EQ(events[1].m, (UINT)WM_LBUTTONDOWN);
+    EXPECT_EQ(events[1].x, 5);
+    EXPECT_EQ(events[1].y, 6);
+    EXPECT_TRUE(events[1].wp & MK_LBUTTON);
+    EXPECT_EQ(events[2].h, a);
+    EXPECT_EQ(events[2].x, 95); // b's point in a's client coordinates
+    EXPECT_EQ(events[3].x, -110);
+    EXPECT_EQ(events[3].y, -110);
+    EXPECT_EQ(events[4].m, (UINT)WM_LBUTTONUP);
+    EXPECT_FALSE(events[4].wp & MK_LBUTTON);
+    EXPECT_EQ(events[5].m, (UINT)WM_CAPTURECHANGED);
+    // without capture the move goes to the window under the cursor
+    events.clear();
+    MarvaneInjectMouseMove(q.x, q.y);
+    MarvanePumpMessages();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].h, b);
+}
+
+TEST_F(InputTest, DoubleClicksOnlyForClassesThatAskAndInTime) {
+    MarvaneTestClockEnable(TRUE);
+    mvtest::Click(a, 5, 5);
+    mvtest::Click(a, 5, 5);
+    EXPECT_EQ(Only(WM_LBUTTONDBLCLK).size(), 0u);
+    EXPECT_EQ(Only(WM_LBUTTONDOWN).size(), 2u);
+    events.clear();
+    mvtest::Click(b, 5, 5);
+    mvtest::Click(b, 6, 6);
+    EXPECT_EQ(Only(WM_LBUTTONDBLCLK).size(), 1u);
+    EXPECT_EQ(Only(WM_LBUTTONDOWN).size(), 1u);
+    // a third click starts again; a late second click is a plain press
+    events.clear();
+    mvtest::Click(b, 5, 5);
+    MarvaneTestClockAdvance(GetDoubleClickTime() + 1);
+    mvtest::Click(b, 5, 5);
+    EXPECT_EQ(Only(WM_LBUTTONDBLCLK).size(), 0u);
+    EXPECT_EQ(Only(WM_LBUTTONDOWN).size(), 2u);
+    // too far away
+    MarvaneTestClockAdvance(GetDoubleClickTime() + 1);
+    events.clear();
+    mvtest::Click(b, 5, 5);
+    mvtest::Click(b, 20, 5);
+    EXPECT_EQ(Only(WM_LBUTTONDBLCLK).size(), 0u);
+}
+
+TEST_F(InputTest, FocusAndKeys) {
+    EXPECT_EQ(GetActiveWindow(), top);
+    SetFocus(a);
+    MarvanePumpMessages();
+    EXPECT_EQ(GetFocus(), a);
+    events.clear();
+    SetFocus(b);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].h, a);
+    EXPECT_EQ(events[0].m, (UINT)WM_KILLFOCUS);
+    EXPECT_EQ((HWND)events[0].wp, b);
+    EXPECT_EQ(events[1].h, b);
+    EXPECT_EQ(events[1].m, (UINT)WM_SETFOCUS);
+    EXPECT_EQ((HWND)events[1].wp, a);
+
+    events.clear();
+    MarvaneInjectKey(VK_SHIFT, TRUE);
+    mvtest::Key('A');
+    MarvaneInjectKey(VK_SHIFT, FALSE);
+    mvtest::Key('B');
+    mvtest::Key('1');
+    std::string typed;
+    for (auto& e : Only(WM_CHAR))
+        typed += (char)e.wp;
+    EXPECT_EQ(typed, "Ab1");
+    for (auto& e : events)
+        EXPECT_EQ(e.h, b);
+    EXPECT_FALSE(GetKeyState(VK_SHIFT) & 0x8000);
+    MarvaneInjectKey(VK_CONTROL, TRUE);
+    EXPECT_TRUE(GetKeyState(VK_CONTROL) & 0x8000);
+    EXPECT_TRUE(GetAsyncKeyState(VK_CONTROL) & 0x8000);
+    MarvaneInjectKey(VK_CONTROL, FALSE);
+    MarvanePumpMessages();
+
+    // Alt+Down is a system key
+    events.clear();
+    MarvaneInjectKey(VK_MENU, TRUE);
+    mvtest::Key(VK_DOWN);
+    MarvaneInjectKey(VK_MENU, FALSE);
+    MarvanePumpMessages();
+    auto sys = Only(WM_SYSKEYDOWN);
+    ASSERT_EQ(sys.size(), 2u);
+    EXPECT_EQ(sys[1].wp, (WPARAM)VK_DOWN);
+
+    // destroying the focused window leaves the focus on its parent, without messages to it
+    DestroyWindow(b);
+    EXPECT_EQ(GetFocus(), top);
+}
+
+TEST_F(InputTest, HidingTheActiveWindowActivatesAnother) {
+    HWND other = CreateWindowExA(0, "MvInput", "", WS_POPUP | WS_VISIBLE, 600, 100, 50, 50, nullptr,
+                                 nullptr, nullptr, nullptr);
+    EXPECT_EQ(GetActiveWindow(), other);
+    EXPECT_EQ(GetFocus(), other);
+    ShowWindow(other, SW_HIDE);
+    EXPECT_EQ(GetActiveWindow(), top);
+    EXPECT_EQ(GetFocus(), top);
+    // hiding a child that has the focus gives it to the parent
+    SetFocus(a);
+    ShowWindow(a, SW_HIDE);
+    EXPECT_EQ(GetFocus(), top);
+    DestroyWindow(other);
+}
+
+TEST_F(InputTest, ClickActivatesAndDisabledOwnerTakesNoInput) {
+    HWND other = CreateWindowExA(0, "MvInput", "", WS_POPUP | WS_VISIBLE, 600, 100, 50, 50, nullptr,
+                                 nullptr, nullptr, nullptr);
+    EXPECT_EQ(GetActiveWindow(), other);
+    mvtest::Click(a, 1, 1);
+    EXPECT_EQ(GetActiveWindow(), top);
+    EnableWindow(top, FALSE);
+    events.clear();
+    mvtest::Click(a, 1, 1);
+    EXPECT_TRUE(Only(WM_LBUTTONDOWN).empty());
+    DestroyWindow(other);
+}
+
+} // namespace
+
+namespace {
+
+TEST(Cursor, ClassCursorFollowsTheMouse) {
+    HCURSOR hand = LoadCursorA(nullptr, IDC_HAND);
+    HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW);
+    ASSERT_TRUE(hand && arrow && hand != arrow);
+    EXPECT_EQ(LoadCursorA(nullptr, IDC_HAND), hand); // system cursors are shared
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hCursor = hand;
+    wc.lpszClassName = "MvHand";
+    RegisterClassA(&wc);
+    wc.hCursor = arrow;
+    wc.lpszClassName = "MvArrow";
+    RegisterClassA(&wc);
+    HWND top = CreateWindowExA(0, "MvArrow", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr,
+                               nullptr, nullptr, nullptr);
+    CreateWindowExA(0, "MvHand", "", WS_CHILD | WS_VISIBLE, 50, 50, 20, 20, top, nullptr, nullptr,
+                    nullptr);
+    MarvaneInjectMouseMove(55, 55);
+    MarvanePumpMessages();
+    EXPECT_EQ(GetCursor(), hand);
+    MarvaneInjectMouseMove(5, 5);
+    MarvanePumpMessages();
+    EXPECT_EQ(GetCursor(), arrow);
+    DestroyWindow(top);
+    UnregisterClassA("MvHand", nullptr);
+    UnregisterClassA("MvArrow", nullptr);
+}
+
+} // namespace
