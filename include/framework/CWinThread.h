@@ -44,9 +44,10 @@ public:
     CWinThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam);
 
     // Starts the thread. Without a worker function it runs InitInstance, then Run when that
-    // succeeds or ExitInstance when it fails; at its end Delete runs (AfxEndThread). With
-    // CREATE_SUSPENDED the thread waits until ResumeThread brings its count to 0. FALSE when
-    // the system refuses a thread; the object is then left as it was.
+    // succeeds or ExitInstance when it fails; at its end Delete runs (AfxEndThread). Such a
+    // thread has its message queue when CreateThread returns. With CREATE_SUSPENDED the thread
+    // waits until ResumeThread brings its count to 0. FALSE when the system refuses a thread;
+    // the object is then left as it was.
     BOOL CreateThread(DWORD dwCreateFlags = 0, UINT nStackSize = 0,
                       LPSECURITY_ATTRIBUTES lpSecurityAttrs = nullptr);
     // The previous suspend count, or (DWORD)-1 on failure. A thread that has started cannot be
@@ -56,6 +57,8 @@ public:
     int GetThreadPriority();
     BOOL SetThreadPriority(int nPriority);
     operator HANDLE() const;
+    // Posts a message to the thread's queue (PostThreadMessageA with m_nThreadID).
+    BOOL PostThreadMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
     LPVOID m_pThreadParams = nullptr;
     AFX_THREADPROC m_pfnThreadProc = nullptr;

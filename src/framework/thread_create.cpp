@@ -10,6 +10,7 @@
 #include "framework/thread_state.h"
 #include "win32/errors.h"
 #include "win32/sync.h"
+#include "win32/user.h"
 
 #include <condition_variable>
 #include <mutex>
@@ -30,6 +31,7 @@ std::condition_variable& GateChanged() {
 }
 
 thread_local CWinThread* t_current = nullptr;
+thread_local int t_quitCode = 0;
 
 } // namespace
 
@@ -37,6 +39,8 @@ thread_local CWinThread* t_current = nullptr;
 struct CWinThreadStart {
     CWinThread* thread = nullptr; // null once the object was destroyed before the start
     DWORD hold = 1;
+    bool withQueue = false; // the thread makes its message queue before CreateThread returns
+    bool queueReady = false;
 
     static DWORD WINAPI Entry(LPVOID param);
     static CWinThread* Begin(CWinThread* thread, int priority, UINT stackSize, DWORD flags,
@@ -54,6 +58,14 @@ void AbandonThreadStart(CWinThread* thread) {
     CWinThreadStart::Abandon(thread);
 }
 
+int LastQuitCode() {
+    return t_quitCode;
+}
+
+void SetLastQuitCode(int code) {
+    t_quitCode = code;
+}
+
 } // namespace marvane::framework
 
 DWORD WINAPI CWinThreadStart::Entry(LPVOID param) {
@@ -61,6 +73,14 @@ DWORD WINAPI CWinThreadStart::Entry(LPVOID param) {
     CWinThread* thread;
     {
         std::unique_lock<std::mutex> g(GateLock());
+        if (start->withQueue) {
+            g.unlock();
+            MSG m;
+            ::PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE); // makes the queue
+            g.lock();
+            start->queueReady = true;
+            GateChanged().notify_all();
+        }
         GateChanged().wait(g, [&] { return start->thread == nullptr || start->hold == 0; });
         thread = start->thread;
         if (thread)
@@ -98,6 +118,7 @@ BOOL CWinThread::CreateThread(DWORD dwCreateFlags, UINT nStackSize,
     }
     auto* start = new CWinThreadStart;
     start->thread = this;
+    start->withQueue = m_pfnThreadProc == nullptr;
     DWORD id = 0;
     HANDLE h = ::CreateThread(lpSecurityAttrs, nStackSize, &CWinThreadStart::Entry, start, 0, &id);
     if (!h) {
@@ -107,7 +128,9 @@ BOOL CWinThread::CreateThread(DWORD dwCreateFlags, UINT nStackSize,
         return FALSE;
     }
     {
-        std::lock_guard<std::mutex> g(GateLock());
+        std::unique_lock<std::mutex> g(GateLock());
+        // Messages can be posted to the thread once this returns.
+        GateChanged().wait(g, [&] { return !start->withQueue || start->queueReady; });
         m_hThread = h;
         m_nThreadID = id;
         m_pStart = start;
@@ -159,6 +182,10 @@ BOOL CWinThread::SetThreadPriority(int nPriority) {
 
 CWinThread::operator HANDLE() const {
     return m_hThread;
+}
+
+BOOL CWinThread::PostThreadMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    return ::PostThreadMessageA(m_nThreadID, message, wParam, lParam);
 }
 
 CWinThread* CWinThreadStart::Begin(CWinThread* thread, int priority, UINT stackSize, DWORD flags,

@@ -13,4 +13,8 @@ CWinThread* CurrentWinThread();
 // gate: the thread then ends without touching the object.
 void AbandonThreadStart(CWinThread* thread);
 
+// The code of the WM_QUIT that ended the calling thread's message loop in Run (0 before).
+int LastQuitCode();
+void SetLastQuitCode(int code);
+
 } // namespace marvane::framework

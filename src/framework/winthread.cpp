@@ -20,10 +20,13 @@ BOOL CWinThread::InitInstance() {
 }
 
 int CWinThread::ExitInstance() {
-    return 0;
+    // The code of the WM_QUIT that ended this thread's message loop, 0 without one.
+    return marvane::framework::LastQuitCode();
 }
 
 int CWinThread::Run() {
+    // The message loop until WM_QUIT, then the thread's exit.
+    marvane::framework::SetLastQuitCode(RunMessageLoop());
     return ExitInstance();
 }
 

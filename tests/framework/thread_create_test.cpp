@@ -98,6 +98,26 @@ public:
 };
 IMPLEMENT_DYNCREATE(TracedThread, CWinThread)
 
+// A thread with a message loop: WM_APP adds its wParam; with wParam 0 it quits with lParam.
+std::atomic<int> g_loopSum{0};
+std::atomic<CWinThread*> g_loopCurrent{nullptr};
+
+class LoopThread : public CWinThread {
+    DECLARE_DYNCREATE(LoopThread)
+public:
+    BOOL InitInstance() override { return TRUE; }
+    BOOL PreTranslateMessage(MSG* pMsg) override {
+        if (pMsg->message != WM_APP)
+            return CWinThread::PreTranslateMessage(pMsg);
+        g_loopCurrent = AfxGetThread();
+        if (pMsg->wParam == 0)
+            PostQuitMessage(static_cast<int>(pMsg->lParam));
+        g_loopSum += static_cast<int>(pMsg->wParam);
+        return TRUE;
+    }
+};
+IMPLEMENT_DYNCREATE(LoopThread, CWinThread)
+
 void ResetTrace() {
     g_trace.init = g_trace.run = g_trace.exit = g_trace.destroyed = 0;
     g_trace.current = nullptr;
@@ -164,6 +184,26 @@ TEST(FrameworkThread, ClassFormCallsInitInstanceThenRunOrExitInstance) {
         EXPECT_EQ(g_trace.current.load(), t);
         EXPECT_EQ(g_trace.destroyed.load(), 1); // auto-delete
     }
+}
+
+TEST(FrameworkThread, UserInterfaceThreadRunsItsMessageLoopUntilQuit) {
+    g_loopSum = 0;
+    g_loopCurrent = nullptr;
+    CWinThread* t =
+        AfxBeginThread(RUNTIME_CLASS(LoopThread), THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
+    ASSERT_NE(t, nullptr);
+    HANDLE h = KeepHandle(t);
+    // The queue exists before the thread first runs.
+    EXPECT_TRUE(t->PostThreadMessage(WM_APP, 5, 0));
+    EXPECT_TRUE(t->PostThreadMessage(WM_APP, 6, 0));
+    EXPECT_TRUE(t->PostThreadMessage(WM_APP, 0, 42));
+    t->ResumeThread();
+    EXPECT_EQ(AwaitEnd(h), 42u); // Run: the loop's WM_QUIT code through ExitInstance
+    EXPECT_EQ(g_loopSum.load(), 11);
+    EXPECT_EQ(g_loopCurrent.load(), t);
+    // The queue went with the thread.
+    SetLastError(0);
+    EXPECT_FALSE(PostThreadMessageA(GetThreadId(h), WM_APP, 1, 0));
 }
 
 TEST(FrameworkThread, ClassFormRefusesClassesThatAreNotCreatableThreads) {
