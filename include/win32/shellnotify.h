@@ -103,6 +103,14 @@ MARVANE_API BOOL WINAPI Shell_NotifyIconA(DWORD dwMessage, PNOTIFYICONDATAA lpDa
 MARVANE_API UINT WINAPI MarvaneNotifyIconCount(void);
 MARVANE_API BOOL WINAPI MarvaneNotifyIconGet(UINT uIndex, PNOTIFYICONDATAA pIcon);
 MARVANE_API BOOL WINAPI MarvaneNotifyIconFind(HWND hWnd, UINT uID, PNOTIFYICONDATAA pIcon);
+// Mouse activity on the icon of hWnd and uID, as the shell reports it: posts the icon's callback
+// message to its window. Versions 0 to 3: wParam = uID, lParam = uMouseMessage; version 4:
+// wParam = MAKEWPARAM(x, y) (the anchor point on the screen), lParam = MAKELPARAM(
+// uMouseMessage, uID). The display backend calls it for a tray; headless, nothing does unless
+// asked. TRUE with nothing posted for an icon without a callback message; ERROR_NOT_FOUND when
+// there is no such icon or it is hidden.
+MARVANE_API BOOL WINAPI MarvaneNotifyIconInput(HWND hWnd, UINT uID, UINT uMouseMessage, int x,
+                                               int y);
 // Installs (or with NULL removes) the process-wide listener; it is called outside the area's
 // lock, on the thread that made the change.
 MARVANE_API void WINAPI MarvaneSetNotifyIconListener(MARVANE_NOTIFYICON_LISTENER listener,

@@ -121,6 +121,40 @@ TEST(TaskbarApp, LongTooltipsAreCut) {
     }
 }
 
+std::vector<MSG> g_received;
+
+LRESULT CALLBACK Receiver(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg >= WM_APP)
+        g_received.push_back(MSG{hWnd, msg, wParam, lParam, 0, {}});
+    return DefWindowProcA(hWnd, msg, wParam, lParam);
+}
+
+TEST(TaskbarApp, ClicksOnTheIconReachItsWindow) {
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = Receiver;
+    wc.lpszClassName = "MarvaneTaskbarTestWindow";
+    ASSERT_NE(RegisterClassA(&wc), 0);
+    HWND w = CreateWindowExA(0, wc.lpszClassName, "application", WS_OVERLAPPEDWINDOW, 0, 0, 100,
+                             100, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(w, nullptr);
+    g_received.clear();
+    {
+        CTaskbarApp app;
+        app.Cree_Icone(w, IconHandle(1), WM_APP + 1, "Viewer %d", 1);
+        ASSERT_TRUE(MarvaneNotifyIconInput(w, 0, WM_LBUTTONDBLCLK, 10, 10));
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&m);
+        ASSERT_EQ(g_received.size(), 1u);
+        EXPECT_EQ(g_received[0].message, static_cast<UINT>(WM_APP + 1));
+        EXPECT_EQ(g_received[0].wParam, 0u);
+        EXPECT_EQ(g_received[0].lParam, WM_LBUTTONDBLCLK);
+        app.Cache_Icone();
+        EXPECT_FALSE(MarvaneNotifyIconInput(w, 0, WM_LBUTTONDBLCLK, 10, 10)); // not shown
+    }
+    DestroyWindow(w);
+}
+
 TEST(TaskbarApp, AssignmentCopiesRecordAndFlags) {
     CTaskbarApp app;
     app.Cree_Icone(Window(5), IconHandle(1), 0x8001, "copied");

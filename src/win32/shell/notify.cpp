@@ -1,6 +1,7 @@
 // The shell's notification area. Icons live in one process-wide list, in the order they were
 // added; a listener (the display backend, tests) learns every change.
 #include "win32/shellnotify.h"
+#include "win32/user.h"
 
 #include <cstring>
 #include <mutex>
@@ -241,6 +242,33 @@ BOOL WINAPI MarvaneNotifyIconFind(HWND hWnd, UINT uID, PNOTIFYICONDATAA pIcon) {
         }
     SetLastError(ERROR_NOT_FOUND);
     return FALSE;
+}
+
+BOOL WINAPI MarvaneNotifyIconInput(HWND hWnd, UINT uID, UINT uMouseMessage, int x, int y) {
+    Icon icon;
+    {
+        Area& area = TheArea();
+        std::lock_guard<std::mutex> g(area.lock);
+        const Icon* found = nullptr;
+        for (const Icon& i : area.icons)
+            if (!i.hasGuid && i.hWnd == hWnd && i.uID == uID)
+                found = &i;
+        if (!found || (found->state & NIS_HIDDEN)) {
+            SetLastError(ERROR_NOT_FOUND);
+            return FALSE;
+        }
+        icon = *found;
+    }
+    if (!icon.hasMessage) {
+        SetLastError(ERROR_SUCCESS);
+        return TRUE;
+    }
+    if (icon.version >= NOTIFYICON_VERSION_4)
+        return PostMessageA(icon.hWnd, icon.callbackMessage,
+                            MAKEWPARAM(static_cast<WORD>(x), static_cast<WORD>(y)),
+                            MAKELPARAM(static_cast<WORD>(uMouseMessage), static_cast<WORD>(uID)));
+    return PostMessageA(icon.hWnd, icon.callbackMessage, static_cast<WPARAM>(uID),
+                        static_cast<LPARAM>(uMouseMessage));
 }
 
 void WINAPI MarvaneSetNotifyIconListener(MARVANE_NOTIFYICON_LISTENER listener, void* context) {

@@ -240,6 +240,64 @@ TEST(NotifyIcon, StateVersionAndGuidIdentity) {
     ASSERT_TRUE(Shell_NotifyIconA(NIM_DELETE, &d));
 }
 
+// Messages that reach the window procedure of the test windows.
+std::vector<MSG> g_received;
+
+LRESULT CALLBACK Receiver(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg >= WM_APP)
+        g_received.push_back(MSG{hWnd, msg, wParam, lParam, 0, {}});
+    return DefWindowProcA(hWnd, msg, wParam, lParam);
+}
+
+void Pump() {
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageA(&m);
+}
+
+TEST(NotifyIcon, MouseActivityReachesTheWindowAsTheCallbackMessage) {
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = Receiver;
+    wc.lpszClassName = "MarvaneNotifyTestWindow";
+    ASSERT_NE(RegisterClassA(&wc), 0);
+    HWND w = CreateWindowExA(0, wc.lpszClassName, "tray owner", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100,
+                             nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(w, nullptr);
+    g_received.clear();
+
+    NOTIFYICONDATAA d = Record(w, 9, NIF_MESSAGE, sizeof(NOTIFYICONDATAA));
+    d.uCallbackMessage = WM_APP + 5;
+    ASSERT_TRUE(Shell_NotifyIconA(NIM_ADD, &d));
+    ASSERT_TRUE(MarvaneNotifyIconInput(w, 9, WM_LBUTTONDBLCLK, 300, 40));
+    Pump();
+    ASSERT_EQ(g_received.size(), 1u);
+    EXPECT_EQ(g_received[0].hwnd, w);
+    EXPECT_EQ(g_received[0].message, static_cast<UINT>(WM_APP + 5));
+    EXPECT_EQ(g_received[0].wParam, 9u);
+    EXPECT_EQ(g_received[0].lParam, WM_LBUTTONDBLCLK);
+
+    // Version 4: the anchor point and the icon's identifier beside the mouse message.
+    d.uVersion = NOTIFYICON_VERSION_4;
+    ASSERT_TRUE(Shell_NotifyIconA(NIM_SETVERSION, &d));
+    ASSERT_TRUE(MarvaneNotifyIconInput(w, 9, WM_RBUTTONUP, 300, 40));
+    Pump();
+    ASSERT_EQ(g_received.size(), 2u);
+    EXPECT_EQ(g_received[1].wParam, MAKEWPARAM(300, 40));
+    EXPECT_EQ(g_received[1].lParam, MAKELPARAM(WM_RBUTTONUP, 9));
+
+    // A hidden icon cannot be clicked; an unknown one neither.
+    d.uFlags = NIF_STATE;
+    d.dwState = d.dwStateMask = NIS_HIDDEN;
+    ASSERT_TRUE(Shell_NotifyIconA(NIM_MODIFY, &d));
+    EXPECT_FALSE(MarvaneNotifyIconInput(w, 9, WM_LBUTTONUP, 0, 0));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_FOUND));
+    EXPECT_FALSE(MarvaneNotifyIconInput(w, 10, WM_LBUTTONUP, 0, 0));
+    Pump();
+    EXPECT_EQ(g_received.size(), 2u);
+    ASSERT_TRUE(Shell_NotifyIconA(NIM_DELETE, &d));
+    DestroyWindow(w);
+}
+
 TEST(NotifyIcon, ThreadsAddAndRemoveAtOnce) {
     UINT before = MarvaneNotifyIconCount();
     std::vector<std::thread> threads;
