@@ -4,6 +4,7 @@
 #include "CCycleThread.h"
 #include "CLien.h"
 #include "CMultipleInstanceApp.h"
+#include "CTaskbarApp.h"
 #include "CWorkingThread.h"
 #include "framework/CWinThread.h"
 #include "win32/windows.h"
@@ -107,6 +108,37 @@ void ShowNotificationArea() {
     }
     Shell_NotifyIconA(NIM_DELETE, &icon);
     std::printf("  after NIM_DELETE: %u icon(s)\n", MarvaneNotifyIconCount());
+
+    // The same through CTaskbarApp, with a real window that receives a click on the icon.
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = [](HWND w, UINT msg, WPARAM wp, LPARAM lp) -> LRESULT {
+        if (msg == WM_APP + 7)
+            std::printf("  window got the icon's callback message: icon %u, mouse message 0x%X\n",
+                        static_cast<unsigned>(wp), static_cast<unsigned>(lp));
+        return DefWindowProcA(w, msg, wp, lp);
+    };
+    wc.lpszClassName = "MarvaneDemoTrayOwner";
+    RegisterClassA(&wc);
+    HWND owner = CreateWindowExA(0, wc.lpszClassName, "Marvane viewer", WS_OVERLAPPEDWINDOW, 0, 0,
+                                 200, 100, nullptr, nullptr, nullptr, nullptr);
+    if (!owner)
+        return;
+    {
+        CTaskbarApp tray;
+        tray.Cree_Icone(owner, reinterpret_cast<HICON>(0x1C0), WM_APP + 7, "%s: %d%%", "Scan", 40);
+        tray.Affecte_Tooltip("%s: %d%%", "Scan", 85);
+        NOTIFYICONDATAA shown;
+        if (MarvaneNotifyIconFind(owner, 0, &shown))
+            std::printf("CTaskbarApp icon shown: %s, tip \"%s\"\n",
+                        tray.Donne_bVisible() ? "yes" : "no", shown.szTip);
+        MarvaneNotifyIconInput(owner, 0, WM_LBUTTONDBLCLK, 0, 0); // what a tray reports
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&m);
+        tray.Cache_Icone();
+        std::printf("  hidden: %u icon(s) in the area\n", MarvaneNotifyIconCount());
+    }
+    DestroyWindow(owner);
 }
 
 void ShowThreads() {
