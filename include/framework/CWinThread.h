@@ -4,6 +4,11 @@
 #include "win32/user.h"
 
 class CWnd;
+struct CWinThreadStart;
+
+// ---- Thread creation: types -----------------------------------------------------------------
+// The function of a worker thread; its result is the thread's exit code.
+typedef UINT (*AFX_THREADPROC)(LPVOID pParam);
 
 class MARVANE_API CWinThread : public CObject {
     DECLARE_DYNAMIC(CWinThread)
@@ -33,4 +38,52 @@ public:
     HANDLE m_hThread;
     DWORD m_nThreadID;
     CWnd* m_pMainWnd;
+
+    // ---- Thread creation ----------------------------------------------------------------------
+    // A worker thread object: the thread runs pfnThreadProc(pParam) instead of InitInstance/Run.
+    CWinThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam);
+
+    // Starts the thread. Without a worker function it runs InitInstance, then Run when that
+    // succeeds or ExitInstance when it fails; at its end Delete runs (AfxEndThread). Such a
+    // thread has its message queue when CreateThread returns. With CREATE_SUSPENDED the thread
+    // waits until ResumeThread brings its count to 0. FALSE when the system refuses a thread;
+    // the object is then left as it was.
+    BOOL CreateThread(DWORD dwCreateFlags = 0, UINT nStackSize = 0,
+                      LPSECURITY_ATTRIBUTES lpSecurityAttrs = nullptr);
+    // The previous suspend count, or (DWORD)-1 on failure. A thread that has started cannot be
+    // suspended any more (the system call's rule).
+    DWORD ResumeThread();
+    DWORD SuspendThread();
+    int GetThreadPriority();
+    BOOL SetThreadPriority(int nPriority);
+    operator HANDLE() const;
+    // Posts a message to the thread's queue (PostThreadMessageA with m_nThreadID).
+    BOOL PostThreadMessage(UINT message, WPARAM wParam, LPARAM lParam);
+
+    LPVOID m_pThreadParams = nullptr;
+    AFX_THREADPROC m_pfnThreadProc = nullptr;
+
+private:
+    friend struct CWinThreadStart;
+    // The start gate of a created thread until the thread passes it (null before and after).
+    CWinThreadStart* m_pStart = nullptr;
+    // ---- end of thread creation ---------------------------------------------------------------
 };
+
+// ---- Thread creation: functions -------------------------------------------------------------
+// Starts a worker thread running pfnThreadProc(pParam); the framework's thread object deletes
+// itself when the thread ends (unless m_bAutoDelete is cleared while it is suspended). Null when
+// pfnThreadProc is null or no thread can be started.
+MARVANE_API CWinThread* AfxBeginThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam,
+                                       int nPriority = 0 /* THREAD_PRIORITY_NORMAL */,
+                                       UINT nStackSize = 0, DWORD dwCreateFlags = 0,
+                                       LPSECURITY_ATTRIBUTES lpSecurityAttrs = nullptr);
+// Creates an object of pThreadClass (dynamically creatable, derived from CWinThread) and starts
+// it. Null when the class does not qualify or no thread can be started.
+MARVANE_API CWinThread* AfxBeginThread(CRuntimeClass* pThreadClass,
+                                       int nPriority = 0 /* THREAD_PRIORITY_NORMAL */,
+                                       UINT nStackSize = 0, DWORD dwCreateFlags = 0,
+                                       LPSECURITY_ATTRIBUTES lpSecurityAttrs = nullptr);
+// Ends the calling framework thread with nExitCode, deleting its object (Delete) when bDelete
+// is TRUE. Does not return.
+[[noreturn]] MARVANE_API void AfxEndThread(UINT nExitCode, BOOL bDelete = TRUE);

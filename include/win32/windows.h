@@ -60,6 +60,9 @@
 #if __has_include("win32/shelllink.h")
 #include "win32/shelllink.h"
 #endif
+#if __has_include("win32/shellnotify.h")
+#include "win32/shellnotify.h"
+#endif
 #if __has_include("win32/testing.h")
 #include "win32/testing.h"
 #endif

@@ -1,5 +1,6 @@
 #include "CLien.h"
 
+#include "CUtil.h"
 #include "win32/com.h"
 
 #include <cstring>
@@ -25,38 +26,12 @@ void LeaveCom() {
     }
 }
 
-// UTF-8 into wide characters; false when the text does not fit in size characters.
-bool ToWide(const char* text, wchar_t* out, size_t size) {
-    size_t n = 0;
-    const auto* s = reinterpret_cast<const unsigned char*>(text);
-    while (*s) {
-        char32_t cp = 0xFFFD;
-        int extra = *s < 0x80         ? 0
-                    : (*s >> 5) == 6  ? 1
-                    : (*s >> 4) == 14 ? 2
-                    : (*s >> 3) == 30 ? 3
-                                      : -1;
-        if (extra == 0) {
-            cp = *s++;
-        } else if (extra > 0) {
-            char32_t v = *s & (0x3F >> extra);
-            int i = 1;
-            for (; i <= extra && (s[i] & 0xC0) == 0x80; ++i)
-                v = (v << 6) | (s[i] & 0x3F);
-            if (i > extra) {
-                cp = v;
-                s += extra + 1;
-            } else {
-                s += i;
-            }
-        } else {
-            ++s;
-        }
-        if (n + 1 >= size)
-            return false;
-        out[n++] = static_cast<wchar_t>(cp);
-    }
-    out[n] = 0;
+// The file name in wide characters, through the library's text conversion; false when it does
+// not fit in MAX_PATH wide characters (a wide form never has more characters than bytes).
+bool WideFileName(const char* fileName, wchar_t (&wide)[MAX_PATH]) {
+    if (!fileName || std::strlen(fileName) >= MAX_PATH)
+        return false;
+    CUtil::ChaineTCharVersWChar(fileName, wide);
     return true;
 }
 
@@ -144,7 +119,7 @@ void CLien::SauvegarderVers(const char* fileName) {
     if (!file)
         return;
     wchar_t wide[MAX_PATH];
-    if (fileName && ToWide(fileName, wide, MAX_PATH))
+    if (WideFileName(fileName, wide))
         file->Save(wide, TRUE);
     file->Release();
 }
@@ -154,7 +129,7 @@ void CLien::ChargerDepuis(const char* fileName) {
     if (!file)
         return;
     wchar_t wide[MAX_PATH];
-    if (fileName && ToWide(fileName, wide, MAX_PATH))
+    if (WideFileName(fileName, wide))
         file->Load(wide, STGM_READ);
     file->Release();
 }

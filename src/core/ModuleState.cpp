@@ -10,15 +10,20 @@
 //   7. the application object (below; always last)
 // The module entry object follows them: it starts the framework once they all exist and stops
 // it before any of them is destroyed.
+#include "CCycleThread.h"
 #include "CMarvaneApp.h"
 #include "CRepertoire.h"
 
 #include "config/trace_files.h"
 #include "log/log_registry.h"
 #include "win32/modules.h"
+#include "win32/sync.h"
 
 #include <cstdio>
 #include <cstdlib>
+
+// 2. Set by every ending cycle thread; the process keeps it until it ends.
+HANDLE CCycleThread::m_hAnotherDead = CreateEventA(nullptr, FALSE, FALSE, nullptr);
 
 // 3. the table of configuration trace files
 marvane::config::TraceFileTable marvane::config::g_traceFiles;

@@ -41,7 +41,9 @@ std::string FromWide(const wchar_t* p) {
     return out;
 }
 
-bool InSet(char c, const char* set) { return c != 0 && std::strchr(set, c) != nullptr; }
+bool InSet(char c, const char* set) {
+    return c != 0 && std::strchr(set, c) != nullptr;
+}
 
 } // namespace
 
@@ -206,7 +208,9 @@ CString CString::Left(int nCount) const {
     return CString(m_str.substr(0, static_cast<size_t>(nCount)));
 }
 
-CString CString::Mid(int nFirst) const { return Mid(nFirst, GetLength() - (nFirst < 0 ? 0 : nFirst)); }
+CString CString::Mid(int nFirst) const {
+    return Mid(nFirst, GetLength() - (nFirst < 0 ? 0 : nFirst));
+}
 
 CString CString::Mid(int nFirst, int nCount) const {
     if (nFirst < 0)
@@ -295,11 +299,19 @@ CString& CString::MakeReverse() {
     return *this;
 }
 
-CString& CString::Trim() { return TrimRight().TrimLeft(); }
-CString& CString::Trim(char chTarget) { return TrimRight(chTarget).TrimLeft(chTarget); }
-CString& CString::Trim(const char* pszTargets) { return TrimRight(pszTargets).TrimLeft(pszTargets); }
+CString& CString::Trim() {
+    return TrimRight().TrimLeft();
+}
+CString& CString::Trim(char chTarget) {
+    return TrimRight(chTarget).TrimLeft(chTarget);
+}
+CString& CString::Trim(const char* pszTargets) {
+    return TrimRight(pszTargets).TrimLeft(pszTargets);
+}
 
-CString& CString::TrimLeft() { return TrimLeft(" \t\r\n\v\f"); }
+CString& CString::TrimLeft() {
+    return TrimLeft(" \t\r\n\v\f");
+}
 CString& CString::TrimLeft(char chTarget) {
     size_t i = 0;
     while (i < m_str.size() && m_str[i] == chTarget)
@@ -317,7 +329,9 @@ CString& CString::TrimLeft(const char* pszTargets) {
     return *this;
 }
 
-CString& CString::TrimRight() { return TrimRight(" \t\r\n\v\f"); }
+CString& CString::TrimRight() {
+    return TrimRight(" \t\r\n\v\f");
+}
 CString& CString::TrimRight(char chTarget) {
     while (!m_str.empty() && m_str.back() == chTarget)
         m_str.pop_back();
@@ -409,7 +423,9 @@ int CString::Compare(const char* psz) const {
     return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
 
-int CString::CompareNoCase(const char* psz) const { return lstrcmpiA(m_str.c_str(), psz ? psz : ""); }
+int CString::CompareNoCase(const char* psz) const {
+    return lstrcmpiA(m_str.c_str(), psz ? psz : "");
+}
 
 CString operator+(const CString& a, const CString& b) {
     CString r(a);

@@ -39,7 +39,9 @@ bool CTime::IsValidFILETIME(const FILETIME& ft) {
     return v >= kEpochDiff100ns;
 }
 
-CTime CTime::GetCurrentTime() { return CTime(static_cast<int64_t>(::time(nullptr))); }
+CTime CTime::GetCurrentTime() {
+    return CTime(static_cast<int64_t>(::time(nullptr)));
+}
 
 struct tm* CTime::GetLocalTm(struct tm* ptm) const {
     if (!ptm)

@@ -1,6 +1,7 @@
 #include "framework/CWinApp.h"
 
 #include "framework/module_state.h"
+#include "framework/thread_state.h"
 #include "win32/errors.h"
 #include "win32/modules.h"
 
@@ -142,6 +143,8 @@ LPCSTR AfxGetAppName() {
 }
 
 CWinThread* AfxGetThread() {
+    if (CWinThread* thread = marvane::framework::CurrentWinThread())
+        return thread;
     return g_app.load();
 }
 

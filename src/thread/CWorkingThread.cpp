@@ -1,9 +1,8 @@
 #include "CWorkingThread.h"
 
+#include "framework/CWinThread.h"
 #include "win32/sync.h"
-
-#include <chrono>
-#include <thread>
+#include "win32/time.h"
 
 namespace {
 
@@ -65,7 +64,7 @@ void CWorkingThread::Unshare() {
 CWorkingThread::~CWorkingThread() {
     // The stop event is set before any start and by every stop: no worker uses the object.
     WaitForSingleObject(m_hEventStop, INFINITE);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Sleep(500);
     Unshare();
 }
 
@@ -83,16 +82,15 @@ void CWorkingThread::StartCycling() {
     StoreFlag(m_bStopped, false);
     ResetEvent(m_hEventDone);
     ResetEvent(m_hEventStop);
-    HANDLE thread = CreateThread(nullptr, 0, &CWorkingThread::CyclerThread, this, 0, nullptr);
-    if (!thread) {
+    // The framework's thread object deletes itself when the worker ends; it is not kept.
+    if (!AfxBeginThread(&CWorkingThread::CyclerThread, this, THREAD_PRIORITY_NORMAL, 0, 0,
+                        nullptr)) {
         // No worker: back to the stopped state, so that a stop or the destructor cannot wait
         // for a thread that never ran.
         StoreFlag(m_bStopped, true);
         SetEvent(m_hEventStop);
         SetEvent(m_hEventDone);
-        return;
     }
-    CloseHandle(thread); // the thread is not kept
 }
 
 void CWorkingThread::StopCycling() {

@@ -105,6 +105,32 @@ TEST(Lien, NullPathAndFailedLoadKeepThePreviousTarget) {
     l.SauvegarderVers(nullptr);
 }
 
+TEST(Lien, FileNamesUpTo259BytesWithAnyCharacters) {
+    TempDir dir;
+    // UTF-8 names reach the file system unchanged.
+    std::string accented = dir / "Raccourci \xC3\xA9t\xC3\xA9 \xE2\x82\xAC.lnk";
+    {
+        CLien l("C:\\Tolvek\\viewer.exe");
+        l.SauvegarderVers(accented.c_str());
+    }
+    ASSERT_TRUE(std::filesystem::exists(accented));
+    CLien back;
+    back.ChargerDepuis(accented.c_str());
+    EXPECT_STREQ(back.Donne_Chemin(), "C:\\Tolvek\\viewer.exe");
+    // 259 bytes fit the conversion buffer with its terminator; 260 do not.
+    std::string folder = dir.path();
+    while (folder.size() < 230)
+        folder += "/abcdefghij";
+    std::filesystem::create_directories(folder);
+    for (size_t length : {259u, 260u}) {
+        std::string name = folder + "/";
+        name += std::string(length - name.size() - 4, 'n') + ".lnk";
+        ASSERT_EQ(name.size(), length);
+        back.SauvegarderVers(name.c_str());
+        EXPECT_EQ(std::filesystem::exists(name), length == 259) << length;
+    }
+}
+
 TEST(Lien, CopiesShareOneLinkObject) {
     TempDir dir;
     std::string file = dir / "shared.lnk";
