@@ -430,6 +430,27 @@ TEST_F(ComTest, SilentOrHungUpDeviceEndsAtTheDeadline) {
     }
 }
 
+TEST_F(ComTest, DiscardedNulBytesNeverHoldUpAReception) {
+    DCB dcb{};
+    ASSERT_TRUE(BuildCommDCBA("baud=9600 parity=n data=8 stop=1", &dcb));
+    dcb.fNull = 1; // the line drops received NUL bytes
+    Recorder com(m_pty.path().c_str(), &dcb);
+    ASSERT_EQ(com.Donne_ErrCom(), CCom::ErrCom_Ok);
+    com.DefinitionTrame('[', ']', 0);
+    Device device([&] {
+        m_pty.Write(std::string("[A\0\0", 4));
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        m_pty.Write("]");
+    });
+    char reply[16];
+    unsigned int got = 0;
+    auto start = Clock::now();
+    EXPECT_EQ(com.ReceptionTrameReperee(reply, sizeof reply, &got, 100), CCom::ErrCom_TimeOut);
+    EXPECT_LT(MsSince(start), 500);
+    EXPECT_EQ(std::string(reply, got), "[A");
+    device.Join();
+}
+
 TEST_F(ComTest, TestClockDrivesTheDeadline) {
     Recorder com("COM5", 9600, 8, NOPARITY, ONESTOPBIT);
     com.DefinitionTrame('[', ']', 0);

@@ -182,9 +182,10 @@ public:
 
     size_t Buffered() const { return inTail - inHead; }
 
-    // Pulls what waits in the terminal into the buffer; false with err set on a failure (0 for
-    // the other side hanging up). Called with inLock held.
-    bool TopUp(int& err) {
+    // Pulls what waits in the terminal into the buffer, discarding NUL bytes when dropNul (so
+    // that they are never counted as received); false with err set on a failure (0 for the
+    // other side hanging up). Called with inLock held.
+    bool TopUp(int& err, bool dropNul) {
         if (inHead == inTail)
             inHead = inTail = 0;
         else if (inTail == sizeof inBuf && inHead > 0) {
@@ -195,7 +196,10 @@ public:
         while (inTail < sizeof inBuf) {
             ssize_t n = ::read(fd, inBuf + inTail, sizeof inBuf - inTail);
             if (n > 0) {
-                inTail += static_cast<size_t>(n);
+                char* from = inBuf + inTail;
+                char* end = from + n;
+                inTail +=
+                    static_cast<size_t>((dropNul ? std::remove(from, end, '\0') : end) - from);
                 continue;
             }
             if (n < 0 && errno == EINTR)
@@ -668,8 +672,6 @@ BOOL ReadPort(Port& port, void* buffer, DWORD count, DWORD* read, const void* ov
             done += got;
             if (got > 0)
                 lastByte = clock.Elapsed();
-            if (firstByte && done > 0)
-                break;
             continue;
         }
         if (n == 0 || err != EAGAIN) {
@@ -680,7 +682,9 @@ BOOL ReadPort(Port& port, void* buffer, DWORD count, DWORD* read, const void* ov
                 error = ERROR_SUCCESS;
             break;
         }
-        if (atOnce)
+        // Nothing more waits: these forms return with what they have (the first-byte form
+        // once it has any).
+        if (atOnce || (firstByte && done > 0))
             break;
         uint64_t remaining = UINT64_MAX;
         uint64_t elapsed = clock.Elapsed();
@@ -889,11 +893,16 @@ BOOL WINAPI ClearCommError(HANDLE hFile, LPDWORD lpErrors, LPCOMSTAT lpStat) {
     auto port = LookupPort(hFile);
     if (!port)
         return FALSE;
+    bool dropNul;
+    {
+        std::lock_guard<std::mutex> s(port->stateLock);
+        dropNul = port->dcb.fNull != 0;
+    }
     size_t in = 0;
     {
         std::lock_guard<std::mutex> l(port->inLock);
         int err = 0;
-        bool ok = port->TopUp(err);
+        bool ok = port->TopUp(err, dropNul);
         in = port->Buffered();
         if (!ok && in == 0)
             return Fail(err == 0 ? ERROR_DEVICE_REMOVED : marvane::serial::ErrnoToWin32(err));
