@@ -217,6 +217,32 @@ TEST_F(ComTest, EmissionReceptionWithAnExpectedLength) {
     ASSERT_TRUE(WaitWaiting(com.Handle(), 2)); // the rest waits for the next call
 }
 
+TEST_F(ComTest, EmissionReceptionTakesTheExpectedLengthOnEntry) {
+    // A hook that clears the caller's length when the request goes out: the expected length
+    // is the one given.
+    class Clearing : public CCom {
+    public:
+        using CCom::CCom;
+        unsigned int* length = nullptr;
+        void Ajoute(char*, int, e_Flux f) override {
+            if (f == Flux_Emission && length)
+                *length = 0;
+        }
+    } com("COM5", 9600, 8, NOPARITY, ONESTOPBIT);
+    Device device([&] {
+        if (m_pty.Read(1, 2000) == "?")
+            m_pty.Write("OK");
+    });
+    char reply[16];
+    unsigned int len = 2;
+    com.length = &len;
+    EXPECT_EQ(com.EmissionReception(const_cast<char*>("?"), 1, reply, sizeof reply, &len, 3000),
+              CCom::ErrCom_Ok);
+    device.Join();
+    EXPECT_EQ(len, 2u);
+    EXPECT_EQ(std::string(reply, 2), "OK");
+}
+
 TEST_F(ComTest, EmissionReceptionWithoutLengthRunsToTheDeadline) {
     Recorder com("COM5", 9600, 8, NOPARITY, ONESTOPBIT);
     Device device([&] {
