@@ -159,6 +159,10 @@ public:
     std::atomic<int> fd{-1};
     int rxWake = -1; // eventfds that end a waiting read or write (purge abort, close)
     int txWake = -1;
+    // Wakes a waiting read when bytes were taken ahead into the buffer (the terminal then
+    // holds nothing to wake it).
+    int rxData = -1;
+    std::atomic<bool> readerWaiting{false};
     DWORD access = 0;
     bool pseudo = false; // a pseudo-terminal's slave side
     std::string device;
@@ -193,6 +197,15 @@ public:
             inTail -= inHead;
             inHead = 0;
         }
+        const size_t was = inTail;
+        struct Notify {
+            Port& port;
+            size_t was;
+            ~Notify() {
+                if (port.inTail > was && port.readerWaiting)
+                    Wake(port.rxData);
+            }
+        } notify{*this, was};
         while (inTail < sizeof inBuf) {
             ssize_t n = ::read(fd, inBuf + inTail, sizeof inBuf - inTail);
             if (n > 0) {
@@ -242,7 +255,7 @@ public:
             ::close(fd);
             fd = -1;
         }
-        for (int* w : {&rxWake, &txWake})
+        for (int* w : {&rxWake, &txWake, &rxData})
             if (*w >= 0) {
                 ::close(*w);
                 *w = -1;
@@ -508,7 +521,8 @@ HANDLE OpenDevice(const std::string& device, DWORD access, bool mustBeTty, bool*
     port->pseudo = fstat(fd, &st) == 0 && major(st.st_rdev) >= 136 && major(st.st_rdev) <= 143;
     port->rxWake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     port->txWake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (port->rxWake < 0 || port->txWake < 0) {
+    port->rxData = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (port->rxWake < 0 || port->txWake < 0 || port->rxData < 0) {
         DWORD e = ErrnoToWin32(errno);
         port->Close();
         SetLastError(e);
@@ -535,11 +549,12 @@ uint64_t TotalTimeout(DWORD multiplier, DWORD constant, DWORD count) {
     return static_cast<uint64_t>(multiplier) * count + constant;
 }
 
-// Waits for fd to be ready for events or for the wake eventfd; returns 1 when fd is ready, 0
-// on time-out, -1 when woken (abort) and -2 on a poll failure.
-int WaitReady(int fd, short events, int wake, int timeoutMs) {
-    pollfd p[2] = {{fd, events, 0}, {wake, POLLIN, 0}};
-    int r = ::poll(p, 2, timeoutMs);
+// Waits for fd to be ready for events, for the wake eventfd or for the data eventfd (-1 for
+// none); returns 1 when fd or data is ready, 0 on time-out, -1 when woken (abort) and -2 on a
+// poll failure.
+int WaitReady(int fd, short events, int wake, int timeoutMs, int data = -1) {
+    pollfd p[3] = {{fd, events, 0}, {wake, POLLIN, 0}, {data, POLLIN, 0}};
+    int r = ::poll(p, data >= 0 ? 3 : 2, timeoutMs);
     if (r < 0)
         return errno == EINTR ? 0 : -2;
     if (p[1].revents & POLLIN)
@@ -709,9 +724,21 @@ BOOL ReadPort(Port& port, void* buffer, DWORD count, DWORD* read, const void* ov
                 break;
             }
         }
-        int w =
-            WaitReady(port.fd, POLLIN, port.rxWake,
-                      remaining == UINT64_MAX ? clock.Slice(UINT64_MAX) : clock.Slice(remaining));
+        // Bytes that ClearCommError takes ahead from now on wake the wait; those it took
+        // before are served at once.
+        port.readerWaiting = true;
+        Port::Drain(port.rxData);
+        bool buffered;
+        {
+            std::lock_guard<std::mutex> l(port.inLock);
+            buffered = port.Buffered() > 0;
+        }
+        int w = buffered ? 1
+                         : WaitReady(port.fd, POLLIN, port.rxWake,
+                                     remaining == UINT64_MAX ? clock.Slice(UINT64_MAX)
+                                                             : clock.Slice(remaining),
+                                     port.rxData);
+        port.readerWaiting = false;
         if (w == -1 || port.closing) {
             result = FALSE;
             error = ERROR_OPERATION_ABORTED;

@@ -4,6 +4,7 @@
 #include "testing_support.h"
 #include "win32/windows.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <sys/ioctl.h>
@@ -428,6 +429,36 @@ TEST_F(SerialPort, NoTimeoutWaitsForTheWholeCount) {
     DWORD n = 0;
     ASSERT_TRUE(ReadFile(m_h, buf, sizeof buf, &n, nullptr));
     EXPECT_EQ(std::string(buf, n), "1234");
+}
+
+TEST_F(SerialPort, CountingInAnotherThreadWakesAWaitingRead) {
+    // Bytes that ClearCommError takes ahead while a read waits end that wait at once, not at
+    // the read's time-out.
+    SetTimeouts(m_h, 0, 0, 1000);
+    std::atomic<bool> stop{false};
+    std::thread counter([&] {
+        while (!stop) {
+            DWORD errors;
+            COMSTAT st{};
+            ClearCommError(m_h, &errors, &st);
+        }
+    });
+    int late = 0;
+    for (int i = 0; i < 100; ++i) {
+        Device device([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            m_pty.Write("x");
+        });
+        char c = 0;
+        DWORD n = 0;
+        auto start = Clock::now();
+        EXPECT_TRUE(ReadFile(m_h, &c, 1, &n, nullptr));
+        if (MsSince(start) > 500 || n != 1 || c != 'x')
+            ++late;
+    }
+    stop = true;
+    counter.join();
+    EXPECT_EQ(late, 0);
 }
 
 TEST_F(SerialPort, TestClockEndsATimedWait) {
