@@ -86,12 +86,12 @@ CCom::e_ErrCom CCom::Reception(void* pBuffer, unsigned int nCapacity, unsigned i
 CCom::e_ErrCom CCom::EmissionReception(void* pRequest, unsigned int nRequestLength, void* pReply,
                                        unsigned int nReplyCapacity, unsigned int* pnReplyLength,
                                        unsigned long lTimeOut) {
+    const unsigned int expected = *pnReplyLength;
     m_eErrCom = Emission(pRequest, nRequestLength);
     if (m_eErrCom != ErrCom_Ok) {
         *pnReplyLength = 0;
         return m_eErrCom;
     }
-    const unsigned int expected = *pnReplyLength;
     const DWORD limit = static_cast<DWORD>(lTimeOut);
     const DWORD start = GetTickCount();
     char* reply = static_cast<char*>(pReply);

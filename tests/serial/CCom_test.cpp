@@ -217,6 +217,32 @@ TEST_F(ComTest, EmissionReceptionWithAnExpectedLength) {
     ASSERT_TRUE(WaitWaiting(com.Handle(), 2)); // the rest waits for the next call
 }
 
+TEST_F(ComTest, EmissionReceptionTakesTheExpectedLengthOnEntry) {
+    // A hook that clears the caller's length when the request goes out: the expected length
+    // is the one given.
+    class Clearing : public CCom {
+    public:
+        using CCom::CCom;
+        unsigned int* length = nullptr;
+        void Ajoute(char*, int, e_Flux f) override {
+            if (f == Flux_Emission && length)
+                *length = 0;
+        }
+    } com("COM5", 9600, 8, NOPARITY, ONESTOPBIT);
+    Device device([&] {
+        if (m_pty.Read(1, 2000) == "?")
+            m_pty.Write("OK");
+    });
+    char reply[16];
+    unsigned int len = 2;
+    com.length = &len;
+    EXPECT_EQ(com.EmissionReception(const_cast<char*>("?"), 1, reply, sizeof reply, &len, 3000),
+              CCom::ErrCom_Ok);
+    device.Join();
+    EXPECT_EQ(len, 2u);
+    EXPECT_EQ(std::string(reply, 2), "OK");
+}
+
 TEST_F(ComTest, EmissionReceptionWithoutLengthRunsToTheDeadline) {
     Recorder com("COM5", 9600, 8, NOPARITY, ONESTOPBIT);
     Device device([&] {
@@ -428,6 +454,27 @@ TEST_F(ComTest, SilentOrHungUpDeviceEndsAtTheDeadline) {
         EXPECT_TRUE(com.seen.empty() || code == CCom::ErrCom_Reception);
         EXPECT_LE(got, 3u);
     }
+}
+
+TEST_F(ComTest, DiscardedNulBytesNeverHoldUpAReception) {
+    DCB dcb{};
+    ASSERT_TRUE(BuildCommDCBA("baud=9600 parity=n data=8 stop=1", &dcb));
+    dcb.fNull = 1; // the line drops received NUL bytes
+    Recorder com(m_pty.path().c_str(), &dcb);
+    ASSERT_EQ(com.Donne_ErrCom(), CCom::ErrCom_Ok);
+    com.DefinitionTrame('[', ']', 0);
+    Device device([&] {
+        m_pty.Write(std::string("[A\0\0", 4));
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        m_pty.Write("]");
+    });
+    char reply[16];
+    unsigned int got = 0;
+    auto start = Clock::now();
+    EXPECT_EQ(com.ReceptionTrameReperee(reply, sizeof reply, &got, 100), CCom::ErrCom_TimeOut);
+    EXPECT_LT(MsSince(start), 500);
+    EXPECT_EQ(std::string(reply, got), "[A");
+    device.Join();
 }
 
 TEST_F(ComTest, TestClockDrivesTheDeadline) {

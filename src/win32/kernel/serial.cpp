@@ -159,6 +159,10 @@ public:
     std::atomic<int> fd{-1};
     int rxWake = -1; // eventfds that end a waiting read or write (purge abort, close)
     int txWake = -1;
+    // Wakes a waiting read when bytes were taken ahead into the buffer (the terminal then
+    // holds nothing to wake it).
+    int rxData = -1;
+    std::atomic<bool> readerWaiting{false};
     DWORD access = 0;
     bool pseudo = false; // a pseudo-terminal's slave side
     std::string device;
@@ -182,9 +186,10 @@ public:
 
     size_t Buffered() const { return inTail - inHead; }
 
-    // Pulls what waits in the terminal into the buffer; false with err set on a failure (0 for
-    // the other side hanging up). Called with inLock held.
-    bool TopUp(int& err) {
+    // Pulls what waits in the terminal into the buffer, discarding NUL bytes when dropNul (so
+    // that they are never counted as received); false with err set on a failure (0 for the
+    // other side hanging up). Called with inLock held.
+    bool TopUp(int& err, bool dropNul) {
         if (inHead == inTail)
             inHead = inTail = 0;
         else if (inTail == sizeof inBuf && inHead > 0) {
@@ -192,10 +197,22 @@ public:
             inTail -= inHead;
             inHead = 0;
         }
+        const size_t was = inTail;
+        struct Notify {
+            Port& port;
+            size_t was;
+            ~Notify() {
+                if (port.inTail > was && port.readerWaiting)
+                    Wake(port.rxData);
+            }
+        } notify{*this, was};
         while (inTail < sizeof inBuf) {
             ssize_t n = ::read(fd, inBuf + inTail, sizeof inBuf - inTail);
             if (n > 0) {
-                inTail += static_cast<size_t>(n);
+                char* from = inBuf + inTail;
+                char* end = from + n;
+                inTail +=
+                    static_cast<size_t>((dropNul ? std::remove(from, end, '\0') : end) - from);
                 continue;
             }
             if (n < 0 && errno == EINTR)
@@ -238,7 +255,7 @@ public:
             ::close(fd);
             fd = -1;
         }
-        for (int* w : {&rxWake, &txWake})
+        for (int* w : {&rxWake, &txWake, &rxData})
             if (*w >= 0) {
                 ::close(*w);
                 *w = -1;
@@ -504,7 +521,8 @@ HANDLE OpenDevice(const std::string& device, DWORD access, bool mustBeTty, bool*
     port->pseudo = fstat(fd, &st) == 0 && major(st.st_rdev) >= 136 && major(st.st_rdev) <= 143;
     port->rxWake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     port->txWake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (port->rxWake < 0 || port->txWake < 0) {
+    port->rxData = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (port->rxWake < 0 || port->txWake < 0 || port->rxData < 0) {
         DWORD e = ErrnoToWin32(errno);
         port->Close();
         SetLastError(e);
@@ -531,11 +549,12 @@ uint64_t TotalTimeout(DWORD multiplier, DWORD constant, DWORD count) {
     return static_cast<uint64_t>(multiplier) * count + constant;
 }
 
-// Waits for fd to be ready for events or for the wake eventfd; returns 1 when fd is ready, 0
-// on time-out, -1 when woken (abort) and -2 on a poll failure.
-int WaitReady(int fd, short events, int wake, int timeoutMs) {
-    pollfd p[2] = {{fd, events, 0}, {wake, POLLIN, 0}};
-    int r = ::poll(p, 2, timeoutMs);
+// Waits for fd to be ready for events, for the wake eventfd or for the data eventfd (-1 for
+// none); returns 1 when fd or data is ready, 0 on time-out, -1 when woken (abort) and -2 on a
+// poll failure.
+int WaitReady(int fd, short events, int wake, int timeoutMs, int data = -1) {
+    pollfd p[3] = {{fd, events, 0}, {wake, POLLIN, 0}, {data, POLLIN, 0}};
+    int r = ::poll(p, data >= 0 ? 3 : 2, timeoutMs);
     if (r < 0)
         return errno == EINTR ? 0 : -2;
     if (p[1].revents & POLLIN)
@@ -668,8 +687,6 @@ BOOL ReadPort(Port& port, void* buffer, DWORD count, DWORD* read, const void* ov
             done += got;
             if (got > 0)
                 lastByte = clock.Elapsed();
-            if (firstByte && done > 0)
-                break;
             continue;
         }
         if (n == 0 || err != EAGAIN) {
@@ -680,7 +697,9 @@ BOOL ReadPort(Port& port, void* buffer, DWORD count, DWORD* read, const void* ov
                 error = ERROR_SUCCESS;
             break;
         }
-        if (atOnce)
+        // Nothing more waits: these forms return with what they have (the first-byte form
+        // once it has any).
+        if (atOnce || (firstByte && done > 0))
             break;
         uint64_t remaining = UINT64_MAX;
         uint64_t elapsed = clock.Elapsed();
@@ -705,9 +724,21 @@ BOOL ReadPort(Port& port, void* buffer, DWORD count, DWORD* read, const void* ov
                 break;
             }
         }
-        int w =
-            WaitReady(port.fd, POLLIN, port.rxWake,
-                      remaining == UINT64_MAX ? clock.Slice(UINT64_MAX) : clock.Slice(remaining));
+        // Bytes that ClearCommError takes ahead from now on wake the wait; those it took
+        // before are served at once.
+        port.readerWaiting = true;
+        Port::Drain(port.rxData);
+        bool buffered;
+        {
+            std::lock_guard<std::mutex> l(port.inLock);
+            buffered = port.Buffered() > 0;
+        }
+        int w = buffered ? 1
+                         : WaitReady(port.fd, POLLIN, port.rxWake,
+                                     remaining == UINT64_MAX ? clock.Slice(UINT64_MAX)
+                                                             : clock.Slice(remaining),
+                                     port.rxData);
+        port.readerWaiting = false;
         if (w == -1 || port.closing) {
             result = FALSE;
             error = ERROR_OPERATION_ABORTED;
@@ -889,11 +920,16 @@ BOOL WINAPI ClearCommError(HANDLE hFile, LPDWORD lpErrors, LPCOMSTAT lpStat) {
     auto port = LookupPort(hFile);
     if (!port)
         return FALSE;
+    bool dropNul;
+    {
+        std::lock_guard<std::mutex> s(port->stateLock);
+        dropNul = port->dcb.fNull != 0;
+    }
     size_t in = 0;
     {
         std::lock_guard<std::mutex> l(port->inLock);
         int err = 0;
-        bool ok = port->TopUp(err);
+        bool ok = port->TopUp(err, dropNul);
         in = port->Buffered();
         if (!ok && in == 0)
             return Fail(err == 0 ? ERROR_DEVICE_REMOVED : marvane::serial::ErrnoToWin32(err));

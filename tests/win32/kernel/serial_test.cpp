@@ -4,6 +4,7 @@
 #include "testing_support.h"
 #include "win32/windows.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <sys/ioctl.h>
@@ -370,6 +371,24 @@ TEST_F(SerialPort, ReadWaitsForTheFirstByteOnly) {
     EXPECT_EQ(std::string(buf, n + more), "xy");
 }
 
+TEST_F(SerialPort, ReadWaitingForTheFirstByteTakesAllThatWaits) {
+    // More than the port takes ahead when counting: part waits in the port, part in the
+    // terminal, and the read returns both.
+    std::string sent(5000, '\0');
+    for (size_t i = 0; i < sent.size(); ++i)
+        sent[i] = static_cast<char>('a' + i % 26);
+    ASSERT_TRUE(m_pty.Write(sent));
+    ASSERT_TRUE(WaitInQueue(m_h, 5000));
+    SetTimeouts(m_h, MAXDWORD, MAXDWORD, 300);
+    std::string buf(8192, '\0');
+    DWORD n = 0;
+    auto start = Clock::now();
+    ASSERT_TRUE(ReadFile(m_h, buf.data(), static_cast<DWORD>(buf.size()), &n, nullptr));
+    EXPECT_LT(MsSince(start), 280);
+    EXPECT_EQ(n, 5000u);
+    EXPECT_EQ(buf.substr(0, n), sent.substr(0, n));
+}
+
 TEST_F(SerialPort, TotalTimeoutIsMultiplierTimesCountPlusConstant) {
     SetTimeouts(m_h, 0, 20, 100); // 5 bytes: 200 ms
     char buf[5];
@@ -410,6 +429,36 @@ TEST_F(SerialPort, NoTimeoutWaitsForTheWholeCount) {
     DWORD n = 0;
     ASSERT_TRUE(ReadFile(m_h, buf, sizeof buf, &n, nullptr));
     EXPECT_EQ(std::string(buf, n), "1234");
+}
+
+TEST_F(SerialPort, CountingInAnotherThreadWakesAWaitingRead) {
+    // Bytes that ClearCommError takes ahead while a read waits end that wait at once, not at
+    // the read's time-out.
+    SetTimeouts(m_h, 0, 0, 1000);
+    std::atomic<bool> stop{false};
+    std::thread counter([&] {
+        while (!stop) {
+            DWORD errors;
+            COMSTAT st{};
+            ClearCommError(m_h, &errors, &st);
+        }
+    });
+    int late = 0;
+    for (int i = 0; i < 100; ++i) {
+        Device device([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            m_pty.Write("x");
+        });
+        char c = 0;
+        DWORD n = 0;
+        auto start = Clock::now();
+        EXPECT_TRUE(ReadFile(m_h, &c, 1, &n, nullptr));
+        if (MsSince(start) > 500 || n != 1 || c != 'x')
+            ++late;
+    }
+    stop = true;
+    counter.join();
+    EXPECT_EQ(late, 0);
 }
 
 TEST_F(SerialPort, TestClockEndsATimedWait) {
@@ -550,7 +599,12 @@ TEST_F(SerialPort, NullBytesDroppedWhenAsked) {
     dcb.fNull = 1;
     ASSERT_TRUE(SetCommState(m_h, &dcb));
     ASSERT_TRUE(m_pty.Write(std::string("a\0b\0\0c", 6)));
-    ASSERT_TRUE(WaitInQueue(m_h, 6));
+    // Discarded as they are received: the input queue never counts them.
+    ASSERT_TRUE(WaitInQueue(m_h, 3));
+    DWORD errors;
+    COMSTAT st{};
+    ASSERT_TRUE(ClearCommError(m_h, &errors, &st));
+    EXPECT_EQ(st.cbInQue, 3u);
     SetTimeouts(m_h, MAXDWORD, 0, 0);
     char buf[8];
     DWORD n = 0;
