@@ -30,6 +30,9 @@
 #if __has_include("win32/profile.h")
 #include "win32/profile.h"
 #endif
+#if __has_include("win32/locale.h")
+#include "win32/locale.h"
+#endif
 #if __has_include("win32/drives.h")
 #include "win32/drives.h"
 #endif

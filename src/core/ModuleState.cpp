@@ -12,10 +12,14 @@
 // it before any of them is destroyed.
 #include "CMarvaneApp.h"
 
+#include "config/trace_files.h"
 #include "win32/modules.h"
 
 #include <cstdio>
 #include <cstdlib>
+
+// 3. the table of configuration trace files
+marvane::config::TraceFileTable marvane::config::g_traceFiles;
 
 namespace {
 
