@@ -27,7 +27,7 @@ bool RegisterAll() {
     RegisterEdit();
     WNDCLASSEXA wc{};
     wc.cbSize = sizeof wc;
-    for (const char* n : {WC_BUTTONA, WC_STATICA})
+    for (const char* n : {WC_BUTTONA, WC_STATICA, WC_COMBOBOXA, WC_COMBOLBOXA})
         if (!GetClassInfoExA(nullptr, n, &wc))
             return false;
     return true;
