@@ -1,6 +1,7 @@
 #pragma once
 // A thread of the framework: the base of the application object and of worker threads.
 #include "framework/CObject.h"
+#include "win32/user.h"
 
 class CWnd;
 
@@ -19,6 +20,14 @@ public:
     virtual BOOL OnIdle(LONG lCount);
     // Deletes the object when m_bAutoDelete is set.
     virtual void Delete();
+
+    // Message pump. PreTranslateMessage offers a message to the windows from its target up to
+    // the target's top-level window; PumpMessage gets and dispatches one message (FALSE at
+    // WM_QUIT); RunMessageLoop pumps with idle processing until WM_QUIT and returns its code.
+    virtual BOOL PreTranslateMessage(MSG* pMsg);
+    virtual BOOL PumpMessage();
+    virtual BOOL IsIdleMessage(MSG* pMsg);
+    int RunMessageLoop();
 
     BOOL m_bAutoDelete;
     HANDLE m_hThread;

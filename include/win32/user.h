@@ -912,6 +912,10 @@ MARVANE_API int WINAPI MarvanePumpMessages(void);
 MARVANE_API BOOL WINAPI MarvaneSaveWindowAsPngA(HWND hWnd, LPCSTR path);
 // Copies the window's picture (frame included) into a new 32-bit bitmap.
 MARVANE_API HBITMAP WINAPI MarvaneCaptureWindow(HWND hWnd);
+// Called once, on the calling thread, for the next window it creates: after the window exists
+// and before it receives WM_NCCREATE (so that a framework object can attach to it).
+typedef void (*MARVANE_CREATE_HOOK)(HWND hWnd, void* context);
+MARVANE_API void WINAPI MarvaneSetCreateHook(MARVANE_CREATE_HOOK hook, void* context);
 // Name of the display backend in use ("headless").
 MARVANE_API LPCSTR WINAPI MarvaneDisplayBackendName(void);
 }

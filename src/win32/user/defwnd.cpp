@@ -205,9 +205,22 @@ LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
         return MA_ACTIVATE;
     }
     case WM_SETCURSOR: {
-        if (LOWORD(lParam) != HTCLIENT)
+        // The parent may choose first.
+        HWND parent = nullptr;
+        {
+            Lock l(TreeLock());
+            Wnd* w = Find(hWnd);
+            if (w && (w->style & WS_CHILD) && w->parent)
+                parent = w->parent->h;
+        }
+        if (parent && SendMessageA(parent, WM_SETCURSOR, wParam, lParam))
+            return TRUE;
+        if (LOWORD(lParam) != HTCLIENT) {
+            SetCursor(LoadCursorA(nullptr, IDC_ARROW));
             return FALSE;
-        HCURSOR c = (HCURSOR)GetClassLongPtrA(hWnd, GCLP_HCURSOR);
+        }
+        // the cursor of the window under the mouse (wParam), whoever answers
+        HCURSOR c = (HCURSOR)GetClassLongPtrA(wParam ? (HWND)wParam : hWnd, GCLP_HCURSOR);
         if (c)
             SetCursor(c);
         return c != nullptr;

@@ -54,6 +54,21 @@ void ForgetInputOf(HWND h) {
 }
 
 void ActivateOnClick(const MSG& m) {
+    // The cursor shape is asked for as mouse messages are taken, as on a real display.
+    if (m.hwnd && ((m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST) ||
+                   (m.message >= WM_NCMOUSEMOVE && m.message <= WM_NCLBUTTONDBLCLK))) {
+        bool capture;
+        {
+            Lock l(TreeLock());
+            capture = Input().capture == m.hwnd;
+        }
+        if (!capture) {
+            WORD hit = m.message >= WM_MOUSEFIRST ? (WORD)HTCLIENT : (WORD)m.wParam;
+            UINT mouse =
+                m.message >= WM_MOUSEFIRST ? m.message : m.message - WM_NCMOUSEMOVE + WM_MOUSEMOVE;
+            SendMessageA(m.hwnd, WM_SETCURSOR, (WPARAM)m.hwnd, MAKELPARAM(hit, mouse));
+        }
+    }
     bool press = m.message == WM_LBUTTONDOWN || m.message == WM_RBUTTONDOWN ||
                  m.message == WM_MBUTTONDOWN || m.message == WM_NCLBUTTONDOWN ||
                  m.message == WM_LBUTTONDBLCLK || m.message == WM_RBUTTONDBLCLK;
@@ -598,8 +613,8 @@ BOOL WINAPI MarvaneInjectKey(UINT vk, BOOL down) {
               (!down && (vk == VK_MENU || vk == VK_LMENU || vk == VK_RMENU));
         ctrl = (k[VK_CONTROL] & 0x80) != 0;
         target = Input().focus ? Input().focus : Input().active;
-        if (Wnd* w = Find(target); !w || (Root(w)->style & WS_DISABLED))
-            target = Find(target) ? target : nullptr;
+        if (!Find(target))
+            target = nullptr;
     }
     if (!target) {
         SetLastError(ERROR_SUCCESS);

@@ -6,7 +6,9 @@
 #include "win32/time.h"
 
 #include <algorithm>
+#include <unistd.h>
 #include <chrono>
+#include <thread>
 #include <unordered_map>
 
 namespace marvane::user {
@@ -22,11 +24,14 @@ Registry& Reg() {
     return *r;
 }
 
+void EndOfThread(Queue& q);
+
 struct QueueHolder {
     std::shared_ptr<Queue> q;
     ~QueueHolder() {
         if (!q)
             return;
+        EndOfThread(*q);
         std::lock_guard<std::mutex> g(Reg().m);
         Reg().queues.erase(q->tid);
     }
@@ -94,6 +99,40 @@ bool TakeTimer(Queue& q, HWND filter, UINT lo, UINT hi, bool remove, MSG* out) {
     if (remove)
         best->due = now + std::max<UINT>(best->period, 1);
     return true;
+}
+
+} // namespace
+
+namespace {
+
+// A thread that ends takes its windows with it (not the main thread, whose windows may belong
+// to objects already gone at exit); messages still waiting for it are answered with 0.
+void EndOfThread(Queue& q) {
+    if ((pid_t)q.tid != getpid()) {
+        for (;;) {
+            HWND h = nullptr;
+            {
+                Lock l(TreeLock());
+                for (Wnd* t : TopLevels())
+                    if (t->tid == q.tid && !t->destroying) {
+                        h = t->h;
+                        break;
+                    }
+            }
+            if (!h)
+                break;
+            DestroyWindow(h);
+        }
+    }
+    std::deque<std::shared_ptr<SentMsg>> left;
+    {
+        std::lock_guard<std::mutex> g(q.m);
+        left.swap(q.sent);
+        q.timers.clear();
+        q.posted.clear();
+    }
+    for (auto& s : left)
+        Reply(s, 0);
 }
 
 } // namespace
@@ -245,6 +284,10 @@ LRESULT WINAPI SendMessageTimeoutA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lP
         // Messages sent to this thread while it waits are handled, so that two threads that
         // send to each other do not block.
         ProcessSent(*self);
+        // A reply usually comes within microseconds: look a few times before sleeping.
+        uint64_t seenVersion = self->version.load();
+        for (int i = 0; i < 200 && !s->done.load() && self->version.load() == seenVersion; i++)
+            std::this_thread::yield();
         std::unique_lock<std::mutex> g(self->m);
         if (s->done)
             break;
@@ -425,6 +468,8 @@ BOOL WINAPI GetMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFil
             SetLastError(ERROR_SUCCESS);
             return lpMsg->message != WM_QUIT;
         }
+        for (int i = 0; i < 200 && q->version.load() == seen; i++)
+            std::this_thread::yield();
         std::unique_lock<std::mutex> g(q->m);
         if (q->version != seen)
             continue;

@@ -5,6 +5,7 @@
 
 #include "../gdi/gdi_internal.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -102,7 +103,7 @@ struct SentMsg {
     WPARAM wp;
     LPARAM lp;
     LRESULT result = 0;
-    bool done = false;
+    std::atomic<bool> done{false};
     bool wait = true;
     std::shared_ptr<Queue> sender;
 };
@@ -123,7 +124,7 @@ struct Queue {
     std::deque<std::shared_ptr<SentMsg>> sent;
     std::vector<Timer> timers;
     bool quit = false;
-    uint64_t version = 0; // moves whenever something arrives
+    std::atomic<uint64_t> version{0}; // moves whenever something arrives (under m)
     int quitCode = 0;
     DWORD lastTime = 0;
     DWORD lastPos = 0;

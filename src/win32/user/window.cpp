@@ -253,6 +253,9 @@ void SendTo(HWND h, UINT m, WPARAM wp, LPARAM lp) {
 
 void DestroyTree(HWND h);
 
+thread_local MARVANE_CREATE_HOOK t_createHook = nullptr;
+thread_local void* t_createContext = nullptr;
+
 } // namespace
 
 extern "C" {
@@ -503,6 +506,10 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
         cs.lpszName = lpWindowName;
         cs.lpszClass = lpClassName;
         cs.dwExStyle = dwExStyle;
+    }
+    if (MARVANE_CREATE_HOOK hook = t_createHook) {
+        t_createHook = nullptr;
+        hook(h, t_createContext);
     }
     if (!SendMessageA(h, WM_NCCREATE, 0, (LPARAM)&cs)) {
         DestroyWindow(h);
@@ -1001,6 +1008,12 @@ LRESULT WINAPI CallWindowProcA(WNDPROC lpPrevWndFunc, HWND hWnd, UINT Msg, WPARA
     if (!lpPrevWndFunc)
         return Fail(ERROR_INVALID_PARAMETER, (LRESULT)0);
     return lpPrevWndFunc(hWnd, Msg, wParam, lParam);
+}
+
+void WINAPI MarvaneSetCreateHook(MARVANE_CREATE_HOOK hook, void* context) {
+    t_createHook = hook;
+    t_createContext = context;
+    SetLastError(ERROR_SUCCESS);
 }
 
 UINT WINAPI RegisterWindowMessageA(LPCSTR lpString) {

@@ -185,3 +185,61 @@ TEST_F(Dialogs, MissingControlClassFailsCreation) {
 }
 
 } // namespace
+
+namespace {
+
+int g_arrowKeys = 0;
+LRESULT CALLBACK WantArrowsProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == WM_GETDLGCODE)
+        return DLGC_WANTARROWS;
+    if (m == WM_KEYDOWN && wp == VK_DOWN)
+        g_arrowKeys++;
+    return DefWindowProcA(h, m, wp, lp);
+}
+
+void PumpDialog(HWND dlg) {
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+        if (!IsDialogMessageA(dlg, &m)) {
+            TranslateMessage(&m);
+            DispatchMessageA(&m);
+        }
+}
+
+void Press(HWND dlg, UINT vk) {
+    MarvaneInjectKey(vk, TRUE);
+    MarvaneInjectKey(vk, FALSE);
+    PumpDialog(dlg);
+}
+
+TEST(DialogKeys, ArrowsMoveWithinAGroupUnlessTheControlWantsThem) {
+    mvtest::Class plain("MvPlain", DefWindowProcA);
+    mvtest::Class arrows("MvArrows", WantArrowsProc);
+    MarvaneDialogTemplate t(WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, "groups");
+    t.Add("MvPlain", "", 1, WS_TABSTOP | WS_GROUP, 0, 0, 10, 10)
+        .Add("MvPlain", "", 2, 0, 0, 20, 10, 10)
+        .Add("MvPlain", "", 3, 0, 0, 40, 10, 10)
+        .Add("MvArrows", "", 4, WS_TABSTOP | WS_GROUP, 0, 60, 10, 10);
+    HWND dlg = CreateDialogIndirectParamA(nullptr, t.Get(), nullptr, QuietDlgProc, 0);
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(GetDlgCtrlID(GetFocus()), 1);
+    Press(dlg, VK_DOWN);
+    EXPECT_EQ(GetDlgCtrlID(GetFocus()), 2);
+    Press(dlg, VK_DOWN);
+    Press(dlg, VK_DOWN);
+    EXPECT_EQ(GetDlgCtrlID(GetFocus()), 1); // wraps within the group
+    Press(dlg, VK_UP);
+    EXPECT_EQ(GetDlgCtrlID(GetFocus()), 3);
+    Press(dlg, VK_TAB);
+    EXPECT_EQ(GetDlgCtrlID(GetFocus()), 4);
+    Press(dlg, VK_DOWN);
+    EXPECT_EQ(GetDlgCtrlID(GetFocus()), 4);
+    EXPECT_EQ(g_arrowKeys, 1);
+    MarvaneInjectKey(VK_SHIFT, TRUE);
+    Press(dlg, VK_TAB);
+    MarvaneInjectKey(VK_SHIFT, FALSE);
+    EXPECT_EQ(GetDlgCtrlID(GetFocus()), 1);
+    DestroyWindow(dlg);
+}
+
+} // namespace

@@ -198,3 +198,35 @@ TEST_F(InputTest, ClickActivatesAndDisabledOwnerTakesNoInput) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Cursor, ClassCursorFollowsTheMouse) {
+    HCURSOR hand = LoadCursorA(nullptr, IDC_HAND);
+    HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW);
+    ASSERT_TRUE(hand && arrow && hand != arrow);
+    EXPECT_EQ(LoadCursorA(nullptr, IDC_HAND), hand); // system cursors are shared
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hCursor = hand;
+    wc.lpszClassName = "MvHand";
+    RegisterClassA(&wc);
+    wc.hCursor = arrow;
+    wc.lpszClassName = "MvArrow";
+    RegisterClassA(&wc);
+    HWND top = CreateWindowExA(0, "MvArrow", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr,
+                               nullptr, nullptr, nullptr);
+    CreateWindowExA(0, "MvHand", "", WS_CHILD | WS_VISIBLE, 50, 50, 20, 20, top, nullptr, nullptr,
+                    nullptr);
+    MarvaneInjectMouseMove(55, 55);
+    MarvanePumpMessages();
+    EXPECT_EQ(GetCursor(), hand);
+    MarvaneInjectMouseMove(5, 5);
+    MarvanePumpMessages();
+    EXPECT_EQ(GetCursor(), arrow);
+    DestroyWindow(top);
+    UnregisterClassA("MvHand", nullptr);
+    UnregisterClassA("MvArrow", nullptr);
+}
+
+} // namespace

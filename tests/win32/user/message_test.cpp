@@ -148,6 +148,18 @@ TEST_F(Messages, TimerProcedureAndThreadTimer) {
     EXPECT_TRUE(KillTimer(nullptr, id));
 }
 
+TEST_F(Messages, WindowsGoWithTheirThread) {
+    HWND h = nullptr;
+    std::thread t([&] {
+        h = CreateWindowExA(0, "MvRecord", "", WS_POPUP, 0, 0, 5, 5, nullptr, nullptr, nullptr,
+                            nullptr);
+    });
+    t.join();
+    ASSERT_NE(h, nullptr);
+    EXPECT_FALSE(IsWindow(h));
+    EXPECT_EQ(SendMessageA(h, WM_USER + 5, 1, 0), 0); // no wait on a thread that is gone
+}
+
 TEST_F(Messages, GetMessageWaitsForAnotherThreadsPost) {
     DWORD tid = GetCurrentThreadId();
     std::thread t([&] {

@@ -159,3 +159,82 @@ TEST_F(Painting, WindowSavedAsPng) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(ZOrder, TopmostOwnedAndInsertAfter) {
+    mvtest::Class cls("MvZ", DefWindowProcA);
+    auto make = [](DWORD ex, HWND owner) {
+        return CreateWindowExA(ex, "MvZ", "", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, owner, nullptr,
+                               nullptr, nullptr);
+    };
+    HWND a = make(0, nullptr);
+    HWND topmost = make(WS_EX_TOPMOST, nullptr);
+    HWND b = make(0, nullptr);
+    // a new window goes on top, but below topmost windows
+    EXPECT_EQ(GetTopWindow(nullptr), topmost);
+    EXPECT_EQ(GetWindow(topmost, GW_HWNDNEXT), b);
+    EXPECT_EQ(WindowFromPoint(POINT{10, 10}), topmost);
+    SetWindowPos(topmost, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    EXPECT_FALSE(GetWindowLongA(topmost, GWL_EXSTYLE) & WS_EX_TOPMOST);
+    SetWindowPos(a, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    EXPECT_EQ(WindowFromPoint(POINT{10, 10}), a);
+    // an owned window stays above its owner when the owner comes to the top
+    HWND owned = make(0, b);
+    EXPECT_EQ(GetWindow(owned, GW_OWNER), b);
+    SetWindowPos(b, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    EXPECT_EQ(GetTopWindow(nullptr), owned);
+    EXPECT_EQ(GetWindow(owned, GW_HWNDNEXT), b);
+    SetWindowPos(b, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    EXPECT_EQ(GetWindow(b, GW_HWNDNEXT), nullptr);
+    // destroying the owner takes the owned window along
+    DestroyWindow(b);
+    EXPECT_FALSE(IsWindow(owned));
+    DestroyWindow(a);
+    DestroyWindow(topmost);
+}
+
+int g_childPaints = 0;
+LRESULT CALLBACK CountPaint(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == WM_PAINT)
+        g_childPaints++;
+    return DefWindowProcA(h, m, wp, lp);
+}
+
+TEST(Redraw, FlagsChooseChildrenAndValidation) {
+    mvtest::Class cls("MvCount", CountPaint);
+    HWND top = CreateWindowExA(0, "MvCount", "", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 100,
+                               100, nullptr, nullptr, nullptr, nullptr);
+    HWND child = CreateWindowExA(0, "MvCount", "", WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, top,
+                                 nullptr, nullptr, nullptr);
+    MarvanePumpMessages();
+    g_childPaints = 0;
+    // WS_CLIPCHILDREN: the parent's invalidation leaves the child alone
+    InvalidateRect(top, nullptr, TRUE);
+    MarvanePumpMessages();
+    EXPECT_EQ(g_childPaints, 1);
+    RedrawWindow(top, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    EXPECT_EQ(g_childPaints, 3);
+    RedrawWindow(top, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+    RedrawWindow(top, nullptr, nullptr, RDW_VALIDATE | RDW_ALLCHILDREN);
+    MarvanePumpMessages();
+    EXPECT_EQ(g_childPaints, 3);
+    // a region given in client coordinates
+    HRGN rgn = CreateRectRgn(10, 10, 20, 20);
+    InvalidateRgn(child, rgn, FALSE);
+    HRGN got = CreateRectRgn(0, 0, 0, 0);
+    EXPECT_EQ(GetUpdateRgn(child, got, FALSE), SIMPLEREGION);
+    EXPECT_TRUE(EqualRgn(rgn, got));
+    DeleteObject(rgn);
+    DeleteObject(got);
+    // WM_SETREDRAW off holds painting back
+    SendMessageA(child, WM_SETREDRAW, FALSE, 0);
+    MarvanePumpMessages();
+    EXPECT_EQ(g_childPaints, 3);
+    SendMessageA(child, WM_SETREDRAW, TRUE, 0);
+    MarvanePumpMessages();
+    EXPECT_EQ(g_childPaints, 4);
+    DestroyWindow(top);
+}
+
+} // namespace

@@ -1,0 +1,53 @@
+#pragma once
+// Dialogs of the framework: modal (DoModal) and modeless (Create), from a dialog resource of the
+// current resource module or from a template in memory (see win32/dlgtemplate.h).
+#include "framework/CWnd.h"
+
+class MARVANE_API CDialog : public CWnd {
+    DECLARE_DYNAMIC(CDialog)
+public:
+    CDialog();
+    explicit CDialog(UINT nIDTemplate, CWnd* pParentWnd = nullptr);
+    explicit CDialog(LPCSTR lpszTemplateName, CWnd* pParentWnd = nullptr);
+    ~CDialog() override;
+
+    // Modal use of a template in memory; the template must outlive DoModal.
+    BOOL InitModalIndirect(LPCDLGTEMPLATEA lpDialogTemplate, CWnd* pParentWnd = nullptr);
+    // Modeless dialogs.
+    using CWnd::Create;
+    BOOL Create(UINT nIDTemplate, CWnd* pParentWnd = nullptr);
+    BOOL Create(LPCSTR lpszTemplateName, CWnd* pParentWnd = nullptr);
+    BOOL CreateIndirect(LPCDLGTEMPLATEA lpDialogTemplate, CWnd* pParentWnd = nullptr);
+
+    // Runs the dialog until EndDialog; returns its result, or -1 when it cannot be created.
+    virtual INT_PTR DoModal();
+    virtual BOOL OnInitDialog();
+    void EndDialog(int nResult);
+
+    void NextDlgCtrl() const;
+    void PrevDlgCtrl() const;
+    void GotoDlgCtrl(CWnd* pWndCtrl);
+    void SetDefID(UINT nID);
+    DWORD GetDefID() const;
+
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+
+protected:
+    virtual void OnOK();
+    virtual void OnCancel();
+    // The template to create from: the resource or the one in memory; null when there is none.
+    LPCDLGTEMPLATEA Template() const;
+    BOOL CreateFromTemplate(LPCDLGTEMPLATEA tpl, HWND hParent);
+    void RunModalLoop();
+
+    LPCSTR m_lpszTemplateName; // name or MAKEINTRESOURCE identifier
+    LPCDLGTEMPLATEA m_lpDialogTemplate;
+    CWnd* m_pParentWnd;
+    INT_PTR m_nModalResult;
+    bool m_bModal;
+    bool m_bContinueModal;
+
+    static INT_PTR CALLBACK AfxDlgProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+    DECLARE_MESSAGE_MAP()
+};
