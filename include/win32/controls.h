@@ -210,6 +210,23 @@
 #define EN_ERRSPACE 0x0500
 #define EN_MAXTEXT 0x0501
 
+// ---- Scrolling requests (WM_VSCROLL)
+// -------------------------------------------------------------
+#ifndef SB_LINEUP
+#define SB_LINEUP 0
+#define SB_LINEDOWN 1
+#define SB_PAGEUP 2
+#define SB_PAGEDOWN 3
+#define SB_THUMBPOSITION 4
+#define SB_THUMBTRACK 5
+#define SB_TOP 6
+#define SB_BOTTOM 7
+#define SB_ENDSCROLL 8
+#endif
+#ifndef WHEEL_DELTA
+#define WHEEL_DELTA 120
+#endif
+
 // ---- Tree views ---------------------------------------------------------------------------------
 struct _TREEITEM;
 typedef struct _TREEITEM* HTREEITEM;
@@ -405,45 +422,86 @@ typedef struct tagTVKEYDOWN {
 #pragma pack(pop)
 
 // Message helpers of the tree view.
-#define TreeView_InsertItem(hwnd, lpis)                                                            \
-    ((HTREEITEM)SendMessageA((hwnd), TVM_INSERTITEMA, 0, (LPARAM)(LPTVINSERTSTRUCTA)(lpis)))
-#define TreeView_DeleteItem(hwnd, hitem)                                                           \
-    ((BOOL)SendMessageA((hwnd), TVM_DELETEITEM, 0, (LPARAM)(HTREEITEM)(hitem)))
-#define TreeView_DeleteAllItems(hwnd)                                                              \
-    ((BOOL)SendMessageA((hwnd), TVM_DELETEITEM, 0, (LPARAM)TVI_ROOT))
-#define TreeView_Expand(hwnd, hitem, code)                                                         \
-    ((BOOL)SendMessageA((hwnd), TVM_EXPAND, (WPARAM)(code), (LPARAM)(HTREEITEM)(hitem)))
-#define TreeView_GetNextItem(hwnd, hitem, code)                                                    \
-    ((HTREEITEM)SendMessageA((hwnd), TVM_GETNEXTITEM, (WPARAM)(code), (LPARAM)(HTREEITEM)(hitem)))
-#define TreeView_GetChild(hwnd, hitem) TreeView_GetNextItem(hwnd, hitem, TVGN_CHILD)
-#define TreeView_GetNextSibling(hwnd, hitem) TreeView_GetNextItem(hwnd, hitem, TVGN_NEXT)
-#define TreeView_GetPrevSibling(hwnd, hitem) TreeView_GetNextItem(hwnd, hitem, TVGN_PREVIOUS)
-#define TreeView_GetParent(hwnd, hitem) TreeView_GetNextItem(hwnd, hitem, TVGN_PARENT)
-#define TreeView_GetRoot(hwnd) TreeView_GetNextItem(hwnd, NULL, TVGN_ROOT)
-#define TreeView_GetSelection(hwnd) TreeView_GetNextItem(hwnd, NULL, TVGN_CARET)
-#define TreeView_GetFirstVisible(hwnd) TreeView_GetNextItem(hwnd, NULL, TVGN_FIRSTVISIBLE)
-#define TreeView_GetNextVisible(hwnd, hitem) TreeView_GetNextItem(hwnd, hitem, TVGN_NEXTVISIBLE)
-#define TreeView_GetPrevVisible(hwnd, hitem) TreeView_GetNextItem(hwnd, hitem, TVGN_PREVIOUSVISIBLE)
-#define TreeView_GetLastVisible(hwnd) TreeView_GetNextItem(hwnd, NULL, TVGN_LASTVISIBLE)
-#define TreeView_Select(hwnd, hitem, code)                                                         \
-    ((BOOL)SendMessageA((hwnd), TVM_SELECTITEM, (WPARAM)(code), (LPARAM)(HTREEITEM)(hitem)))
-#define TreeView_SelectItem(hwnd, hitem) TreeView_Select(hwnd, hitem, TVGN_CARET)
-#define TreeView_GetItem(hwnd, pitem)                                                              \
-    ((BOOL)SendMessageA((hwnd), TVM_GETITEMA, 0, (LPARAM)(TVITEMA*)(pitem)))
-#define TreeView_SetItem(hwnd, pitem)                                                              \
-    ((BOOL)SendMessageA((hwnd), TVM_SETITEMA, 0, (LPARAM)(const TVITEMA*)(pitem)))
-#define TreeView_HitTest(hwnd, lpht)                                                               \
-    ((HTREEITEM)SendMessageA((hwnd), TVM_HITTEST, 0, (LPARAM)(LPTVHITTESTINFO)(lpht)))
-#define TreeView_SetImageList(hwnd, himl, iImage)                                                  \
-    ((HIMAGELIST)SendMessageA((hwnd), TVM_SETIMAGELIST, iImage, (LPARAM)(HIMAGELIST)(himl)))
-#define TreeView_GetImageList(hwnd, iImage)                                                        \
-    ((HIMAGELIST)SendMessageA((hwnd), TVM_GETIMAGELIST, iImage, 0))
-#define TreeView_GetCount(hwnd) ((UINT)SendMessageA((hwnd), TVM_GETCOUNT, 0, 0))
-#define TreeView_EnsureVisible(hwnd, hitem)                                                        \
-    ((BOOL)SendMessageA((hwnd), TVM_ENSUREVISIBLE, 0, (LPARAM)(HTREEITEM)(hitem)))
-#define TreeView_GetItemRect(hwnd, hitem, prc, code)                                               \
-    (*(HTREEITEM*)(prc) = (hitem),                                                                 \
-     (BOOL)SendMessageA((hwnd), TVM_GETITEMRECT, (WPARAM)(code), (LPARAM)(RECT*)(prc)))
+inline HTREEITEM TreeView_InsertItem(HWND h, const TVINSERTSTRUCTA* is) {
+    return (HTREEITEM)SendMessageA(h, TVM_INSERTITEMA, 0, (LPARAM)is);
+}
+inline BOOL TreeView_DeleteItem(HWND h, HTREEITEM it) {
+    return (BOOL)SendMessageA(h, TVM_DELETEITEM, 0, (LPARAM)it);
+}
+inline BOOL TreeView_DeleteAllItems(HWND h) {
+    return (BOOL)SendMessageA(h, TVM_DELETEITEM, 0, (LPARAM)TVI_ROOT);
+}
+inline BOOL TreeView_Expand(HWND h, HTREEITEM it, UINT code) {
+    return (BOOL)SendMessageA(h, TVM_EXPAND, code, (LPARAM)it);
+}
+inline HTREEITEM TreeView_GetNextItem(HWND h, HTREEITEM it, UINT code) {
+    return (HTREEITEM)SendMessageA(h, TVM_GETNEXTITEM, code, (LPARAM)it);
+}
+inline HTREEITEM TreeView_GetChild(HWND h, HTREEITEM it) {
+    return TreeView_GetNextItem(h, it, TVGN_CHILD);
+}
+inline HTREEITEM TreeView_GetNextSibling(HWND h, HTREEITEM it) {
+    return TreeView_GetNextItem(h, it, TVGN_NEXT);
+}
+inline HTREEITEM TreeView_GetPrevSibling(HWND h, HTREEITEM it) {
+    return TreeView_GetNextItem(h, it, TVGN_PREVIOUS);
+}
+inline HTREEITEM TreeView_GetParent(HWND h, HTREEITEM it) {
+    return TreeView_GetNextItem(h, it, TVGN_PARENT);
+}
+inline HTREEITEM TreeView_GetRoot(HWND h) {
+    return TreeView_GetNextItem(h, nullptr, TVGN_ROOT);
+}
+inline HTREEITEM TreeView_GetSelection(HWND h) {
+    return TreeView_GetNextItem(h, nullptr, TVGN_CARET);
+}
+inline HTREEITEM TreeView_GetFirstVisible(HWND h) {
+    return TreeView_GetNextItem(h, nullptr, TVGN_FIRSTVISIBLE);
+}
+inline HTREEITEM TreeView_GetNextVisible(HWND h, HTREEITEM it) {
+    return TreeView_GetNextItem(h, it, TVGN_NEXTVISIBLE);
+}
+inline HTREEITEM TreeView_GetPrevVisible(HWND h, HTREEITEM it) {
+    return TreeView_GetNextItem(h, it, TVGN_PREVIOUSVISIBLE);
+}
+inline HTREEITEM TreeView_GetLastVisible(HWND h) {
+    return TreeView_GetNextItem(h, nullptr, TVGN_LASTVISIBLE);
+}
+inline BOOL TreeView_Select(HWND h, HTREEITEM it, UINT code) {
+    return (BOOL)SendMessageA(h, TVM_SELECTITEM, code, (LPARAM)it);
+}
+inline BOOL TreeView_SelectItem(HWND h, HTREEITEM it) {
+    return TreeView_Select(h, it, TVGN_CARET);
+}
+inline BOOL TreeView_GetItem(HWND h, TVITEMA* item) {
+    return (BOOL)SendMessageA(h, TVM_GETITEMA, 0, (LPARAM)item);
+}
+inline BOOL TreeView_SetItem(HWND h, const TVITEMA* item) {
+    return (BOOL)SendMessageA(h, TVM_SETITEMA, 0, (LPARAM)item);
+}
+inline HTREEITEM TreeView_HitTest(HWND h, TVHITTESTINFO* ht) {
+    return (HTREEITEM)SendMessageA(h, TVM_HITTEST, 0, (LPARAM)ht);
+}
+inline HIMAGELIST TreeView_SetImageList(HWND h, HIMAGELIST il, int which) {
+    return (HIMAGELIST)SendMessageA(h, TVM_SETIMAGELIST, (WPARAM)which, (LPARAM)il);
+}
+inline HIMAGELIST TreeView_GetImageList(HWND h, int which) {
+    return (HIMAGELIST)SendMessageA(h, TVM_GETIMAGELIST, (WPARAM)which, 0);
+}
+inline UINT TreeView_GetCount(HWND h) {
+    return (UINT)SendMessageA(h, TVM_GETCOUNT, 0, 0);
+}
+inline BOOL TreeView_EnsureVisible(HWND h, HTREEITEM it) {
+    return (BOOL)SendMessageA(h, TVM_ENSUREVISIBLE, 0, (LPARAM)it);
+}
+// The item goes in the rectangle's first bytes, as the message expects.
+inline BOOL TreeView_GetItemRect(HWND h, HTREEITEM it, RECT* rc, BOOL textOnly) {
+    if (!rc)
+        return FALSE;
+    static_assert(sizeof(RECT) >= sizeof(HTREEITEM));
+    __builtin_memcpy(rc, &it, sizeof it);
+    return (BOOL)SendMessageA(h, TVM_GETITEMRECT, (WPARAM)textOnly, (LPARAM)rc);
+}
 
 extern "C" {
 // Registers the standard control classes if they are not registered yet (the library does it at

@@ -27,7 +27,7 @@ bool RegisterAll() {
     RegisterEdit();
     WNDCLASSEXA wc{};
     wc.cbSize = sizeof wc;
-    for (const char* n : {WC_BUTTONA, WC_STATICA, WC_COMBOBOXA, WC_COMBOLBOXA})
+    for (const char* n : {WC_BUTTONA, WC_STATICA, WC_COMBOBOXA, WC_COMBOLBOXA, WC_TREEVIEWA})
         if (!GetClassInfoExA(nullptr, n, &wc))
             return false;
     return true;
