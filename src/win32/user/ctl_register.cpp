@@ -27,7 +27,8 @@ bool RegisterAll() {
     RegisterEdit();
     WNDCLASSEXA wc{};
     wc.cbSize = sizeof wc;
-    for (const char* n : {WC_BUTTONA, WC_STATICA, WC_COMBOBOXA, WC_COMBOLBOXA, WC_TREEVIEWA})
+    for (const char* n :
+         {WC_BUTTONA, WC_STATICA, WC_COMBOBOXA, WC_COMBOLBOXA, WC_TREEVIEWA, WC_EDITA})
         if (!GetClassInfoExA(nullptr, n, &wc))
             return false;
     return true;

@@ -1,4 +1,0 @@
-#include "ctl_internal.h"
-namespace marvane::ctl {
-void RegisterEdit() {}
-} // namespace marvane::ctl
