@@ -14,6 +14,7 @@ public:
     ~CButton() override;
     virtual BOOL Create(LPCSTR lpszCaption, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd,
                         UINT nID);
+    using CWnd::Create;
     UINT GetState() const;
     void SetState(BOOL bHighlight);
     int GetCheck() const;
@@ -37,6 +38,7 @@ public:
     ~CStatic() override;
     virtual BOOL Create(LPCSTR lpszText, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd,
                         UINT nID = 0xffff);
+    using CWnd::Create;
     HBITMAP SetBitmap(HBITMAP hBitmap);
     HBITMAP GetBitmap() const;
     HICON SetIcon(HICON hIcon);
@@ -52,6 +54,7 @@ public:
     CEdit() = default;
     ~CEdit() override;
     virtual BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
+    using CWnd::Create;
     void GetSel(int& nStartChar, int& nEndChar) const;
     DWORD GetSel() const;
     void SetSel(int nStartChar, int nEndChar, BOOL bNoScroll = FALSE);
@@ -74,6 +77,7 @@ public:
     CComboBox() = default;
     ~CComboBox() override;
     virtual BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
+    using CWnd::Create;
     int GetCount() const;
     int GetCurSel() const;
     int SetCurSel(int nSelect);
@@ -110,6 +114,7 @@ public:
     CTreeCtrl() = default;
     ~CTreeCtrl() override;
     virtual BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
+    using CWnd::Create;
     virtual BOOL CreateEx(DWORD dwExStyle, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd,
                           UINT nID);
     using CWnd::CreateEx;
