@@ -1,0 +1,82 @@
+#pragma once
+// Shared helpers of the standard controls: per-window state, fonts, parent notifications.
+#include "win32/controls.h"
+#include "win32/errors.h"
+#include "win32/text.h"
+
+#include <string>
+
+namespace marvane::ctl {
+
+// Every control keeps a pointer to its state object in its first extra bytes.
+constexpr int kStateSlot = 0;
+constexpr int kExtraBytes = sizeof(LONG_PTR);
+
+template <class T> T* StateOf(HWND h) {
+    return reinterpret_cast<T*>(GetWindowLongPtrA(h, kStateSlot));
+}
+
+// Creates the state at WM_NCCREATE and deletes it at WM_NCDESTROY. Returns the state for any
+// other message (null when the window has none).
+template <class T> T* Track(HWND h, UINT m) {
+    if (m == WM_NCCREATE) {
+        T* s = new T;
+        SetWindowLongPtrA(h, kStateSlot, (LONG_PTR)s);
+        return s;
+    }
+    T* s = StateOf<T>(h);
+    if (m == WM_NCDESTROY && s) {
+        SetWindowLongPtrA(h, kStateSlot, 0);
+        delete s;
+        return nullptr;
+    }
+    return s;
+}
+
+inline HFONT FontOr(HFONT f) {
+    return f ? f : (HFONT)GetStockObject(DEFAULT_GUI_FONT);
+}
+
+inline std::string TextOf(HWND h) {
+    int n = GetWindowTextLengthA(h);
+    std::string s((size_t)n, '\0');
+    if (n)
+        GetWindowTextA(h, s.data(), n + 1);
+    return s;
+}
+
+inline DWORD StyleOf(HWND h) {
+    return (DWORD)GetWindowLongA(h, GWL_STYLE);
+}
+
+// The window that receives the control's notifications: its parent, or its owner for pop-ups.
+inline HWND NotifyTarget(HWND h) {
+    HWND p = GetParent(h);
+    return p;
+}
+
+inline void Command(HWND h, WORD code) {
+    if (HWND p = NotifyTarget(h))
+        SendMessageA(p, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(h), code), (LPARAM)h);
+}
+
+// Asks the parent for the colours of a control's drawing; falls back on the default ones.
+inline HBRUSH CtlColor(HWND h, HDC hdc, UINT msg) {
+    HWND p = NotifyTarget(h);
+    HBRUSH b = p ? (HBRUSH)SendMessageA(p, msg, (WPARAM)hdc, (LPARAM)h) : nullptr;
+    if (!b)
+        b = (HBRUSH)DefWindowProcA(h, msg, (WPARAM)hdc, (LPARAM)h);
+    return b;
+}
+
+// Registration of each control class (called once at load time).
+void RegisterButton();
+void RegisterStatic();
+void RegisterCombo();
+void RegisterTree();
+void RegisterEdit();
+
+// Registers one control class as a global class; true when it exists afterwards.
+bool RegisterControlClass(const char* name, WNDPROC proc, UINT style, HCURSOR cursor = nullptr);
+
+} // namespace marvane::ctl
