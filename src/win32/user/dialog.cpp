@@ -151,8 +151,10 @@ Parsed Parse(const void* tpl) {
         it.cls = r.NameOrOrdinal(&it.clsOrdinal);
         WORD textOrd;
         it.text = r.NameOrOrdinal(&textOrd);
-        if (textOrd)
-            it.text = "#" + std::to_string(textOrd);
+        if (textOrd) {
+            it.text.assign(1, '#');
+            it.text += std::to_string(textOrd);
+        }
         WORD extra = r.Word();
         it.data = extra ? (const void*)(r.p - 2) : nullptr;
         r.p += extra;

@@ -957,6 +957,17 @@ int WINAPI GetWindowTextLengthA(HWND hWnd) {
     return n;
 }
 
+namespace {
+// Property names: the text itself, or "#n" for an atom passed in the low word.
+std::string PropKey(LPCSTR lpString) {
+    if (!IS_INTRESOURCE(lpString))
+        return std::string(lpString);
+    std::string key(1, '#');
+    key += std::to_string(reinterpret_cast<ULONG_PTR>(lpString));
+    return key;
+}
+} // namespace
+
 BOOL WINAPI SetPropA(HWND hWnd, LPCSTR lpString, HANDLE hData) {
     if (!lpString)
         return Fail(ERROR_INVALID_PARAMETER, FALSE);
@@ -964,8 +975,7 @@ BOOL WINAPI SetPropA(HWND hWnd, LPCSTR lpString, HANDLE hData) {
     Wnd* w = FindOrFail(hWnd);
     if (!w)
         return FALSE;
-    std::string key = IS_INTRESOURCE(lpString) ? "#" + std::to_string((ULONG_PTR)lpString)
-                                               : std::string(lpString);
+    std::string key = PropKey(lpString);
     w->props[key] = hData;
     SetLastError(ERROR_SUCCESS);
     return TRUE;
@@ -978,8 +988,7 @@ HANDLE WINAPI GetPropA(HWND hWnd, LPCSTR lpString) {
     Wnd* w = FindOrFail(hWnd);
     if (!w)
         return nullptr;
-    std::string key = IS_INTRESOURCE(lpString) ? "#" + std::to_string((ULONG_PTR)lpString)
-                                               : std::string(lpString);
+    std::string key = PropKey(lpString);
     auto it = w->props.find(key);
     SetLastError(ERROR_SUCCESS);
     return it == w->props.end() ? nullptr : it->second;
@@ -992,8 +1001,7 @@ HANDLE WINAPI RemovePropA(HWND hWnd, LPCSTR lpString) {
     Wnd* w = FindOrFail(hWnd);
     if (!w)
         return nullptr;
-    std::string key = IS_INTRESOURCE(lpString) ? "#" + std::to_string((ULONG_PTR)lpString)
-                                               : std::string(lpString);
+    std::string key = PropKey(lpString);
     auto it = w->props.find(key);
     SetLastError(ERROR_SUCCESS);
     if (it == w->props.end())
