@@ -46,7 +46,10 @@ std::vector<uint8_t> IcoFile(int w, int h, const std::vector<std::string>& rows,
     uint32_t len = uint32_t(img.size()), off = 22;
     std::memcpy(&file[14], &len, 4);
     std::memcpy(&file[18], &off, 4);
-    file.insert(file.end(), img.begin(), img.end());
+    size_t at = file.size();
+    file.resize(at + img.size());
+    if (!img.empty())
+        std::memcpy(file.data() + at, img.data(), img.size());
     return file;
 }
 
