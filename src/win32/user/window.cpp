@@ -957,6 +957,7 @@ int WINAPI GetWindowTextLengthA(HWND hWnd) {
     return n;
 }
 
+extern "C++" {
 namespace {
 // Property names: the text itself, or "#n" for an atom passed in the low word.
 std::string PropKey(LPCSTR lpString) {
@@ -967,6 +968,7 @@ std::string PropKey(LPCSTR lpString) {
     return key;
 }
 } // namespace
+}
 
 BOOL WINAPI SetPropA(HWND hWnd, LPCSTR lpString, HANDLE hData) {
     if (!lpString)
