@@ -1,6 +1,7 @@
 #pragma once
 // Framed part of an image in normalised coordinates (0 = left/top edge, 1 = right/bottom edge).
 #include "framework/CObject.h"
+#include "framework/Gdi.h"
 
 enum e_Angle : int { Angle_90 = 90, Angle_180 = 180, Angle_270 = 270 };
 
@@ -26,7 +27,7 @@ public:
     void CadrageMaximum(int nWidth, int nHeight, double dRatio);
     void Centre();
     // Maps the frame onto the pixel rectangle rc (products truncated toward zero).
-    RECT DonneRect(const RECT& rc) const;
+    CRect DonneRect(const CRect& rc) const;
 
 protected:
     double m_dLeft;

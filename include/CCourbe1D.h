@@ -2,8 +2,7 @@
 // Growing series of double samples with a colour, running minimum, maximum and sum, and a
 // linear transformation a * x + b applied when values are read for display.
 #include "framework/CObject.h"
-
-#include <vector>
+#include "framework/Collections.h"
 
 class CArchive;
 
@@ -32,7 +31,7 @@ public:
     unsigned long Donne_Couleur() const { return m_dwCouleur; }
 
 private:
-    std::vector<double*> m_Echantillons; // one allocated double per sample, owned
+    CTypedPtrArray<CPtrArray, double*> m_Echantillons; // one allocated double per sample, owned
     double m_dMin;
     double m_dMax;
     double m_dSomme;

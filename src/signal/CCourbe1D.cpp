@@ -1,20 +1,12 @@
 // Sample curve: one allocated double per sample, running minimum, maximum and sum.
 #include "CCourbe1D.h"
 
-#include "framework/CException.h"
-#if __has_include("framework/Exceptions.h")
 #include "framework/Exceptions.h"
-#define MARVANE_HAVE_INVALID_ARG 1
-#endif
 
 namespace {
 
 [[noreturn]] void ThrowInvalidArg() {
-#ifdef MARVANE_HAVE_INVALID_ARG
     AfxThrowInvalidArgException();
-#else
-    throw new CException();
-#endif
 }
 
 } // namespace
@@ -30,8 +22,8 @@ CCourbe1D::~CCourbe1D() {
 void CCourbe1D::Serialize(CArchive&) {}
 
 void CCourbe1D::Add(double x) {
-    m_Echantillons.push_back(new double(x));
-    if (m_Echantillons.size() == 1) {
+    m_Echantillons.Add(new double(x));
+    if (m_Echantillons.GetSize() == 1) {
         m_dMin = x;
         m_dMax = x;
     } else {
@@ -44,36 +36,36 @@ void CCourbe1D::Add(double x) {
 }
 
 void CCourbe1D::RaZ() {
-    for (double* p : m_Echantillons)
-        delete p;
-    m_Echantillons.clear();
+    for (INT_PTR i = 0; i < m_Echantillons.GetSize(); ++i)
+        delete m_Echantillons[i];
+    m_Echantillons.RemoveAll();
     m_dMin = 0.0;
     m_dMax = 0.0;
     m_dSomme = 0.0;
 }
 
 int CCourbe1D::Donne_NbEchantillons() const {
-    return static_cast<int>(m_Echantillons.size());
+    return static_cast<int>(m_Echantillons.GetSize());
 }
 
 double CCourbe1D::Donne_Val(int nIndex) const {
     if (nIndex < 0)
         ThrowInvalidArg();
-    if (static_cast<std::size_t>(nIndex) >= m_Echantillons.size())
+    if (nIndex >= m_Echantillons.GetSize())
         return 0.0;
-    return *m_Echantillons[static_cast<std::size_t>(nIndex)];
+    return *m_Echantillons[nIndex];
 }
 
 double CCourbe1D::Donne_ValTransforme(int nIndex) const {
     if (nIndex < 0)
         ThrowInvalidArg();
-    if (static_cast<std::size_t>(nIndex) >= m_Echantillons.size())
+    if (nIndex >= m_Echantillons.GetSize())
         return 0.0;
-    return Transforme(*m_Echantillons[static_cast<std::size_t>(nIndex)]);
+    return Transforme(*m_Echantillons[nIndex]);
 }
 
 double CCourbe1D::Donne_Moyenne() const {
-    return m_dSomme / static_cast<double>(m_Echantillons.size());
+    return m_dSomme / static_cast<double>(m_Echantillons.GetSize());
 }
 
 void CCourbe1D::Transformation(double a, double b) {

@@ -184,10 +184,10 @@ void CCadrage::Centre() {
     m_dBottom = m_dTop + h;
 }
 
-RECT CCadrage::DonneRect(const RECT& rc) const {
+CRect CCadrage::DonneRect(const CRect& rc) const {
     const double w = static_cast<double>(static_cast<long long>(rc.right) - rc.left);
     const double h = static_cast<double>(static_cast<long long>(rc.bottom) - rc.top);
-    RECT r;
+    CRect r;
     r.left = static_cast<LONG>(rc.left + static_cast<long long>(Trunc(w * m_dLeft)));
     r.top = static_cast<LONG>(rc.top + static_cast<long long>(Trunc(h * m_dTop)));
     r.right = static_cast<LONG>(rc.left + static_cast<long long>(Trunc(w * m_dRight)));

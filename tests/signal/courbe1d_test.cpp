@@ -2,6 +2,7 @@
 #include "CCourbe1D.h"
 
 #include "framework/CException.h"
+#include "framework/Exceptions.h"
 
 #include "testing_support.h"
 
@@ -87,7 +88,7 @@ TEST(CCourbe1D, NegativeIndexRaisesInvalidArgument) {
             else
                 c.Donne_ValTransforme(-1);
         } catch (CException* e) {
-            thrown = true;
+            thrown = e->IsKindOf(RUNTIME_CLASS(CInvalidArgException));
             e->Delete();
         }
         EXPECT_TRUE(thrown) << which;

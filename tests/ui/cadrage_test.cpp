@@ -166,11 +166,11 @@ TEST(CCadrage, CentreKeepsSize) {
 TEST(CCadrage, PixelMappingTruncates) {
     CCadrage c;
     c.Affecte(0.25, 0.25, 0.75, 0.75);
-    RECT r = c.DonneRect(Rect(10, 10, 13, 13));
+    const CRect r = c.DonneRect(CRect(10, 10, 13, 13));
     EXPECT_EQ(r.left, 10);
     EXPECT_EQ(r.top, 10);
-    EXPECT_EQ(r.right, 12);
-    EXPECT_EQ(r.bottom, 12);
+    EXPECT_EQ(r.Width(), 2);
+    EXPECT_EQ(r.Height(), 2);
     // Toward zero, not down, for negative products.
     RECT n = c.DonneRect(Rect(0, 0, -3, -3));
     EXPECT_EQ(n.left, 0);
