@@ -103,7 +103,7 @@ TEST(ProfileStress, KilledWriterNeverLeavesTornFile) {
         fflush(nullptr);
         pid_t pid = fork();
         if (pid == 0) {
-            for (int gen = 1;; ++gen)
+            for (int gen = round * 100000 + 1;; ++gen)
                 for (int k = 0; k < kKeys; ++k)
                     WritePrivateProfileStringA("s", ("k" + std::to_string(k)).c_str(),
                                                std::to_string(gen).c_str(), f.c_str());
@@ -123,20 +123,16 @@ TEST(ProfileStress, KilledWriterNeverLeavesTornFile) {
         ASSERT_TRUE(WellFormed(text));
         ASSERT_EQ(KeyNames("s", f).size(), static_cast<size_t>(kKeys));
         ASSERT_EQ(KeyNames("pad", f).size(), 200u);
-        // Keys are written in order, generation after generation: keys 0..m hold the newest
-        // value and the rest the one before (what an earlier generation or round left), so the
-        // values change at most once along the keys.
+        // Keys are written in order with generations that only grow (across rounds too), so a
+        // key never holds a newer value than the key before it; a lost or torn write would.
         std::vector<int> values;
         for (int k = 0; k < kKeys; ++k)
             values.push_back(static_cast<int>(
                 GetPrivateProfileIntA("s", ("k" + std::to_string(k)).c_str(), -1, f.c_str())));
-        int changes = 0;
         for (size_t k = 1; k < values.size(); ++k) {
             ASSERT_GE(values[k], 0) << text;
-            if (values[k] != values[k - 1])
-                ++changes;
+            ASSERT_LE(values[k], values[k - 1]) << text;
         }
-        ASSERT_LE(changes, 1) << text;
     }
     // A later write takes over what the killed writer left behind.
     ASSERT_TRUE(WritePrivateProfileStringA("s", "after", "1", f.c_str()));
