@@ -19,8 +19,9 @@ namespace {
 constexpr size_t kTraceBuffer = 256;
 
 // Folder and title (the name before its last dot) of an INI file, as the file object gives them.
-// A name without a folder is the profile service's: it lives in the Windows folder.
-void FolderAndTitle(const char* file, std::string& folder, std::string& title) {
+// A name without a folder is the profile service's: it lives in the Windows folder. False when
+// that folder cannot be read into the trace's buffer (the companions then have no place).
+bool FolderAndTitle(const char* file, std::string& folder, std::string& title) {
     bool hasFolder = std::strpbrk(file, "\\/") != nullptr;
     bool driveOnly = !hasFolder && file[0] && file[1] == ':'; // "X:app.ini"
     CFichier entry(driveOnly ? file + 2 : file);
@@ -34,8 +35,11 @@ void FolderAndTitle(const char* file, std::string& folder, std::string& title) {
     } else {
         char dir[MAX_PATH];
         UINT n = GetWindowsDirectoryA(dir, sizeof dir);
-        folder = n > 0 && n < sizeof dir ? std::string(dir, n) : std::string();
+        if (n == 0 || n >= sizeof dir)
+            return false;
+        folder.assign(dir, n);
     }
+    return true;
 }
 
 bool Fits(const std::string& s) {
@@ -62,7 +66,8 @@ void CIni::ConfigTraceIni(const char* value, const char* key, const char* def, c
     const char* v = value ? value : "";
     const char* d = def ? def : "";
     std::string folder, title;
-    FolderAndTitle(file, folder, title);
+    if (!FolderAndTitle(file, folder, title))
+        return;
     std::string log = folder + "\\" + title + "_log.txt";
     std::string marker = folder + "\\" + ".\\ini.txt";
     if (!Fits(log) || !Fits(marker))

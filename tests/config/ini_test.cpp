@@ -7,6 +7,8 @@
 #include "../framework/oledatetime_locales.h"
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 using marvane_test::ReadFile;
 using marvane_test::ScopedEnv;
@@ -346,4 +348,23 @@ TEST(Ini, TraceOfABareNameGoesBesideTheFileInTheWindowsFolder) {
     EXPECT_TRUE(ini.Donne(&v, "K", 0));
     EXPECT_EQ(v, 3);
     EXPECT_EQ(ReadFile(dir / "bare_log.txt"), "[S]\r\nK=3 instead of default 0\r\n");
+}
+
+TEST(Ini, TraceOfABareNameNeverGoesToTheRoot) {
+    // A Windows folder past the trace's buffers: the companion has no place and is not written
+    // (in particular not at the root of the drive).
+    TempDir dir;
+    std::string win = dir / (std::string(200, 'w') + "/" + std::string(100, 'v'));
+    std::filesystem::create_directories(win);
+    ScopedEnv env("MARVANE_WINDOWS_DIR", win);
+    std::string title = "bare" + std::to_string(getpid());
+    std::ofstream(win + "/" + title + ".ini") << "[S]\nK=3\n";
+    CIni ini((title + ".ini").c_str(), "S");
+    int v = 0;
+    EXPECT_TRUE(ini.Donne(&v, "K", 0));
+    EXPECT_EQ(v, 3);
+    bool atRoot = std::filesystem::exists("/" + title + "_log.txt");
+    std::filesystem::remove("/" + title + "_log.txt");
+    std::filesystem::remove("/." + title + "_log.txt.lock");
+    EXPECT_FALSE(atRoot);
 }
