@@ -11,6 +11,7 @@ public:
 
     // Starts the thread at nPriority. On failure the object deletes itself and false is
     // returned: the caller must not use it afterwards.
+    // A second call while the thread runs gives false and leaves the object running.
     bool DemarreThread(int nPriority);
     // Asks the thread to leave its loop, waits until it has ended and deletes the object. Must
     // not be called from the cycling thread.

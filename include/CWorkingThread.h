@@ -36,5 +36,11 @@ private:
     void Share(const CWorkingThread& other);
     void Unshare();
 
-    LONG* m_plShares; // how many copies use the two events
+    // Shared by the copies: how many use the two events, and whether the done event of the
+    // last worker started on them is still to be waited for by a stop.
+    struct Shared {
+        LONG copies;
+        LONG pending;
+    };
+    Shared* m_pShared;
 };

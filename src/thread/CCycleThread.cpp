@@ -25,6 +25,9 @@ bool CCycleThread::DemarreThread(int nPriority) {
     CCycleThread* volatile self = this;
     if (!self)
         return false;
+    // A thread already started keeps running on this object: refused, nothing deleted.
+    if (m_hThread)
+        return false;
     if (!CreateThread(CREATE_SUSPENDED, 0, nullptr)) {
         delete this;
         return false;

@@ -18,17 +18,17 @@ void StoreFlag(bool& flag, bool value) {
 CWorkingThread::CWorkingThread()
     : m_nTimeout(-1), m_hEventDone(CreateEventA(nullptr, FALSE, FALSE, nullptr)),
       m_hEventStop(CreateEventA(nullptr, TRUE, FALSE, nullptr)), m_bStopped(true), m_nSpare(0),
-      m_bSpare(false), m_plShares(new LONG(1)) {
+      m_bSpare(false), m_pShared(new Shared{1, 0}) {
     SetEvent(m_hEventDone);
     SetEvent(m_hEventStop);
 }
 
-CWorkingThread::CWorkingThread(const CWorkingThread& other) : m_plShares(nullptr) {
+CWorkingThread::CWorkingThread(const CWorkingThread& other) : m_pShared(nullptr) {
     Share(other);
 }
 
 CWorkingThread& CWorkingThread::operator=(const CWorkingThread& other) {
-    if (this != &other && m_plShares != other.m_plShares) {
+    if (this != &other && m_pShared != other.m_pShared) {
         Unshare();
         Share(other);
     } else if (this != &other) {
@@ -47,17 +47,17 @@ void CWorkingThread::Share(const CWorkingThread& other) {
     m_bStopped = LoadFlag(other.m_bStopped);
     m_nSpare = other.m_nSpare;
     m_bSpare = other.m_bSpare;
-    m_plShares = other.m_plShares;
-    InterlockedIncrement(m_plShares);
+    m_pShared = other.m_pShared;
+    InterlockedIncrement(&m_pShared->copies);
 }
 
 void CWorkingThread::Unshare() {
-    if (m_plShares && InterlockedDecrement(m_plShares) == 0) {
+    if (m_pShared && InterlockedDecrement(&m_pShared->copies) == 0) {
         CloseHandle(m_hEventStop);
         CloseHandle(m_hEventDone);
-        delete m_plShares;
+        delete m_pShared;
     }
-    m_plShares = nullptr;
+    m_pShared = nullptr;
     m_hEventStop = m_hEventDone = nullptr;
 }
 
@@ -82,11 +82,13 @@ void CWorkingThread::StartCycling() {
     StoreFlag(m_bStopped, false);
     ResetEvent(m_hEventDone);
     ResetEvent(m_hEventStop);
+    InterlockedExchange(&m_pShared->pending, 1);
     // The framework's thread object deletes itself when the worker ends; it is not kept.
     if (!AfxBeginThread(&CWorkingThread::CyclerThread, this, THREAD_PRIORITY_NORMAL, 0, 0,
                         nullptr)) {
         // No worker: back to the stopped state, so that a stop or the destructor cannot wait
         // for a thread that never ran.
+        InterlockedExchange(&m_pShared->pending, 0);
         StoreFlag(m_bStopped, true);
         SetEvent(m_hEventStop);
         SetEvent(m_hEventDone);
@@ -98,7 +100,10 @@ void CWorkingThread::StopCycling() {
         return;
     StoreFlag(m_bStopped, true);
     SetEvent(m_hEventStop);
-    WaitForSingleObject(m_hEventDone, INFINITE);
+    // A copy made while cycling keeps that state; when the worker was stopped through another
+    // copy, that stop has already waited for its end and taken the done signal.
+    if (InterlockedExchange(&m_pShared->pending, 0) != 0)
+        WaitForSingleObject(m_hEventDone, INFINITE);
 }
 
 void CWorkingThread::Cycle() {}

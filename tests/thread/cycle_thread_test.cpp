@@ -165,6 +165,24 @@ TEST(CycleThread, ManyAtOnceAndManyInARow) {
     EXPECT_EQ(g_destroyed.load(), 1064);
 }
 
+// A second start of a running thread is refused; the object and its thread stay as they were.
+TEST(CycleThread, SecondStartOfARunningThreadIsRefused) {
+    g_destroyed = 0;
+    auto* t = new Counter;
+    ASSERT_TRUE(t->DemarreThread(THREAD_PRIORITY_NORMAL));
+    HANDLE h = t->m_hThread;
+    EXPECT_FALSE(t->DemarreThread(THREAD_PRIORITY_LOWEST));
+    EXPECT_EQ(g_destroyed.load(), 0);
+    EXPECT_EQ(t->m_hThread, h);
+    long seen = t->cycles.load();
+    for (int i = 0; i < 1000 && t->cycles.load() <= seen; ++i)
+        Sleep(1);
+    EXPECT_GT(t->cycles.load(), seen); // still cycling
+    EXPECT_EQ(t->GetThreadPriority(), THREAD_PRIORITY_NORMAL);
+    t->KillThread();
+    EXPECT_EQ(g_destroyed.load(), 1);
+}
+
 TEST(CycleThread, FailedStartDeletesTheObject) {
     int r = marvane_test::RunUnprivileged([] {
         struct rlimit none = {0, 0}; // no new thread for this user

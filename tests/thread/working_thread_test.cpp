@@ -154,6 +154,49 @@ TEST(WorkingThread, CopiesShareTheEventsAndTheLastClosesThem) {
     EXPECT_EQ(WaitForSingleObject(stop, 0), WAIT_FAILED);
 }
 
+// A copy made while its source cycles carries the running state; once the shared worker has
+// been stopped through another copy, stopping this one finds nothing to wait for.
+TEST(WorkingThread, StoppingACopyAfterItsWorkerEndedReturns) {
+    // In a child process, so that a stop that never returns cannot keep the tests waiting.
+    int r = marvane_test::RunInChild([] {
+        for (int order = 0; order < 2; ++order) {
+            Counter a;
+            a.SetTimeout(2);
+            a.StartCycling();
+            CWorkingThread copy(a);
+            CWorkingThread assigned;
+            assigned = a;
+            Pause(10);
+            CWorkingThread& first = order == 0 ? static_cast<CWorkingThread&>(a) : copy;
+            first.StopCycling();
+            int seen = a.cycles.load();
+            if (seen == 0)
+                return 10 + order;
+            std::atomic<bool> returned{false};
+            std::thread stopper([&] {
+                copy.StopCycling();
+                assigned.StopCycling();
+                a.StopCycling();
+                returned = true;
+            });
+            for (int i = 0; i < 200 && !returned; ++i)
+                Pause(10);
+            if (!returned)
+                _exit(20 + order); // a stop hangs
+            stopper.join();
+            Pause(10);
+            if (a.cycles.load() != seen)
+                return 30 + order;
+            // The copies can start the worker again, and stop it.
+            copy.StartCycling();
+            Pause(10);
+            copy.StopCycling();
+        }
+        return 0;
+    });
+    EXPECT_EQ(r, 0);
+}
+
 TEST(WorkingThread, StartThatCannotMakeAThreadLeavesTheObjectStopped) {
     int r = marvane_test::RunUnprivileged([] {
         struct rlimit none = {0, 0}; // no new process or thread for this user
