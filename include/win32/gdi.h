@@ -608,6 +608,10 @@ MARVANE_API BOOL WINAPI BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc
                                DWORD rop);
 MARVANE_API BOOL WINAPI StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest,
                                    HDC hdcSrc, int xSrc, int ySrc, int wSrc, int hSrc, DWORD rop);
+// From a module's resources (hInst, a name or MAKEINTRESOURCE identifier) or, with
+// LR_LOADFROMFILE, from a .bmp / .ico file.
+MARVANE_API HBITMAP WINAPI LoadBitmapA(HINSTANCE hInstance, LPCSTR lpBitmapName);
+MARVANE_API HICON WINAPI LoadIconA(HINSTANCE hInstance, LPCSTR lpIconName);
 MARVANE_API HANDLE WINAPI LoadImageA(HINSTANCE hInst, LPCSTR name, UINT type, int cx, int cy,
                                      UINT fuLoad);
 

@@ -2,6 +2,8 @@
 // emptied the first time this process traces into it, holding for each key read the value used.
 #include "CIni.h"
 
+#include "CFichier.h"
+#include "CRepertoire.h"
 #include "config/trace_files.h"
 #include "win32/files.h"
 #include "win32/kernel.h"
@@ -10,48 +12,37 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
 constexpr size_t kTraceBuffer = 256;
 
-bool IsSeparator(char c) {
-    return c == '\\' || c == '/';
-}
-
-// Folder (before the last separator) and title (the name before its last dot) of an INI file. A
-// name without a folder is the profile service's: it lives in the Windows folder.
+// Folder and title (the name before its last dot) of an INI file, as the file object gives them.
+// A name without a folder is the profile service's: it lives in the Windows folder.
 void FolderAndTitle(const char* file, std::string& folder, std::string& title) {
-    std::string f(file);
-    size_t sep = std::string::npos;
-    for (size_t i = f.size(); i-- > 0;)
-        if (IsSeparator(f[i])) {
-            sep = i;
-            break;
-        }
-    std::string name;
-    if (sep == std::string::npos) {
+    bool hasFolder = std::strpbrk(file, "\\/") != nullptr;
+    bool driveOnly = !hasFolder && file[0] && file[1] == ':'; // "X:app.ini"
+    CFichier entry(driveOnly ? file + 2 : file);
+    std::vector<char> buf(std::strlen(file) + 1, 0);
+    entry.Donne_TitreFichier(buf.data());
+    title = buf.data();
+    if (hasFolder) {
+        folder = entry.Donne_pRepertoire()->Donne_NomComplet();
+    } else if (driveOnly) {
+        folder.assign(file, 2);
+    } else {
         char dir[MAX_PATH];
         UINT n = GetWindowsDirectoryA(dir, sizeof dir);
         folder = n > 0 && n < sizeof dir ? std::string(dir, n) : std::string();
-        name = f;
-        // A drive-relative name ("C:app.ini") keeps its drive as its folder.
-        if (f.size() >= 2 && f[1] == ':') {
-            folder = f.substr(0, 2);
-            name = f.substr(2);
-        }
-    } else {
-        folder = f.substr(0, sep);
-        name = f.substr(sep + 1);
     }
-    size_t dot = name.rfind('.');
-    title = dot == std::string::npos ? std::string() : name.substr(0, dot);
 }
 
 bool Fits(const std::string& s) {
     return s.size() < kTraceBuffer;
 }
 
+// The marker counts when it can be opened for reading.
 bool Exists(const char* path) {
     HANDLE h =
         CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,

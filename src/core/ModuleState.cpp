@@ -11,8 +11,10 @@
 // The module entry object follows them: it starts the framework once they all exist and stops
 // it before any of them is destroyed.
 #include "CMarvaneApp.h"
+#include "CRepertoire.h"
 
 #include "config/trace_files.h"
+#include "log/log_registry.h"
 #include "win32/modules.h"
 
 #include <cstdio>
@@ -21,7 +23,15 @@
 // 3. the table of configuration trace files
 marvane::config::TraceFileTable marvane::config::g_traceFiles;
 
+// 5, 6: the image-filter settings of the folder searches.
+CString CRepertoire::m_PathIniExtensionImage;
+CString CRepertoire::m_RubriqueIniExtensionImage;
+
 namespace {
+
+// 4. The log channel registry. At unload only the list itself is released: channels still in it
+// are neither destroyed nor closed.
+std::list<CLog*> theLogRegistry;
 
 CMarvaneApp theApp;
 
@@ -54,3 +64,7 @@ public:
 ModuleEntry theModuleEntry;
 
 } // namespace
+
+std::list<CLog*>& marvane::log::Registry() {
+    return theLogRegistry;
+}

@@ -1,6 +1,8 @@
 // The headless display: windows stay in memory, nothing is shown.
 #include "backend.h"
 
+#include "win32/msgbox.h"
+
 namespace marvane::backend {
 
 namespace {
@@ -16,9 +18,27 @@ public:
 
 } // namespace
 
+Backend* OpenX11();
+
+} // namespace marvane::backend
+
+namespace marvane::user {
+int PresentMessageBox(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType);
+} // namespace marvane::user
+
+namespace marvane::backend {
+
+// Chosen once, at the first top-level window.
 Backend& Current() {
-    static Headless* headless = new Headless;
-    return *headless;
+    static Backend* backend = []() -> Backend* {
+        if (Backend* x = OpenX11()) {
+            // On a real display, message boxes are real modal boxes.
+            MarvaneSetMessageBoxPresenter(&marvane::user::PresentMessageBox);
+            return x;
+        }
+        return new Headless;
+    }();
+    return *backend;
 }
 
 } // namespace marvane::backend

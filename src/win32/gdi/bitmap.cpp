@@ -743,7 +743,7 @@ HBITMAP WINAPI CreateBitmapIndirect(const BITMAP* pbm) {
 
 HBITMAP WINAPI CreateCompatibleBitmap(HDC hdc, int cx, int cy) {
     Guard g(Lock());
-    auto dc = GetDC(hdc);
+    auto dc = DCOf(hdc);
     if (!dc)
         return nullptr;
     if (cx < 0 || cy < 0)
@@ -761,7 +761,7 @@ HBITMAP WINAPI CreateDIBSection(HDC hdc, const BITMAPINFO* pbmi, UINT usage, voi
     Guard g(Lock());
     if (ppvBits)
         *ppvBits = nullptr;
-    if (hdc && !GetDC(hdc))
+    if (hdc && !DCOf(hdc))
         return nullptr;
     if (hSection)
         return Fail<HBITMAP__>(ERROR_NOT_SUPPORTED);
@@ -863,7 +863,7 @@ int WINAPI GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, LPVOID bits,
                      UINT usage) {
     (void)usage;
     Guard g(Lock());
-    if (!GetDC(hdc))
+    if (!DCOf(hdc))
         return 0;
     auto b = FindAs<Bitmap>(hbm, Kind::Bitmap);
     if (!b) {
@@ -955,7 +955,7 @@ int WINAPI GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, LPVOID bits,
 int WINAPI SetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, const void* bits,
                      const BITMAPINFO* bmi, UINT usage) {
     Guard g(Lock());
-    if (hdc && !GetDC(hdc))
+    if (hdc && !DCOf(hdc))
         return 0;
     auto b = FindAs<Bitmap>(hbm, Kind::Bitmap);
     DibFormat f;
@@ -1010,13 +1010,17 @@ int WINAPI SetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, const void* 
 
 BOOL WINAPI PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
     Guard g(Lock());
-    auto dc = GetDC(hdc);
+    auto dc = DCOf(hdc);
     if (!dc)
         return FALSE;
     if (UsesSource(rop)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
+    x = Coord(x);
+    y = Coord(y);
+    w = Coord(w);
+    h = Coord(h);
     if (w < 0) {
         x += w;
         w = -w;
@@ -1044,15 +1048,23 @@ BOOL WINAPI PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
 BOOL WINAPI StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc,
                        int xSrc, int ySrc, int wSrc, int hSrc, DWORD rop) {
     Guard g(Lock());
-    auto dst = GetDC(hdcDest);
+    auto dst = DCOf(hdcDest);
     if (!dst)
         return FALSE;
     rop &= ~(NOMIRRORBITMAP | CAPTUREBLT);
+    xDest = Coord(xDest);
+    yDest = Coord(yDest);
+    wDest = Coord(wDest);
+    hDest = Coord(hDest);
+    xSrc = Coord(xSrc);
+    ySrc = Coord(ySrc);
+    wSrc = Coord(wSrc);
+    hSrc = Coord(hSrc);
     if (!UsesSource(rop)) {
         SetLastError(ERROR_SUCCESS);
         return PatBlt(hdcDest, xDest, yDest, wDest, hDest, rop);
     }
-    auto src = GetDC(hdcSrc);
+    auto src = DCOf(hdcSrc);
     if (!src)
         return FALSE;
     bool flipX = false, flipY = false;
@@ -1210,7 +1222,7 @@ int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int wDest, int hDest, in
                          int wSrc, int hSrc, const void* bits, const BITMAPINFO* bmi, UINT usage,
                          DWORD rop) {
     Guard g(Lock());
-    auto dc = GetDC(hdc);
+    auto dc = DCOf(hdc);
     if (!dc)
         return int(GDI_ERROR);
     DibFormat f;
@@ -1233,6 +1245,14 @@ int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int wDest, int hDest, in
         data = idx.data();
     }
     rop &= ~(NOMIRRORBITMAP | CAPTUREBLT);
+    xDest = Coord(xDest);
+    yDest = Coord(yDest);
+    wDest = Coord(wDest);
+    hDest = Coord(hDest);
+    xSrc = Coord(xSrc);
+    ySrc = Coord(ySrc);
+    wSrc = Coord(wSrc);
+    hSrc = Coord(hSrc);
     bool flipX = false, flipY = false;
     if (wDest < 0) { // a negative size mirrors: the run ends at the given coordinate
         xDest += wDest + 1;
@@ -1273,18 +1293,36 @@ int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int wDest, int hDest, in
     }
     std::vector<uint32_t> rowBuf(static_cast<size_t>(f.width));
     int cached = -1;
+    bool plainCopy = !average && r3 == 0xCC && !t.mono;
     ForEachClipped(t, dr, [&](const RECT& p) {
+        int lastSy = -1;
+        const uint32_t* lastRow = nullptr;
         for (int y = p.top; y < p.bottom; ++y) {
             int dy = y - dr.top;
             int ky = flipY ? hDest - 1 - dy : dy;
             int sy = topRow + int((int64_t(2 * ky + 1) * hSrc) / (2 * int64_t(hDest)));
             if (sy < 0 || sy >= f.height)
                 continue;
+            uint32_t* row = t.s.Row(y);
+            if (plainCopy && sy == lastSy) { // an enlarged row repeats the one above
+                CopyPixels(row + p.left, lastRow + p.left, size_t(p.right - p.left));
+                continue;
+            }
             if (!average && cached != sy) {
                 ReadDibRow(f, data, sy, 0, f.width, rowBuf.data());
                 cached = sy;
             }
-            uint32_t* row = t.s.Row(y);
+            if (plainCopy) {
+                const int* map = colMap.data() + (p.left - dr.left);
+                for (int x = p.left; x < p.right; ++x) {
+                    int sx = map[x - p.left];
+                    if (sx >= 0 && sx < f.width)
+                        row[x] = rowBuf[size_t(sx)];
+                }
+                lastSy = sy;
+                lastRow = row;
+                continue;
+            }
             for (int x = p.left; x < p.right; ++x) {
                 int sx = colMap[size_t(x - dr.left)];
                 if (sx < 0 || sx >= f.width)
@@ -1325,7 +1363,7 @@ int WINAPI SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD w, DWORD h, in
                              UINT startScan, UINT cLines, const void* bits, const BITMAPINFO* bmi,
                              UINT usage) {
     Guard g(Lock());
-    auto dc = GetDC(hdc);
+    auto dc = DCOf(hdc);
     if (!dc)
         return 0;
     DibFormat f;
@@ -1339,6 +1377,10 @@ int WINAPI SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD w, DWORD h, in
     DibFormat band = f;
     UINT lines = std::min<UINT>(cLines, UINT(f.height));
     band.height = int(lines);
+    xDest = Coord(xDest);
+    yDest = Coord(yDest);
+    xSrc = Coord(xSrc);
+    ySrc = Coord(ySrc);
     RECT dr{xDest + t.ox, yDest + t.oy, xDest + t.ox + int(w), yDest + t.oy + int(h)};
     std::vector<uint32_t> row(static_cast<size_t>(f.width));
     ForEachClipped(t, dr, [&](const RECT& p) {

@@ -61,7 +61,7 @@ int Fail(DWORD err, int v = 0) {
 
 } // namespace
 
-std::shared_ptr<DC> GetDC(HDC h) {
+std::shared_ptr<DC> DCOf(HDC h) {
     auto dc = FindAs<DC>(h, Kind::DC);
     if (!dc)
         SetLastError(ERROR_INVALID_HANDLE);
@@ -145,7 +145,7 @@ HDC CreateSurfaceDC(const Surface& surface, POINT origin) {
 
 bool SetSurfaceDCSurface(HDC hdc, const Surface& surface) {
     Guard g(Lock());
-    auto dc = GetDC(hdc);
+    auto dc = DCOf(hdc);
     if (!dc || dc->memory)
         return false;
     dc->ext = surface;
@@ -155,7 +155,7 @@ bool SetSurfaceDCSurface(HDC hdc, const Surface& surface) {
 
 bool SetSurfaceDCOrigin(HDC hdc, POINT origin) {
     Guard g(Lock());
-    auto dc = GetDC(hdc);
+    auto dc = DCOf(hdc);
     if (!dc || dc->memory)
         return false;
     dc->origin = origin;
@@ -165,7 +165,7 @@ bool SetSurfaceDCOrigin(HDC hdc, POINT origin) {
 
 bool SetSurfaceDCVisible(HDC hdc, const RECT* rects, int count) {
     Guard g(Lock());
-    auto dc = GetDC(hdc);
+    auto dc = DCOf(hdc);
     if (!dc || dc->memory)
         return false;
     dc->hasVis = rects != nullptr;
@@ -176,9 +176,9 @@ bool SetSurfaceDCVisible(HDC hdc, const RECT* rects, int count) {
     return true;
 }
 
-bool ResetDC(HDC hdc) {
+bool ResetContext(HDC hdc) {
     Guard g(Lock());
-    auto dc = GetDC(hdc);
+    auto dc = DCOf(hdc);
     if (!dc)
         return false;
     auto bmp = dc->st.bitmap;
@@ -205,7 +205,7 @@ namespace {
 
 template <class R, class F> R OnDC(HDC h, R bad, F f) {
     Guard g(Lock());
-    auto dc = GetDC(h);
+    auto dc = DCOf(h);
     if (!dc)
         return bad;
     SetLastError(ERROR_SUCCESS);
@@ -222,6 +222,10 @@ int ClipResult(DC& dc) {
 // Device coordinates of a logical rectangle.
 RECT ToDevice(DC& dc, int l, int t, int r, int b) {
     POINT o{dc.st.vpOrg.x - dc.st.winOrg.x, dc.st.vpOrg.y - dc.st.winOrg.y};
+    l = Coord(l);
+    t = Coord(t);
+    r = Coord(r);
+    b = Coord(b);
     return RECT{std::min(l, r) + o.x, std::min(t, b) + o.y, std::max(l, r) + o.x,
                 std::max(t, b) + o.y};
 }
@@ -238,7 +242,7 @@ extern "C" {
 
 HDC WINAPI CreateCompatibleDC(HDC hdc) {
     Guard g(Lock());
-    if (hdc && !GetDC(hdc))
+    if (hdc && !DCOf(hdc))
         return nullptr;
     void* h = Insert(NewMemoryDC());
     SetLastError(h ? ERROR_SUCCESS : ERROR_NOT_ENOUGH_MEMORY);
@@ -258,7 +262,7 @@ HDC WINAPI CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR, const void*) {
 
 BOOL WINAPI DeleteDC(HDC hdc) {
     Guard g(Lock());
-    auto dc = GetDC(hdc);
+    auto dc = DCOf(hdc);
     if (!dc)
         return FALSE;
     if (dc->st.bitmap && dc->st.bitmap->owner == dc.get())
@@ -355,7 +359,7 @@ int WINAPI GetDeviceCaps(HDC hdc, int index) {
 
 HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h) {
     Guard g(Lock());
-    auto dc = GetDC(hdc);
+    auto dc = DCOf(hdc);
     if (!dc)
         return nullptr;
     auto o = Find(h);
@@ -488,7 +492,7 @@ int WINAPI GetMapMode(HDC hdc) {
         return OnDC(hdc, FALSE, [&](DC& dc) {                                                      \
             if (old)                                                                               \
                 *old = dc.st.field;                                                                \
-            dc.st.field = POINT{x, y};                                                             \
+            dc.st.field = POINT{Coord(x), Coord(y)};                                               \
             return TRUE;                                                                           \
         });                                                                                        \
     }                                                                                              \
@@ -506,8 +510,8 @@ int WINAPI GetMapMode(HDC hdc) {
         return OnDC(hdc, FALSE, [&](DC& dc) {                                                      \
             if (old)                                                                               \
                 *old = dc.st.field;                                                                \
-            dc.st.field.x += x;                                                                    \
-            dc.st.field.y += y;                                                                    \
+            dc.st.field.x = Coord(int64_t(dc.st.field.x) + x);                                     \
+            dc.st.field.y = Coord(int64_t(dc.st.field.y) + y);                                     \
             return TRUE;                                                                           \
         });                                                                                        \
     }
@@ -519,7 +523,7 @@ BOOL WINAPI SetBrushOrgEx(HDC hdc, int x, int y, LPPOINT old) {
     return OnDC(hdc, FALSE, [&](DC& dc) {
         if (old)
             *old = dc.st.brushOrg;
-        dc.st.brushOrg = POINT{x, y};
+        dc.st.brushOrg = POINT{Coord(x), Coord(y)};
         return TRUE;
     });
 }

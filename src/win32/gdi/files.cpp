@@ -1,5 +1,6 @@
 // Pictures as files: .bmp reading (files and packed DIBs), .bmp and PNG writing, LoadImageA.
 #include "gdi_internal.h"
+#include "gdi_load.h"
 #include "win32/kernel/paths.h"
 
 #include <cerrno>
@@ -295,11 +296,12 @@ BOOL WINAPI MarvaneSaveDCAsBmpA(HDC hdc, LPCSTR path) {
 }
 
 HANDLE WINAPI LoadImageA(HINSTANCE hInst, LPCSTR name, UINT type, int cx, int cy, UINT fuLoad) {
-    if (!(fuLoad & LR_LOADFROMFILE) || hInst) {
-        // module resources are looked up by the resource loader
-        SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
-        return nullptr;
+    if (fuLoad & LR_DEFAULTSIZE) {
+        cx = cx ? cx : 32;
+        cy = cy ? cy : 32;
     }
+    if (!(fuLoad & LR_LOADFROMFILE))
+        return LoadModuleImage(hInst, name, type, cx, cy);
     if (!name || IS_INTRESOURCE(name)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
@@ -317,10 +319,6 @@ HANDLE WINAPI LoadImageA(HINSTANCE hInst, LPCSTR name, UINT type, int cx, int cy
     if (type == IMAGE_BITMAP)
         return MarvaneCreateBitmapFromBmpData(data.data(), data.size());
     if (type == IMAGE_ICON || type == IMAGE_CURSOR) {
-        if (fuLoad & LR_DEFAULTSIZE) {
-            cx = cx ? cx : 32;
-            cy = cy ? cy : 32;
-        }
         return MarvaneCreateIconFromIcoData(data.data(), data.size(), cx, cy);
     }
     SetLastError(ERROR_INVALID_PARAMETER);

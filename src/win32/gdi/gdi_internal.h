@@ -36,6 +36,12 @@ template <class T> std::shared_ptr<T> FindAs(const void* h, Kind k) {
     return std::static_pointer_cast<T>(o);
 }
 
+// Coordinates are kept within +-2^24 so that no sum of a coordinate and an origin overflows.
+constexpr int kCoordLimit = 1 << 24;
+inline int Coord(int64_t v) {
+    return int(v < -kCoordLimit ? -kCoordLimit : v > kCoordLimit ? kCoordLimit : v);
+}
+
 // ---- Colours ----------------------------------------------------------------------------------
 inline uint32_t ToPixel(COLORREF c) {
     return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
@@ -193,7 +199,7 @@ struct Target {
 };
 
 // Context lookup and drawing preparation. Begin pulls a shadowed DIB, End pushes it back.
-std::shared_ptr<DC> GetDC(HDC h);
+std::shared_ptr<DC> DCOf(HDC h);
 Target Begin(DC& dc);
 void End(Target& t);
 struct Drawing {
@@ -280,7 +286,7 @@ bool SetSurfaceDCOrigin(HDC hdc, POINT origin);
 // Visible region in surface coordinates; null/0 removes the limit.
 bool SetSurfaceDCVisible(HDC hdc, const RECT* rects, int count);
 // Puts the context back to its defaults (objects, colours, clip) as a fresh GetDC gives it.
-bool ResetDC(HDC hdc);
+bool ResetContext(HDC hdc);
 // The process-wide screen surface (width x height, memory-backed) behind CreateDCA("DISPLAY").
 Surface ScreenSurface();
 

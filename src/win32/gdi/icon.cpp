@@ -405,7 +405,7 @@ BOOL WINAPI GetIconInfo(HICON hIcon, PICONINFO ii) {
 BOOL WINAPI DrawIconEx(HDC hdc, int x, int y, HICON hIcon, int cx, int cy, UINT, HBRUSH,
                        UINT flags) {
     Guard g(Lock());
-    auto dc = GetDC(hdc);
+    auto dc = DCOf(hdc);
     if (!dc)
         return FALSE;
     auto ic = FindAs<Icon>(hIcon, Kind::Icon);
@@ -430,7 +430,7 @@ BOOL WINAPI DrawIcon(HDC hdc, int x, int y, HICON hIcon) {
 BOOL WINAPI DrawStateA(HDC hdc, HBRUSH hbrFore, DRAWSTATEPROC proc, LPARAM lData, WPARAM wData,
                        int x, int y, int cx, int cy, UINT flags) {
     Guard g(Lock());
-    auto dc = GetDC(hdc);
+    auto dc = DCOf(hdc);
     if (!dc)
         return FALSE;
     UINT type = flags & 0x000F;
@@ -783,7 +783,7 @@ BOOL WINAPI ImageList_Draw(HIMAGELIST himl, int i, HDC hdc, int x, int y, UINT s
     auto l = GetList(himl);
     if (!l)
         return FALSE;
-    auto dc = GetDC(hdc);
+    auto dc = DCOf(hdc);
     if (!dc)
         return FALSE;
     if (i < 0 || i >= int(l->images.size()))

@@ -2,6 +2,9 @@
 #include "gdi_internal.h"
 
 #include <unordered_map>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace marvane::gdi {
 
@@ -115,16 +118,34 @@ uint32_t Mix3(uint8_t rop3, uint32_t p, uint32_t s, uint32_t d) {
     return r;
 }
 
+// Stores one value over n pixels with plain vector stores.
+static void FillPixels(uint32_t* d, int n, uint32_t v) {
+#if defined(__SSE2__)
+    int i = 0;
+    __m128i x = _mm_set1_epi32(int(v));
+    for (; i + 16 <= n; i += 16) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), x);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i + 4), x);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i + 8), x);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i + 12), x);
+    }
+    for (; i < n; ++i)
+        d[i] = v;
+#else
+    std::fill_n(d, n, v);
+#endif
+}
+
 void MixRow(uint32_t* d, int n, uint32_t p, int rop2) {
     switch (rop2) {
     case R2_COPYPEN:
-        std::fill_n(d, n, p);
+        FillPixels(d, n, p);
         return;
     case R2_BLACK:
-        std::fill_n(d, n, 0u);
+        FillPixels(d, n, 0u);
         return;
     case R2_WHITE:
-        std::fill_n(d, n, 0xFFFFFFu);
+        FillPixels(d, n, 0xFFFFFFu);
         return;
     case R2_NOP:
         return;

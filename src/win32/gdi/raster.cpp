@@ -88,6 +88,8 @@ public:
         m_bk = t.Color(st.bkColor);
         m_dash = DashOf(m_type);
         m_opaque = st.bkMode == OPAQUE;
+        int pad = m_width + 1;
+        m_near = RECT{t.box.left - pad, t.box.top - pad, t.box.right + pad, t.box.bottom + pad};
     }
     bool Null() const { return m_type == PS_NULL; }
     bool Wide() const { return m_width > 1; }
@@ -155,6 +157,8 @@ private:
         bool on = On();
         if (!on && !m_opaque)
             return;
+        if (x < m_near.left || x >= m_near.right || y < m_near.top || y >= m_near.bottom)
+            return; // too far from the visible part to touch it
         if (!Wide()) {
             if (m_t.Visible(x, y)) {
                 uint32_t* p = m_t.s.Row(y) + x;
@@ -185,6 +189,7 @@ private:
     int m_seg = 0, m_pos = 0;
     Mask m_mask;
     std::vector<POINT> m_stamp;
+    RECT m_near;
 };
 
 void DrawPolyline(Target& t, const DCState& st, const std::vector<POINT>& pts) {
@@ -202,7 +207,7 @@ void DrawPolyline(Target& t, const DCState& st, const std::vector<POINT>& pts) {
 std::vector<POINT> ToSurface(const Target& t, const POINT* p, int n) {
     std::vector<POINT> v(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i)
-        v[size_t(i)] = POINT{p[i].x + t.ox, p[i].y + t.oy};
+        v[size_t(i)] = POINT{Coord(p[i].x) + t.ox, Coord(p[i].y) + t.oy};
     return v;
 }
 
@@ -280,11 +285,11 @@ extern "C" {
 
 COLORREF WINAPI SetPixel(HDC hdc, int x, int y, COLORREF color) {
     Guard g(Lock());
-    auto dc = GetDC(hdc);
+    auto dc = DCOf(hdc);
     if (!dc)
         return CLR_INVALID;
     Drawing d(*dc);
-    int sx = x + d.t.ox, sy = y + d.t.oy;
+    int sx = Coord(x) + d.t.ox, sy = Coord(y) + d.t.oy;
     if (!d.t.Visible(sx, sy)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return CLR_INVALID;
@@ -301,11 +306,11 @@ BOOL WINAPI SetPixelV(HDC hdc, int x, int y, COLORREF color) {
 
 COLORREF WINAPI GetPixel(HDC hdc, int x, int y) {
     Guard g(Lock());
-    auto dc = GetDC(hdc);
+    auto dc = DCOf(hdc);
     if (!dc)
         return CLR_INVALID;
     Target t = Begin(*dc); // no drawing: nothing to push back
-    int sx = x + t.ox, sy = y + t.oy;
+    int sx = Coord(x) + t.ox, sy = Coord(y) + t.oy;
     if (!t.Visible(sx, sy)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return CLR_INVALID;
@@ -316,7 +321,7 @@ COLORREF WINAPI GetPixel(HDC hdc, int x, int y) {
 
 BOOL WINAPI MoveToEx(HDC hdc, int x, int y, LPPOINT old) {
     Guard g(Lock());
-    auto dc = GetDC(hdc);
+    auto dc = DCOf(hdc);
     if (!dc)
         return FALSE;
     if (old)
@@ -327,7 +332,7 @@ BOOL WINAPI MoveToEx(HDC hdc, int x, int y, LPPOINT old) {
 
 BOOL WINAPI LineTo(HDC hdc, int x, int y) {
     Guard g(Lock());
-    auto dc = GetDC(hdc);
+    auto dc = DCOf(hdc);
     if (!dc)
         return FALSE;
     {
@@ -341,7 +346,7 @@ BOOL WINAPI LineTo(HDC hdc, int x, int y) {
 
 BOOL WINAPI Polyline(HDC hdc, const POINT* apt, int cpt) {
     Guard g(Lock());
-    auto dc = GetDC(hdc);
+    auto dc = DCOf(hdc);
     if (!dc)
         return FALSE;
     if (!apt || cpt < 2)
@@ -353,7 +358,7 @@ BOOL WINAPI Polyline(HDC hdc, const POINT* apt, int cpt) {
 
 BOOL WINAPI PolylineTo(HDC hdc, const POINT* apt, DWORD cpt) {
     Guard g(Lock());
-    auto dc = GetDC(hdc);
+    auto dc = DCOf(hdc);
     if (!dc)
         return FALSE;
     if (!apt || cpt == 0 || cpt > 1u << 24)
@@ -370,7 +375,7 @@ BOOL WINAPI PolylineTo(HDC hdc, const POINT* apt, DWORD cpt) {
 
 BOOL WINAPI Polygon(HDC hdc, const POINT* apt, int cpt) {
     Guard g(Lock());
-    auto dc = GetDC(hdc);
+    auto dc = DCOf(hdc);
     if (!dc)
         return FALSE;
     if (!apt || cpt < 2)
@@ -421,7 +426,7 @@ BOOL WINAPI Polygon(HDC hdc, const POINT* apt, int cpt) {
                     }
                 }
                 if (on || st.bkMode == OPAQUE)
-                    mk.Set(x, y, on ? 2 : 3, true);
+                    mk.Set(x, y, on ? 2 : 3, true); // outside the mask box: ignored
                 int e2 = err;
                 if (e2 > -dx) {
                     err -= dy;
@@ -441,13 +446,14 @@ BOOL WINAPI Polygon(HDC hdc, const POINT* apt, int cpt) {
 
 BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) {
     Guard g(Lock());
-    auto dc = GetDC(hdc);
+    auto dc = DCOf(hdc);
     if (!dc)
         return FALSE;
     Drawing d(*dc);
     Target& t = d.t;
     DCState& st = dc->st;
-    RECT r = Normalized(left + t.ox, top + t.oy, right + t.ox, bottom + t.oy);
+    RECT r = Normalized(Coord(left) + t.ox, Coord(top) + t.oy, Coord(right) + t.ox,
+                        Coord(bottom) + t.oy);
     const Pen* pen = st.pen.get();
     int type = pen ? pen->Type() : PS_NULL;
     if (type == PS_NULL) { // without outline the fill is one pixel smaller
@@ -514,13 +520,14 @@ BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) {
 
 BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom) {
     Guard g(Lock());
-    auto dc = GetDC(hdc);
+    auto dc = DCOf(hdc);
     if (!dc)
         return FALSE;
     Drawing d(*dc);
     Target& t = d.t;
     DCState& st = dc->st;
-    RECT r = Normalized(left + t.ox, top + t.oy, right + t.ox, bottom + t.oy);
+    RECT r = Normalized(Coord(left) + t.ox, Coord(top) + t.oy, Coord(right) + t.ox,
+                        Coord(bottom) + t.oy);
     const Pen* pen = st.pen.get();
     int type = pen ? pen->Type() : PS_NULL;
     double cx = (r.left + r.right) / 2.0, cy = (r.top + r.bottom) / 2.0;
@@ -559,7 +566,7 @@ BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom) {
     }
     // styled outline: the ring follows a traced path around the centre line of the pen
     double pa = a - w / 2.0, pb = b - w / 2.0;
-    int n = std::max(16, int(4 * (pa + pb)));
+    int n = std::max(16, int(std::min(4 * (pa + pb), 65536.0)));
     std::vector<POINT> path;
     for (int i = 0; i <= n; ++i) {
         double ang = 2 * M_PI * i / n;
@@ -590,21 +597,22 @@ BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom) {
 
 int WINAPI FillRect(HDC hdc, const RECT* rc, HBRUSH hbr) {
     Guard g(Lock());
-    auto dc = GetDC(hdc);
+    auto dc = DCOf(hdc);
     if (!dc)
         return FALSE;
     auto b = BrushArg(hbr);
     if (!rc || !b)
         return Bad(rc ? ERROR_INVALID_HANDLE : ERROR_INVALID_PARAMETER);
     Drawing d(*dc);
-    RECT r{rc->left + d.t.ox, rc->top + d.t.oy, rc->right + d.t.ox, rc->bottom + d.t.oy};
+    RECT r{Coord(rc->left) + d.t.ox, Coord(rc->top) + d.t.oy, Coord(rc->right) + d.t.ox,
+           Coord(rc->bottom) + d.t.oy};
     FillBoxBrush(d.t, r, *b, dc->st, R2_COPYPEN);
     return Ok();
 }
 
 int WINAPI FrameRect(HDC hdc, const RECT* rc, HBRUSH hbr) {
     Guard g(Lock());
-    auto dc = GetDC(hdc);
+    auto dc = DCOf(hdc);
     if (!dc)
         return FALSE;
     auto b = BrushArg(hbr);
@@ -614,7 +622,8 @@ int WINAPI FrameRect(HDC hdc, const RECT* rc, HBRUSH hbr) {
         return Ok();
     Drawing d(*dc);
     Target& t = d.t;
-    RECT r{rc->left + t.ox, rc->top + t.oy, rc->right + t.ox, rc->bottom + t.oy};
+    RECT r{Coord(rc->left) + t.ox, Coord(rc->top) + t.oy, Coord(rc->right) + t.ox,
+           Coord(rc->bottom) + t.oy};
     FillBoxBrush(t, RECT{r.left, r.top, r.right, r.top + 1}, *b, dc->st, R2_COPYPEN);
     if (r.bottom - r.top > 1)
         FillBoxBrush(t, RECT{r.left, r.bottom - 1, r.right, r.bottom}, *b, dc->st, R2_COPYPEN);
@@ -627,27 +636,30 @@ int WINAPI FrameRect(HDC hdc, const RECT* rc, HBRUSH hbr) {
 
 BOOL WINAPI InvertRect(HDC hdc, const RECT* rc) {
     Guard g(Lock());
-    auto dc = GetDC(hdc);
+    auto dc = DCOf(hdc);
     if (!dc)
         return FALSE;
     if (!rc)
         return Bad(ERROR_INVALID_PARAMETER);
     Drawing d(*dc);
-    FillBox(d.t, RECT{rc->left + d.t.ox, rc->top + d.t.oy, rc->right + d.t.ox, rc->bottom + d.t.oy},
+    FillBox(d.t,
+            RECT{Coord(rc->left) + d.t.ox, Coord(rc->top) + d.t.oy, Coord(rc->right) + d.t.ox,
+                 Coord(rc->bottom) + d.t.oy},
             0, R2_NOT);
     return Ok();
 }
 
 BOOL WINAPI DrawFocusRect(HDC hdc, const RECT* rc) {
     Guard g(Lock());
-    auto dc = GetDC(hdc);
+    auto dc = DCOf(hdc);
     if (!dc)
         return FALSE;
     if (!rc)
         return Bad(ERROR_INVALID_PARAMETER);
     Drawing d(*dc);
     Target& t = d.t;
-    RECT r{rc->left + t.ox, rc->top + t.oy, rc->right + t.ox, rc->bottom + t.oy};
+    RECT r{Coord(rc->left) + t.ox, Coord(rc->top) + t.oy, Coord(rc->right) + t.ox,
+           Coord(rc->bottom) + t.oy};
     if (r.right <= r.left || r.bottom <= r.top)
         return Ok();
     // every other pixel of the one-pixel frame is inverted (XOR): drawing twice erases it
@@ -672,7 +684,7 @@ BOOL WINAPI DrawFocusRect(HDC hdc, const RECT* rc) {
 
 BOOL WINAPI DrawEdge(HDC hdc, LPRECT qrc, UINT edge, UINT flags) {
     Guard g(Lock());
-    auto dc = GetDC(hdc);
+    auto dc = DCOf(hdc);
     if (!dc)
         return FALSE;
     if (!qrc)
@@ -681,7 +693,8 @@ BOOL WINAPI DrawEdge(HDC hdc, LPRECT qrc, UINT edge, UINT flags) {
     {
         Drawing d(*dc);
         Target& t = d.t;
-        RECT s{r.left + t.ox, r.top + t.oy, r.right + t.ox, r.bottom + t.oy};
+        RECT s{Coord(r.left) + t.ox, Coord(r.top) + t.oy, Coord(r.right) + t.ox,
+               Coord(r.bottom) + t.oy};
         // (top-left, bottom-right) colours of the outer and inner lines
         int tlOuter = -1, brOuter = -1, tlInner = -1, brInner = -1;
         if (flags & BF_MONO) {
@@ -752,7 +765,7 @@ BOOL WINAPI DrawEdge(HDC hdc, LPRECT qrc, UINT edge, UINT flags) {
 
 BOOL WINAPI FillRgn(HDC hdc, HRGN hrgn, HBRUSH hbr) {
     Guard g(Lock());
-    auto dc = GetDC(hdc);
+    auto dc = DCOf(hdc);
     if (!dc)
         return FALSE;
     Rgn* rgn = RegionData(hrgn);
@@ -766,7 +779,7 @@ BOOL WINAPI FillRgn(HDC hdc, HRGN hrgn, HBRUSH hbr) {
 
 BOOL WINAPI PaintRgn(HDC hdc, HRGN hrgn) {
     Guard g(Lock());
-    auto dc = GetDC(hdc);
+    auto dc = DCOf(hdc);
     if (!dc)
         return FALSE;
     Rgn* rgn = RegionData(hrgn);
@@ -780,7 +793,7 @@ BOOL WINAPI PaintRgn(HDC hdc, HRGN hrgn) {
 
 BOOL WINAPI InvertRgn(HDC hdc, HRGN hrgn) {
     Guard g(Lock());
-    auto dc = GetDC(hdc);
+    auto dc = DCOf(hdc);
     if (!dc)
         return FALSE;
     Rgn* rgn = RegionData(hrgn);
@@ -795,7 +808,7 @@ BOOL WINAPI InvertRgn(HDC hdc, HRGN hrgn) {
 
 BOOL WINAPI FrameRgn(HDC hdc, HRGN hrgn, HBRUSH hbr, int w, int h) {
     Guard g(Lock());
-    auto dc = GetDC(hdc);
+    auto dc = DCOf(hdc);
     if (!dc)
         return FALSE;
     Rgn* rgn = RegionData(hrgn);

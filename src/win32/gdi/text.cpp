@@ -331,6 +331,17 @@ BOOL Bad(DWORD e) {
 BOOL Output(DC& dc, int x, int y, UINT options, const RECT* rect, const char* s, size_t n,
             const INT* dx) {
     DCState& st = dc.st;
+    if (n == 0) { // no text: only the opaque rectangle, no font needed
+        if (rect && (options & ETO_OPAQUE)) {
+            Drawing d(dc);
+            Target& t = d.t;
+            RECT sr{Coord(rect->left) + t.ox, Coord(rect->top) + t.oy, Coord(rect->right) + t.ox,
+                    Coord(rect->bottom) + t.oy};
+            FillBox(t, sr, t.Color(st.bkColor), R2_COPYPEN);
+        }
+        SetLastError(ERROR_SUCCESS);
+        return TRUE;
+    }
     FontFace* f = FaceOf(st);
     if (!f)
         return Bad(ERROR_INVALID_HANDLE);
@@ -358,7 +369,7 @@ BOOL Output(DC& dc, int x, int y, UINT options, const RECT* rect, const char* s,
     else
         width = Measure(*f, text);
     POINT pos = (st.textAlign & TA_UPDATECP) ? st.pos : POINT{x, y};
-    int lx = pos.x, ly = pos.y;
+    int lx = Coord(pos.x), ly = Coord(pos.y);
     switch (st.textAlign & (TA_LEFT | TA_RIGHT | TA_CENTER)) {
     case TA_RIGHT:
         lx -= width;
@@ -376,7 +387,8 @@ BOOL Output(DC& dc, int x, int y, UINT options, const RECT* rect, const char* s,
     RECT sr{};
     const RECT* clip = nullptr;
     if (rect) {
-        sr = RECT{rect->left + t.ox, rect->top + t.oy, rect->right + t.ox, rect->bottom + t.oy};
+        sr = RECT{Coord(rect->left) + t.ox, Coord(rect->top) + t.oy, Coord(rect->right) + t.ox,
+                  Coord(rect->bottom) + t.oy};
         if (options & ETO_OPAQUE)
             FillBox(t, sr, t.Color(st.bkColor), R2_COPYPEN);
         if (options & ETO_CLIPPED)
@@ -387,9 +399,9 @@ BOOL Output(DC& dc, int x, int y, UINT options, const RECT* rect, const char* s,
     if (st.textAlign & TA_UPDATECP) {
         int align = st.textAlign & (TA_LEFT | TA_RIGHT | TA_CENTER);
         if (align == TA_LEFT)
-            st.pos.x += width;
+            st.pos.x = Coord(int64_t(st.pos.x) + width);
         else if (align == TA_RIGHT)
-            st.pos.x -= width;
+            st.pos.x = Coord(int64_t(st.pos.x) - width);
     }
     SetLastError(ERROR_SUCCESS);
     return TRUE;
@@ -433,7 +445,9 @@ int DrawTextCore(DC& dc, const char* s, int n, RECT* rc, UINT fmt, int tabChars,
     }
     size_t len = n < 0 ? std::strlen(s) : size_t(n);
     std::u32string all = Decode(s, len);
-    RECT r = *rc;
+    RECT r{Coord(rc->left), Coord(rc->top), Coord(rc->right), Coord(rc->bottom)};
+    lmargin = Coord(lmargin);
+    rmargin = Coord(rmargin);
     r.left += lmargin;
     r.right -= rmargin;
     int avail = r.right - r.left;
@@ -577,7 +591,7 @@ int DrawTextCore(DC& dc, const char* s, int n, RECT* rc, UINT fmt, int tabChars,
     SetLastError(ERROR_SUCCESS);
     int result = total;
     if ((fmt & DT_SINGLELINE) && (fmt & (DT_VCENTER | DT_BOTTOM)))
-        result = y - rc->top;
+        result = y - r.top;
     return result;
 }
 
@@ -623,7 +637,7 @@ HFONT WINAPI CreateFontA(int cHeight, int cWidth, int cEscapement, int cOrientat
 
 BOOL WINAPI TextOutA(HDC hdc, int x, int y, LPCSTR s, int c) {
     Guard g(Lock());
-    auto dc = GetDC(hdc);
+    auto dc = DCOf(hdc);
     if (!dc)
         return FALSE;
     if (c < 0 || (!s && c > 0))
@@ -634,7 +648,7 @@ BOOL WINAPI TextOutA(HDC hdc, int x, int y, LPCSTR s, int c) {
 BOOL WINAPI ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR s, UINT c,
                         const INT* dx) {
     Guard g(Lock());
-    auto dc = GetDC(hdc);
+    auto dc = DCOf(hdc);
     if (!dc)
         return FALSE;
     if ((!s && c > 0) || c > (1u << 24))
@@ -644,7 +658,7 @@ BOOL WINAPI ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* rect, L
 
 int WINAPI DrawTextExA(HDC hdc, LPSTR text, int n, LPRECT rc, UINT fmt, LPDRAWTEXTPARAMS p) {
     Guard g(Lock());
-    auto dc = GetDC(hdc);
+    auto dc = DCOf(hdc);
     if (!dc)
         return 0;
     if (!text || !rc) {
@@ -674,7 +688,7 @@ int WINAPI DrawTextA(HDC hdc, LPCSTR text, int n, LPRECT rc, UINT fmt) {
 
 BOOL WINAPI GetTextExtentPoint32A(HDC hdc, LPCSTR s, int c, LPSIZE size) {
     Guard g(Lock());
-    auto dc = GetDC(hdc);
+    auto dc = DCOf(hdc);
     if (!dc)
         return FALSE;
     if (!size || c < 0 || (!s && c > 0))
@@ -694,7 +708,7 @@ BOOL WINAPI GetTextExtentPointA(HDC hdc, LPCSTR s, int c, LPSIZE size) {
 
 BOOL WINAPI GetTextMetricsA(HDC hdc, LPTEXTMETRICA tm) {
     Guard g(Lock());
-    auto dc = GetDC(hdc);
+    auto dc = DCOf(hdc);
     if (!dc)
         return FALSE;
     if (!tm)
@@ -730,7 +744,7 @@ BOOL WINAPI GetTextMetricsA(HDC hdc, LPTEXTMETRICA tm) {
 
 int WINAPI GetTextFaceA(HDC hdc, int c, LPSTR name) {
     Guard g(Lock());
-    auto dc = GetDC(hdc);
+    auto dc = DCOf(hdc);
     if (!dc)
         return 0;
     FontFace* f = FaceOf(dc->st);
@@ -753,7 +767,7 @@ int WINAPI GetTextFaceA(HDC hdc, int c, LPSTR name) {
 
 BOOL WINAPI GetCharWidth32A(HDC hdc, UINT first, UINT last, LPINT buf) {
     Guard g(Lock());
-    auto dc = GetDC(hdc);
+    auto dc = DCOf(hdc);
     if (!dc)
         return FALSE;
     if (!buf || last < first || last - first > 0x10000)

@@ -1,6 +1,7 @@
 // File handles: opening with share modes, reading, writing, positions, sizes and times.
 #include "file_common.h"
 #include "handles.h"
+#include "serial_port.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -181,6 +182,10 @@ extern "C" {
 HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
                           LPSECURITY_ATTRIBUTES, DWORD dwCreationDisposition,
                           DWORD dwFlagsAndAttributes, HANDLE) {
+    HANDLE port;
+    if (serial::OpenIfPort(lpFileName, dwDesiredAccess, dwShareMode, dwCreationDisposition,
+                           dwFlagsAndAttributes, &port))
+        return port;
     std::string native;
     if (!Native(lpFileName, native))
         return INVALID_HANDLE_VALUE;
@@ -295,6 +300,9 @@ HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShar
 
 BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
                      LPDWORD lpNumberOfBytesRead, LPOVERLAPPED lpOverlapped) {
+    if (auto port = serial::PortOf(hFile))
+        return serial::ReadPort(*port, lpBuffer, nNumberOfBytesToRead, lpNumberOfBytesRead,
+                                lpOverlapped);
     if (lpNumberOfBytesRead)
         *lpNumberOfBytesRead = 0;
     auto f = LookupFile(hFile);
@@ -336,6 +344,9 @@ BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
 
 BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
                       LPDWORD lpNumberOfBytesWritten, LPOVERLAPPED lpOverlapped) {
+    if (auto port = serial::PortOf(hFile))
+        return serial::WritePort(*port, lpBuffer, nNumberOfBytesToWrite, lpNumberOfBytesWritten,
+                                 lpOverlapped);
     if (lpNumberOfBytesWritten)
         *lpNumberOfBytesWritten = 0;
     auto f = LookupFile(hFile);
@@ -471,6 +482,8 @@ BOOL WINAPI SetEndOfFile(HANDLE hFile) {
 }
 
 BOOL WINAPI FlushFileBuffers(HANDLE hFile) {
+    if (auto port = serial::PortOf(hFile))
+        return serial::FlushPort(*port);
     auto f = LookupFile(hFile);
     if (!f)
         return FALSE;

@@ -5,7 +5,9 @@
 
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace marvane;
@@ -49,21 +51,52 @@ bool Match(const std::u32string& p, const std::u32string& n) {
 
 class FindObject : public kernel::KernelObject {
 public:
+    ~FindObject() override {
+        if (dirfd >= 0)
+            ::close(dirfd);
+    }
     std::string folder;
     std::vector<std::string> names;
     size_t next = 0;
+    // The folder itself, so that each entry's status is read relative to it (-1: by full path).
+    int dirfd = -1;
 };
 
-bool Fill(const std::string& folder, const std::string& name, WIN32_FIND_DATAA* fd) {
-    std::string full = folder == "/" ? "/" + name : folder + "/" + name;
-    struct stat st;
-    if (stat(full.c_str(), &st) != 0 && lstat(full.c_str(), &st) != 0)
-        return false;
+struct timespec Timespec(const struct statx_timestamp& t) {
+    struct timespec ts;
+    ts.tv_sec = t.tv_sec;
+    ts.tv_nsec = t.tv_nsec;
+    return ts;
+}
+
+// One status read per entry, links followed (a dangling link reports itself).
+bool Fill(const FindObject& f, const std::string& name, WIN32_FIND_DATAA* fd) {
     if (name.size() >= MAX_PATH)
         return false;
+    std::string full;
+    int base = f.dirfd;
+    const char* path = name.c_str();
+    if (base < 0) {
+        full = f.folder == "/" ? "/" + name : f.folder + "/" + name;
+        base = AT_FDCWD;
+        path = full.c_str();
+    }
+    const unsigned mask = STATX_BASIC_STATS | STATX_BTIME;
+    struct statx sx;
+    if (statx(base, path, AT_STATX_SYNC_AS_STAT, mask, &sx) != 0 &&
+        statx(base, path, AT_STATX_SYNC_AS_STAT | AT_SYMLINK_NOFOLLOW, mask, &sx) != 0)
+        return false;
+    struct stat st;
+    std::memset(&st, 0, sizeof st);
+    st.st_mode = sx.stx_mode;
+    st.st_size = static_cast<off_t>(sx.stx_size);
+    st.st_atim = Timespec(sx.stx_atime);
+    st.st_mtim = Timespec(sx.stx_mtime);
+    st.st_ctim = Timespec(sx.stx_ctime);
     std::memset(fd, 0, sizeof(*fd));
     fd->dwFileAttributes = AttributesOf(st, name);
-    fd->ftCreationTime = ToFileTime(CreationTime(full.c_str(), -1, st));
+    fd->ftCreationTime =
+        ToFileTime((sx.stx_mask & STATX_BTIME) ? Timespec(sx.stx_btime) : st.st_ctim);
     fd->ftLastAccessTime = ToFileTime(st.st_atim);
     fd->ftLastWriteTime = ToFileTime(st.st_mtim);
     uint64_t size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size);
@@ -76,7 +109,7 @@ bool Fill(const std::string& folder, const std::string& name, WIN32_FIND_DATAA* 
 BOOL Advance(FindObject& f, WIN32_FIND_DATAA* data) {
     while (f.next < f.names.size()) {
         const std::string& name = f.names[f.next++];
-        if (Fill(f.folder, name, data)) {
+        if (Fill(f, name, data)) {
             SetLastError(ERROR_SUCCESS);
             return TRUE;
         }
@@ -132,6 +165,7 @@ HANDLE WINAPI FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileDat
         if (Match(p, Folded(name)))
             f->names.push_back(std::move(name));
     }
+    f->dirfd = ::fcntl(::dirfd(dir), F_DUPFD_CLOEXEC, 0);
     closedir(dir);
     if (!Advance(*f, lpFindFileData)) {
         SetLastError(ERROR_FILE_NOT_FOUND);

@@ -2,6 +2,8 @@
 
 #include "win32/errors.h"
 
+#include "../backend/backend.h"
+
 #include <atomic>
 #include <cstdio>
 #include <mutex>
@@ -63,6 +65,8 @@ int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
         if (answer != 0)
             return answer;
     }
+    if (!g_presenter.load())
+        marvane::backend::Current(); // a real display, when asked for, brings its own boxes
     if (MARVANE_MESSAGEBOX_PRESENTER p = g_presenter.load())
         return p(hWnd, text, caption, uType);
     std::fprintf(stderr, "[%s] %s\n", caption, text);

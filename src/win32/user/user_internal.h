@@ -104,7 +104,7 @@ struct SentMsg {
     LPARAM lp;
     LRESULT result = 0;
     std::atomic<bool> done{false};
-    bool wait = true;
+    std::atomic<bool> wait{true};
     std::shared_ptr<Queue> sender;
 };
 

@@ -119,6 +119,33 @@ TEST(Objects, SaveAndRestoreContext) {
     EXPECT_EQ(GetDeviceCaps(c.dc(), LOGPIXELSX), 96);
 }
 
+TEST(Objects, DisplayContextDrawsOnTheScreenSurface) {
+    HDC screen = CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(GetObjectType(screen), DWORD(OBJ_DC));
+    EXPECT_EQ(GetDeviceCaps(screen, HORZRES), 1920);
+    EXPECT_EQ(GetDeviceCaps(screen, VERTRES), 1080);
+    RECT r{100, 100, 102, 101};
+    HBRUSH b = CreateSolidBrush(RGB(9, 8, 7));
+    FillRect(screen, &r, b);
+    DeleteObject(b);
+    HDC again = CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
+    EXPECT_EQ(GetPixel(again, 101, 100), RGB(9, 8, 7)); // one screen behind every display context
+    EXPECT_EQ(GetPixel(again, 1920, 0), CLR_INVALID);
+    // a screen-compatible memory context and bitmap are colour
+    HDC mem = CreateCompatibleDC(screen);
+    HBITMAP bmp = CreateCompatibleBitmap(screen, 4, 4);
+    BITMAP bm;
+    GetObjectA(bmp, sizeof bm, &bm);
+    EXPECT_EQ(bm.bmBitsPixel, 32);
+    EXPECT_TRUE(BitBlt(mem, 0, 0, 1, 1, screen, 0, 0, SRCCOPY));
+    DeleteObject(bmp);
+    DeleteDC(mem);
+    DeleteDC(again);
+    DeleteDC(screen);
+    EXPECT_EQ(CreateDCA("PRINTER", nullptr, nullptr, nullptr), nullptr);
+}
+
 TEST(Objects, SystemColoursAndBrushes) {
     EXPECT_EQ(GetSysColor(COLOR_BTNFACE), RGB(192, 192, 192));
     EXPECT_EQ(GetSysColor(COLOR_3DDKSHADOW), RGB(0, 0, 0));
@@ -356,6 +383,23 @@ TEST(Dib, EveryDepthAndOrientationDrawsUpright) {
                       2);
             EXPECT_EQ(e.Text(), f.expected) << f.bpp;
         }
+}
+
+TEST(Dib, StretchDIBitsEnlargesAndMirrors) {
+    Dib d = MakeDib(24, false);
+    Canvas c(6, 4);
+    SetStretchBltMode(c.dc(), COLORONCOLOR);
+    StretchDIBits(c.dc(), 0, 0, 6, 4, 0, 0, 3, 2, d.bits.data(), d.bmi(), DIB_RGB_COLORS, SRCCOPY);
+    EXPECT_EQ(c.Text(), Picture({"RRGGBB", "RRGGBB", "..##gg", "..##gg"}));
+    Canvas m(3, 2);
+    StretchDIBits(m.dc(), 2, 1, -3, -2, 0, 0, 3, 2, d.bits.data(), d.bmi(), DIB_RGB_COLORS,
+                  SRCCOPY);
+    EXPECT_EQ(m.Text(), Picture({"g#.", "BGR"}));
+    // clipped: only the visible part changes, the rest of the canvas stays
+    Canvas k(6, 4);
+    IntersectClipRect(k.dc(), 1, 1, 5, 3);
+    StretchDIBits(k.dc(), 0, 0, 6, 4, 0, 0, 3, 2, d.bits.data(), d.bmi(), DIB_RGB_COLORS, SRCCOPY);
+    EXPECT_EQ(k.Text(), Picture({"......", ".RGGB.", "..##g.", "......"}));
 }
 
 TEST(Dib, SectionsOfOtherDepthsTakeDrawing) {

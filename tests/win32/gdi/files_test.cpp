@@ -14,16 +14,22 @@ std::string CorpusDir() {
     return std::string(MARVANE_SOURCE_DIR) + "/tests/win32/gdi/bmp_corpus";
 }
 
-// Every corpus file goes through the reader; "ok-" files load, "bad-" files fail cleanly.
+// Every corpus file goes through the readers; "ok-" files load, "bad-" files fail cleanly, and
+// the inputs the fuzzer found (found/) only have to be read without fault.
 TEST(BmpReader, ReplaysTheCorpus) {
     int seen = 0;
-    for (auto& e : std::filesystem::directory_iterator(CorpusDir())) {
+    for (auto& e : std::filesystem::recursive_directory_iterator(CorpusDir())) {
+        if (!e.is_regular_file())
+            continue;
         std::string name = e.path().filename().string();
         std::string data = marvane_test::ReadFile(e.path().string());
         HBITMAP b = MarvaneCreateBitmapFromBmpData(data.data(), data.size());
+        HICON ic = MarvaneCreateIconFromIcoData(data.data(), data.size(), 32, 32);
+        if (ic)
+            DestroyIcon(ic);
         if (name.rfind("ok-", 0) == 0) {
             EXPECT_NE(b, nullptr) << name;
-        } else {
+        } else if (name.rfind("bad-", 0) == 0) {
             EXPECT_EQ(b, nullptr) << name;
             EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_DATA)) << name;
         }

@@ -139,7 +139,7 @@ TEST(DrawState, IconAndText) {
     DrawStateA(d.dc(), nullptr, nullptr, LPARAM(ic), 0, 0, 0, 0, 0, DST_ICON | DSS_DISABLED);
     EXPECT_EQ(d.Text(), Picture({"gGG", "GgG", "GG."}));
     DestroyIcon(ic);
-    Canvas t(60, 24);
+    Canvas t(60, 24, RGB(0, 255, 0));
     HFONT f = CreateFontA(-16, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, NONANTIALIASED_QUALITY, 0, "Arial");
     SelectObject(t.dc(), f);
     ASSERT_TRUE(
@@ -150,9 +150,10 @@ TEST(DrawState, IconAndText) {
             COLORREF p = t.At(x, y);
             shadow += p == RGB(128, 128, 128);
             light += p == RGB(255, 255, 255);
-            other += p != RGB(128, 128, 128) && p != RGB(255, 255, 255);
+            other += p != RGB(128, 128, 128) && p != RGB(255, 255, 255) && p != RGB(0, 255, 0);
         }
     EXPECT_GT(shadow, 10);
+    EXPECT_GT(light, 3);
     EXPECT_EQ(other, 0);
     SelectObject(t.dc(), GetStockObject(SYSTEM_FONT));
     DeleteObject(f);

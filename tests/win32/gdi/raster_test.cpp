@@ -329,3 +329,42 @@ INSTANTIATE_TEST_SUITE_P(Pictures, Primitive, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+// Coordinates far outside the canvas neither overflow nor fault; what is inside is drawn.
+TEST(Extremes, HugeCoordinatesAreClipped) {
+    Canvas c(4, 3);
+    HDC dc = c.dc();
+    const int lo = INT32_MIN, hi = INT32_MAX;
+    RECT all{lo, lo, hi, hi};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    EXPECT_EQ(c.Text(), Picture({"####", "####", "####"}));
+    c.Fill(RGB(255, 255, 255));
+    SelectObject(dc, GetStockObject(NULL_BRUSH));
+    HPEN wide = CreatePen(PS_SOLID, 7, 0);
+    SelectObject(dc, wide);
+    Rectangle(dc, lo, lo, hi, hi);
+    Ellipse(dc, lo, lo, hi, hi);
+    MoveToEx(dc, lo, 1, nullptr);
+    LineTo(dc, hi, 1);
+    SelectObject(dc, GetStockObject(BLACK_PEN));
+    DeleteObject(wide);
+    MoveToEx(dc, lo, 2, nullptr);
+    LineTo(dc, hi, 2);
+    EXPECT_EQ(c.At(0, 2), RGB(0, 0, 0));
+    POINT tri[] = {{lo, lo}, {hi, 0}, {0, hi}};
+    Polygon(dc, tri, 3);
+    SetViewportOrgEx(dc, hi, hi, nullptr);
+    OffsetViewportOrgEx(dc, hi, hi, nullptr);
+    EXPECT_EQ(SetPixel(dc, hi, hi, 0), CLR_INVALID);
+    PatBlt(dc, lo, lo, hi, hi, BLACKNESS);
+    SetViewportOrgEx(dc, 0, 0, nullptr);
+    TextOutA(dc, hi, lo, "x", 1);
+    RECT t{lo, lo, hi, hi};
+    DrawTextA(dc, "x", 1, &t, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    StretchBlt(dc, lo, lo, hi, hi, dc, lo, lo, hi, hi, SRCCOPY);
+    SUCCEED();
+}
+
+} // namespace

@@ -2,10 +2,12 @@
 #include "testing_support.h"
 #include "win32/windows.h"
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 using marvane_test::ReadFile;
@@ -121,21 +123,52 @@ TEST(ProfileStress, KilledWriterNeverLeavesTornFile) {
         ASSERT_TRUE(WellFormed(text));
         ASSERT_EQ(KeyNames("s", f).size(), static_cast<size_t>(kKeys));
         ASSERT_EQ(KeyNames("pad", f).size(), 200u);
-        // Keys are written in order, generation after generation: keys 0..m hold G, the rest
-        // G - 1 (m may be the last key).
+        // Keys are written in order, generation after generation: keys 0..m hold the newest
+        // value and the rest the one before (what an earlier generation or round left), so the
+        // values change at most once along the keys.
         std::vector<int> values;
         for (int k = 0; k < kKeys; ++k)
             values.push_back(static_cast<int>(
                 GetPrivateProfileIntA("s", ("k" + std::to_string(k)).c_str(), -1, f.c_str())));
-        int g = values.front();
-        bool dropped = false;
-        for (int v : values) {
-            if (v == g - 1 && !dropped)
-                dropped = true;
-            ASSERT_TRUE(dropped ? v == g - 1 : v == g) << text;
+        int changes = 0;
+        for (size_t k = 1; k < values.size(); ++k) {
+            ASSERT_GE(values[k], 0) << text;
+            if (values[k] != values[k - 1])
+                ++changes;
         }
+        ASSERT_LE(changes, 1) << text;
     }
     // A later write takes over what the killed writer left behind.
     ASSERT_TRUE(WritePrivateProfileStringA("s", "after", "1", f.c_str()));
     EXPECT_NE(access((dir / ".killed.ini.tmp").c_str(), F_OK), 0);
+}
+
+TEST(ProfileStress, ThreadsOfOneProcessLoseNoKey) {
+    TempDir dir;
+    std::string f = dir / "threads.ini";
+    constexpr int kThreads = 4, kKeys = 150;
+    std::atomic<bool> stop{false};
+    std::atomic<int> badReads{0};
+    std::thread reader([&] {
+        while (!stop) {
+            std::vector<std::string> keys = KeyNames("s", f);
+            for (const auto& k : keys)
+                if (GetPrivateProfileIntA("s", k.c_str(), -1, f.c_str()) == static_cast<UINT>(-1))
+                    ++badReads;
+        }
+    });
+    std::vector<std::thread> writers;
+    for (int t = 0; t < kThreads; ++t)
+        writers.emplace_back([&, t] {
+            for (int k = 0; k < kKeys; ++k)
+                WritePrivateProfileStringA(
+                    "s", ("t" + std::to_string(t) + "_" + std::to_string(k)).c_str(),
+                    std::to_string(k).c_str(), f.c_str());
+        });
+    for (auto& w : writers)
+        w.join();
+    stop = true;
+    reader.join();
+    EXPECT_EQ(badReads.load(), 0);
+    EXPECT_EQ(KeyNames("s", f).size(), static_cast<size_t>(kThreads * kKeys));
 }

@@ -184,6 +184,21 @@ TEST_F(InputTest, FocusAndKeys) {
     EXPECT_EQ(GetFocus(), top);
 }
 
+TEST_F(InputTest, HidingTheActiveWindowActivatesAnother) {
+    HWND other = CreateWindowExA(0, "MvInput", "", WS_POPUP | WS_VISIBLE, 600, 100, 50, 50, nullptr,
+                                 nullptr, nullptr, nullptr);
+    EXPECT_EQ(GetActiveWindow(), other);
+    EXPECT_EQ(GetFocus(), other);
+    ShowWindow(other, SW_HIDE);
+    EXPECT_EQ(GetActiveWindow(), top);
+    EXPECT_EQ(GetFocus(), top);
+    // hiding a child that has the focus gives it to the parent
+    SetFocus(a);
+    ShowWindow(a, SW_HIDE);
+    EXPECT_EQ(GetFocus(), top);
+    DestroyWindow(other);
+}
+
 TEST_F(InputTest, ClickActivatesAndDisabledOwnerTakesNoInput) {
     HWND other = CreateWindowExA(0, "MvInput", "", WS_POPUP | WS_VISIBLE, 600, 100, 50, 50, nullptr,
                                  nullptr, nullptr, nullptr);

@@ -148,6 +148,29 @@ TEST_F(Messages, TimerProcedureAndThreadTimer) {
     EXPECT_TRUE(KillTimer(nullptr, id));
 }
 
+TEST_F(Messages, SendTimesOutWhenTheOwnerDoesNotPump) {
+    std::atomic<HWND> other{nullptr};
+    std::atomic<bool> go{false};
+    std::thread t([&] {
+        HWND h = CreateWindowExA(0, "MvRecord", "", WS_POPUP, 0, 0, 5, 5, nullptr, nullptr, nullptr,
+                                 nullptr);
+        other = h;
+        while (!go)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        MarvanePumpMessages(); // the late message is still handled, its reply dropped
+        DestroyWindow(h);
+    });
+    while (!other)
+        std::this_thread::yield();
+    DWORD_PTR r = 123;
+    EXPECT_FALSE(SendMessageTimeoutA(other, WM_USER + 5, 1, 0, SMTO_NORMAL, 30, &r));
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_TIMEOUT);
+    EXPECT_EQ(r, 123u);
+    go = true;
+    t.join();
+    EXPECT_EQ(seen, (std::vector<UINT>{WM_USER + 5}));
+}
+
 TEST_F(Messages, WindowsGoWithTheirThread) {
     HWND h = nullptr;
     std::thread t([&] {

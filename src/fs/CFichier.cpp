@@ -1,0 +1,281 @@
+#include "CFichier.h"
+
+#include "CRepertoire.h"
+
+#include "fs/fs_paths.h"
+
+#include "framework/Exceptions.h"
+#include "win32/drives.h"
+#include "win32/files.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+
+using namespace marvane::fs;
+
+namespace {
+
+void CopieTexte(const char* debut, int n, char* psz) {
+    if (!psz)
+        return;
+    std::memcpy(psz, debut, static_cast<size_t>(n));
+    psz[n] = '\0';
+}
+
+// The last dot of n bytes, or null.
+const char* DernierPoint(const char* s, int n) {
+    for (int i = n - 1; i >= 0; --i)
+        if (s[i] == '.')
+            return s + i;
+    return nullptr;
+}
+
+void StatusVide(CFileStatus& s) {
+    s.m_ctime = CTime();
+    s.m_mtime = CTime();
+    s.m_atime = CTime();
+    s.m_size = 0;
+    s.m_attribute = 0;
+    s.m_szFullName[0] = '\0';
+}
+
+} // namespace
+
+CFichier::CFichier(const char* pszNomComplet)
+    : m_sNomComplet(pszNomComplet), m_bStatus(false), m_bValide(FALSE), m_pRepertoire(nullptr) {
+    StatusVide(m_Status);
+}
+
+CFichier::CFichier(CRepertoire& repertoire, const char* pszNom)
+    : m_sNomComplet(repertoire.Donne_NomComplet()), m_bStatus(false), m_bValide(FALSE),
+      m_pRepertoire(nullptr) {
+    StatusVide(m_Status);
+    AjouteNom(m_sNomComplet, pszNom);
+}
+
+CFichier::CFichier(const CFileFind& trouve)
+    : m_sNomComplet(trouve.GetFilePath()), m_bStatus(true), m_bValide(TRUE),
+      m_pRepertoire(nullptr) {
+    StatusVide(m_Status);
+    trouve.GetCreationTime(m_Status.m_ctime);
+    trouve.GetLastWriteTime(m_Status.m_mtime);
+    trouve.GetLastAccessTime(m_Status.m_atime);
+    m_Status.m_size = trouve.GetLength();
+    unsigned char a = 0;
+    if (trouve.IsReadOnly())
+        a |= 0x01;
+    if (trouve.IsHidden())
+        a |= 0x02;
+    if (trouve.IsSystem())
+        a |= 0x04;
+    if (trouve.IsDirectory())
+        a |= 0x10;
+    if (trouve.IsArchived())
+        a |= 0x20;
+    m_Status.m_attribute = a;
+}
+
+CFichier::~CFichier() {
+    delete m_pRepertoire;
+}
+
+void CFichier::MaJDonnees() {
+    if (m_bStatus)
+        return;
+    m_bStatus = true;
+    CFileStatus lu;
+    m_bValide = CFile::GetStatus(m_sNomComplet, lu);
+    if (m_bValide)
+        m_Status = lu;
+}
+
+void CFichier::Affecte_bStatus(bool bStatus) {
+    m_bStatus = bStatus;
+}
+
+bool CFichier::EstValide() {
+    MaJDonnees();
+    return m_bValide != FALSE;
+}
+
+unsigned long CFichier::Donne_Taille() {
+    MaJDonnees();
+    return static_cast<unsigned long>(static_cast<uint32_t>(m_Status.m_size));
+}
+
+CTime CFichier::Donne_DateHeureChange() {
+    MaJDonnees();
+    return m_Status.m_mtime;
+}
+
+unsigned char CFichier::Donne_Attributs() {
+    MaJDonnees();
+    return m_Status.m_attribute;
+}
+
+void CFichier::Affecte_LectureSeule(bool bLectureSeule) {
+    MaJDonnees();
+    if (!m_bValide)
+        return;
+    if (bLectureSeule)
+        m_Status.m_attribute |= 0x01;
+    else
+        m_Status.m_attribute &= static_cast<unsigned char>(~0x01);
+    CFile::SetStatus(m_sNomComplet, m_Status);
+}
+
+void CFichier::Affecte_Status(unsigned char attributs) {
+    MaJDonnees();
+    if (!m_bValide)
+        return;
+    m_Status.m_attribute |= attributs;
+    CFile::SetStatus(m_sNomComplet, m_Status);
+}
+
+int CFichier::DebutNom() const {
+    return DernierSeparateur(m_sNomComplet, m_sNomComplet.GetLength()) + 1;
+}
+
+void CFichier::Donne_NomComplet(char* psz) {
+    CopieTexte(m_sNomComplet, m_sNomComplet.GetLength(), psz);
+}
+
+void CFichier::Donne_NomFichier(char* psz) {
+    int debut = DebutNom();
+    CopieTexte(m_sNomComplet.GetString() + debut, m_sNomComplet.GetLength() - debut, psz);
+}
+
+void CFichier::Donne_NomExtension(char* psz) {
+    int debut = DebutNom();
+    const char* nom = m_sNomComplet.GetString() + debut;
+    int n = m_sNomComplet.GetLength() - debut;
+    const char* point = DernierPoint(nom, n);
+    if (point)
+        CopieTexte(point + 1, static_cast<int>(nom + n - point - 1), psz);
+    else
+        CopieTexte(nom, n, psz);
+}
+
+void CFichier::Donne_TitreFichier(char* psz) {
+    int debut = DebutNom();
+    const char* nom = m_sNomComplet.GetString() + debut;
+    int n = m_sNomComplet.GetLength() - debut;
+    const char* point = DernierPoint(nom, n);
+    CopieTexte(nom, point ? static_cast<int>(point - nom) : 0, psz);
+}
+
+CRepertoire* CFichier::Donne_pRepertoire() {
+    if (!m_pRepertoire) {
+        int sep = DernierSeparateur(m_sNomComplet, m_sNomComplet.GetLength());
+        CString dossier = sep < 0 ? CString() : m_sNomComplet.Left(sep);
+        // A file directly below the host root "/" lives in "/".
+        if (sep == 0 && m_sNomComplet[0] == '/')
+            dossier = "/";
+        m_pRepertoire = new CRepertoire(dossier);
+    }
+    return m_pRepertoire;
+}
+
+bool CFichier::Rename(CFichier& destination) {
+    MaJDonnees();
+    if (!m_bValide)
+        return false;
+    try {
+        CFile::Rename(m_sNomComplet, destination.m_sNomComplet);
+    } catch (CFileException* e) {
+        e->Delete();
+        return false;
+    }
+    return true;
+}
+
+bool CFichier::EffaceFichier() {
+    MaJDonnees();
+    if (!m_bValide)
+        return true;
+    // A link is deleted itself: what it leads to keeps its read-only bit.
+    BOOL lien = FALSE;
+    MarvaneGetFileIdentityA(m_sNomComplet, nullptr, nullptr, &lien);
+    try {
+        m_Status.m_attribute &= static_cast<unsigned char>(~0x01);
+        if (!lien)
+            CFile::SetStatus(m_sNomComplet, m_Status);
+        CFile::Remove(m_sNomComplet);
+    } catch (CFileException* e) {
+        e->Delete();
+        return false;
+    }
+    return true;
+}
+
+bool CFichier::CopieFichier(CFichier& destination) {
+    MaJDonnees();
+    if (!m_bValide)
+        return false;
+    destination.Affecte_LectureSeule(false);
+    return CopyFileA(m_sNomComplet, destination.m_sNomComplet, FALSE) != FALSE;
+}
+
+bool CFichier::Comparer(const char* pszFichier1, const char* pszFichier2) {
+    if (!pszFichier1 || !pszFichier2)
+        return false;
+    if (std::strcmp(pszFichier1, pszFichier2) == 0)
+        return false;
+    CFile f1, f2;
+    if (!f1.Open(pszFichier1, 0))
+        return false;
+    if (!f2.Open(pszFichier2, 0))
+        return false;
+    bool identiques = false;
+    try {
+        if (f1.GetLength() != f2.GetLength())
+            return false;
+        const UINT taille = 4096;
+        std::unique_ptr<char[]> b1(new (std::nothrow) char[taille]);
+        std::unique_ptr<char[]> b2(new (std::nothrow) char[taille]);
+        if (!b1 || !b2)
+            return false;
+        identiques = true;
+        for (;;) {
+            UINT n1 = f1.Read(b1.get(), taille);
+            UINT n2 = f2.Read(b2.get(), taille);
+            if (n1 != n2) {
+                identiques = false;
+                break;
+            }
+            if (n1 == 0 || std::memcmp(b1.get(), b2.get(), n1) != 0) {
+                identiques = identiques && n1 == 0;
+                break;
+            }
+        }
+    } catch (CFileException* e) {
+        e->Delete();
+        identiques = false;
+    }
+    return identiques;
+}
+
+bool CFichier::VerifiePathRelatifVersFichier(const char* pszPath, bool bCreation) {
+    if (!pszPath)
+        return false;
+    // A bare name is a file of the current folder.
+    int sep = DernierSeparateur(pszPath);
+    if (sep < 0)
+        return true;
+    char courant[MAX_PATH + 1];
+    DWORD n = GetCurrentDirectoryA(sizeof courant, courant);
+    if (n == 0 || n >= sizeof courant)
+        return false;
+    CRepertoire repertoire(courant);
+    CString partie(pszPath, sep);
+    repertoire += partie;
+    if (repertoire.EstValide())
+        return true;
+    if (!bCreation)
+        return false;
+    // A drive letter cannot be a folder name below the current folder.
+    if (partie.GetLength() >= 2 && partie[1] == ':')
+        return false;
+    return repertoire.CreeRepertoire();
+}

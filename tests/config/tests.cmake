@@ -1,0 +1,15 @@
+# Three language resource modules (French, US English, German) for the language loader tests.
+set(MARVANE_CONFIG_LANG_MODULES "")
+foreach(lang fr:040C en:0409 de:0407)
+    string(REPLACE ":" ";" parts ${lang})
+    list(GET parts 0 folder)
+    list(GET parts 1 id)
+    marvane_add_resource_module(IntlTest${id}.dll ${CMAKE_CURRENT_LIST_DIR}/lang_${folder})
+    add_dependencies(test_config ${MARVANE_RESOURCE_MODULE_TARGET})
+    list(APPEND MARVANE_CONFIG_LANG_MODULES "$<TARGET_FILE:${MARVANE_RESOURCE_MODULE_TARGET}>")
+endforeach()
+list(GET MARVANE_CONFIG_LANG_MODULES 0 _fr)
+list(GET MARVANE_CONFIG_LANG_MODULES 1 _en)
+list(GET MARVANE_CONFIG_LANG_MODULES 2 _de)
+target_compile_definitions(test_config PRIVATE MARVANE_TEST_LANG_040C="${_fr}"
+    MARVANE_TEST_LANG_0409="${_en}" MARVANE_TEST_LANG_0407="${_de}")

@@ -1,0 +1,188 @@
+// The X11 display against a virtual X server: windows show their pictures and X input comes
+// back as window messages.
+#include "testing_support.h"
+#include "win32/windows.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// A virtual X server for the test's life.
+class VirtualServer {
+public:
+    VirtualServer() {
+        for (int n = 90 + getpid() % 50; n < 190 && m_pid <= 0; n++) {
+            std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
+            struct stat st;
+            if (stat(sock.c_str(), &st) == 0)
+                continue;
+            std::string disp = ":" + std::to_string(n);
+            pid_t pid = fork();
+            if (pid == 0) {
+                execlp("Xvfb", "Xvfb", disp.c_str(), "-screen", "0", "800x600x24", "-nolisten",
+                       "tcp", (char*)nullptr);
+                _exit(127);
+            }
+            for (int i = 0; i < 100 && stat(sock.c_str(), &st) != 0; i++)
+                usleep(50000);
+            if (stat(sock.c_str(), &st) == 0) {
+                m_pid = pid;
+                m_display = disp;
+            } else {
+                kill(pid, SIGTERM);
+                waitpid(pid, nullptr, 0);
+            }
+        }
+    }
+    ~VirtualServer() {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    const std::string& display() const { return m_display; }
+
+private:
+    pid_t m_pid = -1;
+    std::string m_display;
+};
+
+int g_downs = 0;
+POINT g_down{};
+LRESULT CALLBACK RedProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == WM_PAINT) {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(h, &ps);
+        HBRUSH b = CreateSolidBrush(RGB(255, 0, 0));
+        FillRect(dc, &ps.rcPaint, b);
+        DeleteObject(b);
+        EndPaint(h, &ps);
+        return 0;
+    }
+    if (m == WM_LBUTTONDOWN) {
+        g_downs++;
+        g_down = POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+        return 0;
+    }
+    return DefWindowProcA(h, m, wp, lp);
+}
+
+// Pumps until cond holds or two seconds pass.
+template <class F> bool PumpUntil(F cond) {
+    for (int i = 0; i < 200; i++) {
+        MarvanePumpMessages();
+        if (cond())
+            return true;
+        usleep(10000);
+    }
+    return false;
+}
+
+TEST(X11Display, WindowsShowAndTakeInput) {
+    VirtualServer server;
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    int r = marvane_test::RunInChild([&] {
+        setenv("DISPLAY", server.display().c_str(), 1);
+        setenv("MARVANE_DISPLAY", "x11", 1);
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = RedProc;
+        wc.lpszClassName = "MvX11";
+        RegisterClassA(&wc);
+        HWND h = CreateWindowExA(0, "MvX11", "", WS_POPUP | WS_VISIBLE, 50, 60, 120, 80, nullptr,
+                                 nullptr, nullptr, nullptr);
+        if (!h)
+            return 2;
+        if (std::string(MarvaneDisplayBackendName()) != "x11")
+            return 3;
+        Display* d = XOpenDisplay(server.display().c_str());
+        if (!d)
+            return 4;
+        // the window's picture reaches the server
+        bool red = PumpUntil([&] {
+            XImage* img = XGetImage(d, DefaultRootWindow(d), 100, 100, 1, 1, AllPlanes, ZPixmap);
+            if (!img)
+                return false;
+            unsigned long px = XGetPixel(img, 0, 0);
+            XDestroyImage(img);
+            return (px & 0xFFFFFF) == 0xFF0000;
+        });
+        if (!red)
+            return 5;
+        // a click on the X window comes back as a window message at the same place
+        Window root, parent, *kids = nullptr;
+        unsigned n = 0;
+        XQueryTree(d, DefaultRootWindow(d), &root, &parent, &kids, &n);
+        if (n == 0)
+            return 6;
+        XEvent e{};
+        e.type = ButtonPress;
+        e.xbutton.window = kids[n - 1];
+        e.xbutton.button = 1;
+        e.xbutton.x = 7;
+        e.xbutton.y = 9;
+        e.xbutton.same_screen = True;
+        XSendEvent(d, kids[n - 1], True, ButtonPressMask, &e);
+        XFlush(d);
+        XFree(kids);
+        if (!PumpUntil([] { return g_downs == 1; }))
+            return 7;
+        if (g_down.x != 7 || g_down.y != 9)
+            return 8;
+        XCloseDisplay(d);
+        DestroyWindow(h);
+        return 0;
+    });
+    EXPECT_EQ(r, 0);
+}
+
+void CALLBACK ClickNo(HWND, UINT, UINT_PTR id, DWORD) {
+    HWND box = FindWindowA("MarvaneMessageBox", "Question");
+    if (!box)
+        return; // not up yet: the timer comes again
+    KillTimer(nullptr, id);
+    RECT r;
+    GetWindowRect(GetDlgItem(box, IDNO), &r);
+    MarvaneInjectMouseMove(r.left + 5, r.top + 5);
+    MarvaneInjectMouseButton(MARVANE_BUTTON_LEFT, TRUE);
+    MarvaneInjectMouseButton(MARVANE_BUTTON_LEFT, FALSE);
+}
+
+void CALLBACK PressEnter(HWND, UINT, UINT_PTR id, DWORD) {
+    if (!FindWindowA("MarvaneMessageBox", "Question"))
+        return;
+    KillTimer(nullptr, id);
+    MarvaneInjectKey(VK_RETURN, TRUE);
+    MarvaneInjectKey(VK_RETURN, FALSE);
+}
+
+TEST(X11Display, MessageBoxIsARealModalBox) {
+    VirtualServer server;
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    int r = marvane_test::RunInChild([&] {
+        setenv("DISPLAY", server.display().c_str(), 1);
+        setenv("MARVANE_DISPLAY", "x11", 1);
+        SetTimer(nullptr, 0, 20, ClickNo);
+        if (MessageBoxA(nullptr, "Save the changes?", "Question", MB_YESNO) != IDNO)
+            return 2;
+        if (FindWindowA("MarvaneMessageBox", nullptr))
+            return 3; // the box is gone
+        // Enter answers with the default button (the second one here)
+        SetTimer(nullptr, 0, 20, PressEnter);
+        if (MessageBoxA(nullptr, "Retry?", "Question", MB_RETRYCANCEL | MB_DEFBUTTON2) != IDCANCEL)
+            return 4;
+        return 0;
+    });
+    EXPECT_EQ(r, 0);
+}
+
+} // namespace
