@@ -275,6 +275,7 @@ TEST_F(Dialog, EveryWayOfCancellingLeavesTheRecordAlone) {
         {"Cancel button", [](HWND dlg) { ClickItem(dlg, IDCANCEL); }},
         {"Escape key", [](HWND) { Key(VK_ESCAPE); }},
         {"closing the window", [](HWND dlg) { PostMessageA(dlg, WM_CLOSE, 0, 0); }},
+        {"the application quitting", [](HWND) { PostQuitMessage(3); }},
     };
     for (const Case& c : cases) {
         COMMCONFIG cc = Record();
@@ -298,6 +299,13 @@ TEST_F(Dialog, EveryWayOfCancellingLeavesTheRecordAlone) {
         EXPECT_EQ(changed, "14400/5") << c.name;
         EXPECT_EQ(std::memcmp(&cc, &before, sizeof cc), 0) << c.name;
         EXPECT_TRUE(IsWindowEnabled(m_owner)) << c.name;
+        // A quit request that ended the dialog waits in the queue again, for the caller's loop.
+        MSG m;
+        bool quit = PeekMessageA(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+        EXPECT_EQ(quit, std::string(c.name) == "the application quitting") << c.name;
+        if (quit) {
+            EXPECT_EQ(m.wParam, 3u);
+        }
     }
 }
 
