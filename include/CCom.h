@@ -43,6 +43,8 @@ public:
     // "OUT_CTS_FLOW", "DTR_CONTROL", "RTS_CONTROL".
     e_ErrCom Lecture_Ini(const char* pszFicIni);
     void Sauvegarde_Ini(const char* pszFicIni);
+    void DoModal(HWND hParent, bool bSauvegarde);
+    void DoModal(class CWnd* pParent, bool bSauvegarde);
     e_ErrCom Donne_ErrCom();
 
     // Exchange.

@@ -51,6 +51,9 @@
 #if __has_include("win32/controls.h")
 #include "win32/controls.h"
 #endif
+#if __has_include("win32/commconfig.h")
+#include "win32/commconfig.h"
+#endif
 #if __has_include("win32/shell.h")
 #include "win32/shell.h"
 #endif
