@@ -415,6 +415,11 @@ bool ApplyDcb(int fd, const DCB& d, bool pseudo) {
     default:
         break;
     }
+    if (pseudo) {
+        // The terminal keeps its own byte size and parity; asking for others would be refused.
+        const tcflag_t held = CSIZE | PARENB;
+        t.c_cflag = (t.c_cflag & ~held) | (before.c_cflag & held);
+    }
     if (d.StopBits != ONESTOPBIT)
         t.c_cflag |= CSTOPB;
     if (d.fOutxCtsFlow || d.fRtsControl == RTS_CONTROL_HANDSHAKE)

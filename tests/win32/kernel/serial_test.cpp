@@ -174,6 +174,23 @@ TEST_F(SerialPort, BytesPassUnchangedBothWays) {
     EXPECT_EQ(got, all);
 }
 
+TEST_F(SerialPort, SameSettingsApplyAgain) {
+    // Reopening a port re-applies the saved settings: a byte size and parity that the
+    // pseudo-terminal does not hold must not make the second application fail.
+    DCB dcb{};
+    ASSERT_TRUE(GetCommState(m_h, &dcb));
+    dcb.BaudRate = 19200;
+    dcb.ByteSize = 7;
+    dcb.Parity = EVENPARITY;
+    dcb.fParity = TRUE;
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(SetCommState(m_h, &dcb)) << "pass " << i << " error " << GetLastError();
+    DCB back{};
+    ASSERT_TRUE(GetCommState(m_h, &back));
+    EXPECT_EQ(back.ByteSize, 7);
+    EXPECT_EQ(back.Parity, EVENPARITY);
+}
+
 TEST_F(SerialPort, LineSettingsReachTheTerminal) {
     struct Case {
         DWORD baud;
