@@ -11,9 +11,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <memory>
-#include <new>
 #include <utility>
 #include <vector>
 
@@ -375,20 +373,13 @@ unsigned long CRepertoire::Donne_CheckSumRecherche() const {
 }
 
 void CRepertoire::VideTableau() {
-    // Files or folders as m_bFichiers says; both destroy through their virtual destructor. A
-    // sorted table lies in no order in memory: releasing in address order keeps the allocator's
-    // work sequential.
+    // Files or folders as m_bFichiers says; both destroy through their virtual destructor.
+    // A sorted table lies in no order in memory: fetching elements ahead hides the misses.
     const INT_PTR n = m_aTrouves.GetSize();
-    std::unique_ptr<CObject*[]> elements(new (std::nothrow) CObject*[static_cast<size_t>(n)]);
-    if (elements) {
-        for (INT_PTR i = 0; i < n; ++i)
-            elements[i] = m_aTrouves.GetAt(i);
-        std::sort(elements.get(), elements.get() + n, std::less<CObject*>());
-        for (INT_PTR i = 0; i < n; ++i)
-            delete elements[i];
-    } else {
-        for (INT_PTR i = 0; i < n; ++i)
-            delete m_aTrouves.GetAt(i);
+    for (INT_PTR i = 0; i < n; ++i) {
+        if (i + 8 < n)
+            __builtin_prefetch(m_aTrouves.GetAt(i + 8));
+        delete m_aTrouves.GetAt(i);
     }
     m_aTrouves.RemoveAll();
     m_lTailleTotaleRecherche = 0;
