@@ -374,8 +374,13 @@ unsigned long CRepertoire::Donne_CheckSumRecherche() const {
 
 void CRepertoire::VideTableau() {
     // Files or folders as m_bFichiers says; both destroy through their virtual destructor.
-    for (INT_PTR i = 0; i < m_aTrouves.GetSize(); ++i)
+    // A sorted table lies in no order in memory: fetching elements ahead hides the misses.
+    const INT_PTR n = m_aTrouves.GetSize();
+    for (INT_PTR i = 0; i < n; ++i) {
+        if (i + 8 < n)
+            __builtin_prefetch(m_aTrouves.GetAt(i + 8));
         delete m_aTrouves.GetAt(i);
+    }
     m_aTrouves.RemoveAll();
     m_lTailleTotaleRecherche = 0;
     m_dwCheckSumRecherche = 0;

@@ -15,16 +15,27 @@ using namespace marvane::files;
 
 namespace {
 
-std::u32string Folded(const std::string& s) {
-    std::u32string out;
+// Lower-case code points of s into out (reused between names, so no allocation per entry).
+void Fold(const char* s, size_t n, std::u32string& out) {
+    out.clear();
     size_t i = 0;
-    while (i < s.size()) {
+    while (i < n) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            out.push_back(c >= 'A' && c <= 'Z' ? c + 32 : c);
+            ++i;
+            continue;
+        }
         size_t used = 1;
-        char32_t cp = utf8::Decode(s.data() + i, s.size() - i, &used);
+        char32_t cp = utf8::Decode(s + i, n - i, &used);
         out.push_back(utf8::ToLower(cp));
         i += used ? used : 1;
     }
-    return out;
+}
+
+// A pattern made of '*' alone matches every name.
+bool MatchesAll(const std::u32string& p) {
+    return p.find_first_not_of(U'*') == std::u32string::npos;
 }
 
 // '*' any run, '?' one character; iterative with one back-track point.
@@ -153,17 +164,23 @@ HANDLE WINAPI FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileDat
     }
     auto f = std::make_shared<FindObject>();
     f->folder = folder;
-    std::u32string p = Folded(pattern);
+    std::u32string p, folded;
+    Fold(pattern.data(), pattern.size(), p);
+    const bool all = MatchesAll(p);
     bool root = folder == "/";
     while (const struct dirent* de = readdir(dir)) {
-        std::string name = de->d_name;
-        bool dots = name == "." || name == "..";
+        const char* name = de->d_name;
+        bool dots = name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
         if (dots && root)
             continue; // a root folder has no "." or ".." entries
-        if (noExtension && !dots && name.find('.') != std::string::npos)
+        if (noExtension && !dots && std::strchr(name, '.'))
             continue;
-        if (Match(p, Folded(name)))
-            f->names.push_back(std::move(name));
+        if (!all) {
+            Fold(name, std::strlen(name), folded);
+            if (!Match(p, folded))
+                continue;
+        }
+        f->names.emplace_back(name);
     }
     f->dirfd = ::fcntl(::dirfd(dir), F_DUPFD_CLOEXEC, 0);
     closedir(dir);
