@@ -713,6 +713,35 @@ struct SourceView {
     Bitmap* sync = nullptr;
 };
 
+// Keeps each argument within the coordinate range.
+template <class... Ints> void ClampCoords(Ints&... v) {
+    ((v = Coord(v)), ...);
+}
+
+// A negative size mirrors: the run ends at the given coordinate.
+void Unmirror(int& pos, int& size, bool& flip) {
+    if (size < 0) {
+        pos += size + 1;
+        size = -size;
+        flip = !flip;
+    }
+}
+
+// Expands RLE-compressed bits into a top-down 8-bit index image held by idx; data then points
+// at it. False when the compressed data is malformed.
+bool ExpandRle(DibFormat& f, const BITMAPINFO* bmi, const uint8_t*& data,
+               std::vector<uint8_t>& idx) {
+    if (!DecodeRle(f, data, bmi->bmiHeader.biSizeImage, idx))
+        return false;
+    f.bpp = 8;
+    f.compression = BI_RGB;
+    f.topDown = true;
+    f.stride = size_t(f.width);
+    f.palette.resize(256, 0);
+    data = idx.data();
+    return true;
+}
+
 } // namespace
 
 extern "C" {
@@ -970,16 +999,10 @@ int WINAPI SetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, const void* 
     std::vector<uint8_t> idx;
     const uint8_t* data = static_cast<const uint8_t*>(bits);
     if (f.compression == BI_RLE4 || f.compression == BI_RLE8) {
-        if (!DecodeRle(f, data, bmi->bmiHeader.biSizeImage, idx)) {
+        if (!ExpandRle(f, bmi, data, idx)) {
             SetLastError(ERROR_INVALID_DATA);
             return 0;
         }
-        f.bpp = 8;
-        f.compression = BI_RGB;
-        f.topDown = true;
-        f.stride = size_t(f.width);
-        f.palette.resize(256, 0);
-        data = idx.data();
         start = 0;
         cLines = UINT(f.height);
     }
@@ -1017,10 +1040,7 @@ BOOL WINAPI PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    x = Coord(x);
-    y = Coord(y);
-    w = Coord(w);
-    h = Coord(h);
+    ClampCoords(x, y, w, h);
     if (w < 0) {
         x += w;
         w = -w;
@@ -1052,14 +1072,7 @@ BOOL WINAPI StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, 
     if (!dst)
         return FALSE;
     rop &= ~(NOMIRRORBITMAP | CAPTUREBLT);
-    xDest = Coord(xDest);
-    yDest = Coord(yDest);
-    wDest = Coord(wDest);
-    hDest = Coord(hDest);
-    xSrc = Coord(xSrc);
-    ySrc = Coord(ySrc);
-    wSrc = Coord(wSrc);
-    hSrc = Coord(hSrc);
+    ClampCoords(xDest, yDest, wDest, hDest, xSrc, ySrc, wSrc, hSrc);
     if (!UsesSource(rop)) {
         SetLastError(ERROR_SUCCESS);
         return PatBlt(hdcDest, xDest, yDest, wDest, hDest, rop);
@@ -1068,26 +1081,10 @@ BOOL WINAPI StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, 
     if (!src)
         return FALSE;
     bool flipX = false, flipY = false;
-    if (wDest < 0) { // a negative size mirrors: the run ends at the given coordinate
-        xDest += wDest + 1;
-        wDest = -wDest;
-        flipX = !flipX;
-    }
-    if (hDest < 0) { // a negative size mirrors: the run ends at the given coordinate
-        yDest += hDest + 1;
-        hDest = -hDest;
-        flipY = !flipY;
-    }
-    if (wSrc < 0) { // a negative size mirrors: the run ends at the given coordinate
-        xSrc += wSrc + 1;
-        wSrc = -wSrc;
-        flipX = !flipX;
-    }
-    if (hSrc < 0) { // a negative size mirrors: the run ends at the given coordinate
-        ySrc += hSrc + 1;
-        hSrc = -hSrc;
-        flipY = !flipY;
-    }
+    Unmirror(xDest, wDest, flipX);
+    Unmirror(yDest, hDest, flipY);
+    Unmirror(xSrc, wSrc, flipX);
+    Unmirror(ySrc, hSrc, flipY);
     SetLastError(ERROR_SUCCESS);
     if (wDest == 0 || hDest == 0 || wSrc == 0 || hSrc == 0)
         return TRUE;
@@ -1233,47 +1230,18 @@ int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int wDest, int hDest, in
     std::vector<uint8_t> idx;
     const uint8_t* data = static_cast<const uint8_t*>(bits);
     if (f.compression == BI_RLE4 || f.compression == BI_RLE8) {
-        if (!DecodeRle(f, data, bmi->bmiHeader.biSizeImage, idx)) {
+        if (!ExpandRle(f, bmi, data, idx)) {
             SetLastError(ERROR_INVALID_DATA);
             return int(GDI_ERROR);
         }
-        f.bpp = 8;
-        f.compression = BI_RGB;
-        f.topDown = true;
-        f.stride = size_t(f.width);
-        f.palette.resize(256, 0);
-        data = idx.data();
     }
     rop &= ~(NOMIRRORBITMAP | CAPTUREBLT);
-    xDest = Coord(xDest);
-    yDest = Coord(yDest);
-    wDest = Coord(wDest);
-    hDest = Coord(hDest);
-    xSrc = Coord(xSrc);
-    ySrc = Coord(ySrc);
-    wSrc = Coord(wSrc);
-    hSrc = Coord(hSrc);
+    ClampCoords(xDest, yDest, wDest, hDest, xSrc, ySrc, wSrc, hSrc);
     bool flipX = false, flipY = false;
-    if (wDest < 0) { // a negative size mirrors: the run ends at the given coordinate
-        xDest += wDest + 1;
-        wDest = -wDest;
-        flipX = !flipX;
-    }
-    if (hDest < 0) { // a negative size mirrors: the run ends at the given coordinate
-        yDest += hDest + 1;
-        hDest = -hDest;
-        flipY = !flipY;
-    }
-    if (wSrc < 0) { // a negative size mirrors: the run ends at the given coordinate
-        xSrc += wSrc + 1;
-        wSrc = -wSrc;
-        flipX = !flipX;
-    }
-    if (hSrc < 0) { // a negative size mirrors: the run ends at the given coordinate
-        ySrc += hSrc + 1;
-        hSrc = -hSrc;
-        flipY = !flipY;
-    }
+    Unmirror(xDest, wDest, flipX);
+    Unmirror(yDest, hDest, flipY);
+    Unmirror(xSrc, wSrc, flipX);
+    Unmirror(ySrc, hSrc, flipY);
     SetLastError(ERROR_SUCCESS);
     if (wDest == 0 || hDest == 0 || wSrc == 0 || hSrc == 0)
         return 0;
@@ -1377,10 +1345,7 @@ int WINAPI SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD w, DWORD h, in
     DibFormat band = f;
     UINT lines = std::min<UINT>(cLines, UINT(f.height));
     band.height = int(lines);
-    xDest = Coord(xDest);
-    yDest = Coord(yDest);
-    xSrc = Coord(xSrc);
-    ySrc = Coord(ySrc);
+    ClampCoords(xDest, yDest, xSrc, ySrc);
     RECT dr{xDest + t.ox, yDest + t.oy, xDest + t.ox + int(w), yDest + t.oy + int(h)};
     std::vector<uint32_t> row(static_cast<size_t>(f.width));
     ForEachClipped(t, dr, [&](const RECT& p) {
