@@ -84,6 +84,19 @@ size_t DibStride(int w, int bpp) {
     return (size_t(w) * size_t(bpp) + 31) / 32 * 4;
 }
 
+// The channel masks of uncompressed 16-bit (5-5-5) and 32-bit pixels.
+void DefaultMasks(DibFormat& f) {
+    if (f.bpp == 16) {
+        f.masks[0] = 0x7C00;
+        f.masks[1] = 0x03E0;
+        f.masks[2] = 0x001F;
+    } else if (f.bpp == 32) {
+        f.masks[0] = 0xFF0000;
+        f.masks[1] = 0xFF00;
+        f.masks[2] = 0xFF;
+    }
+}
+
 } // namespace
 
 // Row copy for distinct buffers. The string-move copy of the C library slows down badly when
@@ -164,15 +177,7 @@ bool ParseInfo(const BITMAPINFO* bmi, UINT usage, DibFormat& f, size_t available
     size_t pos = size;
     switch (f.compression) {
     case BI_RGB:
-        if (f.bpp == 16) {
-            f.masks[0] = 0x7C00;
-            f.masks[1] = 0x03E0;
-            f.masks[2] = 0x001F;
-        } else if (f.bpp == 32) {
-            f.masks[0] = 0xFF0000;
-            f.masks[1] = 0xFF00;
-            f.masks[2] = 0xFF;
-        }
+        DefaultMasks(f);
         break;
     case BI_BITFIELDS:
         if (f.bpp != 16 && f.bpp != 32)
@@ -930,15 +935,7 @@ int WINAPI GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, LPVOID bits,
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    if (f.bpp == 16) {
-        f.masks[0] = 0x7C00;
-        f.masks[1] = 0x03E0;
-        f.masks[2] = 0x1F;
-    } else if (f.bpp == 32) {
-        f.masks[0] = 0xFF0000;
-        f.masks[1] = 0xFF00;
-        f.masks[2] = 0xFF;
-    }
+    DefaultMasks(f);
     auto* table = reinterpret_cast<uint8_t*>(bmi) + ih.biSize;
     if (f.compression == BI_BITFIELDS)
         std::memcpy(f.masks, table, 12);

@@ -270,8 +270,9 @@ void FillPolygonMask(Mask& mk, const std::vector<POINT>& pts, int mode, uint8_t 
     }
 }
 
-RECT Normalized(int l, int t, int r, int b) {
-    return RECT{std::min(l, r), std::min(t, b), std::max(l, r), std::max(t, b)};
+RECT Normalized(const RECT& r) {
+    return RECT{std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
+                std::max(r.top, r.bottom)};
 }
 
 bool InEllipse(double px, double py, double cx, double cy, double a, double b) {
@@ -462,8 +463,7 @@ BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) {
     Drawing d(*dc);
     Target& t = d.t;
     DCState& st = dc->st;
-    RECT r = Normalized(Coord(left) + t.ox, Coord(top) + t.oy, Coord(right) + t.ox,
-                        Coord(bottom) + t.oy);
+    RECT r = Normalized(SurfaceRect(t, RECT{left, top, right, bottom}));
     const Pen* pen = st.pen.get();
     int type = pen ? pen->Type() : PS_NULL;
     if (type == PS_NULL) { // without outline the fill is one pixel smaller
@@ -529,8 +529,7 @@ BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom) {
     Drawing d(*dc);
     Target& t = d.t;
     DCState& st = dc->st;
-    RECT r = Normalized(Coord(left) + t.ox, Coord(top) + t.oy, Coord(right) + t.ox,
-                        Coord(bottom) + t.oy);
+    RECT r = Normalized(SurfaceRect(t, RECT{left, top, right, bottom}));
     const Pen* pen = st.pen.get();
     int type = pen ? pen->Type() : PS_NULL;
     double cx = (r.left + r.right) / 2.0, cy = (r.top + r.bottom) / 2.0;

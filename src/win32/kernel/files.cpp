@@ -164,8 +164,15 @@ std::shared_ptr<FileObject> LookupFileFor(HANDLE h, DWORD access) {
 
 // Moves the bytes of a read or write: at the overlapped offset when one is given, else at the
 // file pointer. A read ends early at the end of the file.
+// Serial ports have their own transfer.
 template <bool Write, class Buffer>
 BOOL TransferFile(HANDLE hFile, Buffer buffer, DWORD size, LPDWORD lpDone, LPOVERLAPPED ov) {
+    if (auto port = serial::PortOf(hFile)) {
+        if constexpr (Write)
+            return serial::WritePort(*port, buffer, size, lpDone, ov);
+        else
+            return serial::ReadPort(*port, buffer, size, lpDone, ov);
+    }
     if (lpDone)
         *lpDone = 0;
     auto f = LookupFileFor(hFile, Write ? GENERIC_WRITE : GENERIC_READ);
@@ -369,18 +376,12 @@ HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShar
 
 BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
                      LPDWORD lpNumberOfBytesRead, LPOVERLAPPED lpOverlapped) {
-    if (auto port = serial::PortOf(hFile))
-        return serial::ReadPort(*port, lpBuffer, nNumberOfBytesToRead, lpNumberOfBytesRead,
-                                lpOverlapped);
     return TransferFile<false>(hFile, lpBuffer, nNumberOfBytesToRead, lpNumberOfBytesRead,
                                lpOverlapped);
 }
 
 BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
                       LPDWORD lpNumberOfBytesWritten, LPOVERLAPPED lpOverlapped) {
-    if (auto port = serial::PortOf(hFile))
-        return serial::WritePort(*port, lpBuffer, nNumberOfBytesToWrite, lpNumberOfBytesWritten,
-                                 lpOverlapped);
     return TransferFile<true>(hFile, lpBuffer, nNumberOfBytesToWrite, lpNumberOfBytesWritten,
                               lpOverlapped);
 }
