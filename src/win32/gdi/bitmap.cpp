@@ -732,6 +732,16 @@ void Unmirror(int& pos, int& size, bool& flip) {
     }
 }
 
+// Makes both rectangles of a stretch positive; a mirror on both sides cancels out.
+void UnmirrorStretch(int& xDest, int& yDest, int& wDest, int& hDest, int& xSrc, int& ySrc,
+                     int& wSrc, int& hSrc, bool& flipX, bool& flipY) {
+    flipX = flipY = false;
+    Unmirror(xDest, wDest, flipX);
+    Unmirror(yDest, hDest, flipY);
+    Unmirror(xSrc, wSrc, flipX);
+    Unmirror(ySrc, hSrc, flipY);
+}
+
 // Expands RLE-compressed bits into a top-down 8-bit index image held by idx; data then points
 // at it. False when the compressed data is malformed.
 bool ExpandRle(DibFormat& f, const BITMAPINFO* bmi, const uint8_t*& data,
@@ -1077,11 +1087,8 @@ BOOL WINAPI StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, 
     auto src = DCOf(hdcSrc);
     if (!src)
         return FALSE;
-    bool flipX = false, flipY = false;
-    Unmirror(xDest, wDest, flipX);
-    Unmirror(yDest, hDest, flipY);
-    Unmirror(xSrc, wSrc, flipX);
-    Unmirror(ySrc, hSrc, flipY);
+    bool flipX, flipY;
+    UnmirrorStretch(xDest, yDest, wDest, hDest, xSrc, ySrc, wSrc, hSrc, flipX, flipY);
     SetLastError(ERROR_SUCCESS);
     if (wDest == 0 || hDest == 0 || wSrc == 0 || hSrc == 0)
         return TRUE;
@@ -1234,11 +1241,8 @@ int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int wDest, int hDest, in
     }
     rop &= ~(NOMIRRORBITMAP | CAPTUREBLT);
     ClampCoords(xDest, yDest, wDest, hDest, xSrc, ySrc, wSrc, hSrc);
-    bool flipX = false, flipY = false;
-    Unmirror(xDest, wDest, flipX);
-    Unmirror(yDest, hDest, flipY);
-    Unmirror(xSrc, wSrc, flipX);
-    Unmirror(ySrc, hSrc, flipY);
+    bool flipX, flipY;
+    UnmirrorStretch(xDest, yDest, wDest, hDest, xSrc, ySrc, wSrc, hSrc, flipX, flipY);
     SetLastError(ERROR_SUCCESS);
     if (wDest == 0 || hDest == 0 || wSrc == 0 || hSrc == 0)
         return 0;
