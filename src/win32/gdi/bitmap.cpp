@@ -84,6 +84,19 @@ size_t DibStride(int w, int bpp) {
     return (size_t(w) * size_t(bpp) + 31) / 32 * 4;
 }
 
+// The channel masks of uncompressed 16-bit (5-5-5) and 32-bit pixels.
+void DefaultMasks(DibFormat& f) {
+    if (f.bpp == 16) {
+        f.masks[0] = 0x7C00;
+        f.masks[1] = 0x03E0;
+        f.masks[2] = 0x001F;
+    } else if (f.bpp == 32) {
+        f.masks[0] = 0xFF0000;
+        f.masks[1] = 0xFF00;
+        f.masks[2] = 0xFF;
+    }
+}
+
 } // namespace
 
 // Row copy for distinct buffers. The string-move copy of the C library slows down badly when
@@ -164,15 +177,7 @@ bool ParseInfo(const BITMAPINFO* bmi, UINT usage, DibFormat& f, size_t available
     size_t pos = size;
     switch (f.compression) {
     case BI_RGB:
-        if (f.bpp == 16) {
-            f.masks[0] = 0x7C00;
-            f.masks[1] = 0x03E0;
-            f.masks[2] = 0x001F;
-        } else if (f.bpp == 32) {
-            f.masks[0] = 0xFF0000;
-            f.masks[1] = 0xFF00;
-            f.masks[2] = 0xFF;
-        }
+        DefaultMasks(f);
         break;
     case BI_BITFIELDS:
         if (f.bpp != 16 && f.bpp != 32)
@@ -713,6 +718,45 @@ struct SourceView {
     Bitmap* sync = nullptr;
 };
 
+// Keeps each argument within the coordinate range.
+template <class... Ints> void ClampCoords(Ints&... v) {
+    ((v = Coord(v)), ...);
+}
+
+// A negative size mirrors: the run ends at the given coordinate.
+void Unmirror(int& pos, int& size, bool& flip) {
+    if (size < 0) {
+        pos += size + 1;
+        size = -size;
+        flip = !flip;
+    }
+}
+
+// Makes both rectangles of a stretch positive; a mirror on both sides cancels out.
+void UnmirrorStretch(int& xDest, int& yDest, int& wDest, int& hDest, int& xSrc, int& ySrc,
+                     int& wSrc, int& hSrc, bool& flipX, bool& flipY) {
+    flipX = flipY = false;
+    Unmirror(xDest, wDest, flipX);
+    Unmirror(yDest, hDest, flipY);
+    Unmirror(xSrc, wSrc, flipX);
+    Unmirror(ySrc, hSrc, flipY);
+}
+
+// Expands RLE-compressed bits into a top-down 8-bit index image held by idx; data then points
+// at it. False when the compressed data is malformed.
+bool ExpandRle(DibFormat& f, const BITMAPINFO* bmi, const uint8_t*& data,
+               std::vector<uint8_t>& idx) {
+    if (!DecodeRle(f, data, bmi->bmiHeader.biSizeImage, idx))
+        return false;
+    f.bpp = 8;
+    f.compression = BI_RGB;
+    f.topDown = true;
+    f.stride = size_t(f.width);
+    f.palette.resize(256, 0);
+    data = idx.data();
+    return true;
+}
+
 } // namespace
 
 extern "C" {
@@ -901,15 +945,7 @@ int WINAPI GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, LPVOID bits,
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    if (f.bpp == 16) {
-        f.masks[0] = 0x7C00;
-        f.masks[1] = 0x03E0;
-        f.masks[2] = 0x1F;
-    } else if (f.bpp == 32) {
-        f.masks[0] = 0xFF0000;
-        f.masks[1] = 0xFF00;
-        f.masks[2] = 0xFF;
-    }
+    DefaultMasks(f);
     auto* table = reinterpret_cast<uint8_t*>(bmi) + ih.biSize;
     if (f.compression == BI_BITFIELDS)
         std::memcpy(f.masks, table, 12);
@@ -970,16 +1006,10 @@ int WINAPI SetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, const void* 
     std::vector<uint8_t> idx;
     const uint8_t* data = static_cast<const uint8_t*>(bits);
     if (f.compression == BI_RLE4 || f.compression == BI_RLE8) {
-        if (!DecodeRle(f, data, bmi->bmiHeader.biSizeImage, idx)) {
+        if (!ExpandRle(f, bmi, data, idx)) {
             SetLastError(ERROR_INVALID_DATA);
             return 0;
         }
-        f.bpp = 8;
-        f.compression = BI_RGB;
-        f.topDown = true;
-        f.stride = size_t(f.width);
-        f.palette.resize(256, 0);
-        data = idx.data();
         start = 0;
         cLines = UINT(f.height);
     }
@@ -1017,10 +1047,7 @@ BOOL WINAPI PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    x = Coord(x);
-    y = Coord(y);
-    w = Coord(w);
-    h = Coord(h);
+    ClampCoords(x, y, w, h);
     if (w < 0) {
         x += w;
         w = -w;
@@ -1052,14 +1079,7 @@ BOOL WINAPI StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, 
     if (!dst)
         return FALSE;
     rop &= ~(NOMIRRORBITMAP | CAPTUREBLT);
-    xDest = Coord(xDest);
-    yDest = Coord(yDest);
-    wDest = Coord(wDest);
-    hDest = Coord(hDest);
-    xSrc = Coord(xSrc);
-    ySrc = Coord(ySrc);
-    wSrc = Coord(wSrc);
-    hSrc = Coord(hSrc);
+    ClampCoords(xDest, yDest, wDest, hDest, xSrc, ySrc, wSrc, hSrc);
     if (!UsesSource(rop)) {
         SetLastError(ERROR_SUCCESS);
         return PatBlt(hdcDest, xDest, yDest, wDest, hDest, rop);
@@ -1067,27 +1087,8 @@ BOOL WINAPI StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, 
     auto src = DCOf(hdcSrc);
     if (!src)
         return FALSE;
-    bool flipX = false, flipY = false;
-    if (wDest < 0) { // a negative size mirrors: the run ends at the given coordinate
-        xDest += wDest + 1;
-        wDest = -wDest;
-        flipX = !flipX;
-    }
-    if (hDest < 0) { // a negative size mirrors: the run ends at the given coordinate
-        yDest += hDest + 1;
-        hDest = -hDest;
-        flipY = !flipY;
-    }
-    if (wSrc < 0) { // a negative size mirrors: the run ends at the given coordinate
-        xSrc += wSrc + 1;
-        wSrc = -wSrc;
-        flipX = !flipX;
-    }
-    if (hSrc < 0) { // a negative size mirrors: the run ends at the given coordinate
-        ySrc += hSrc + 1;
-        hSrc = -hSrc;
-        flipY = !flipY;
-    }
+    bool flipX, flipY;
+    UnmirrorStretch(xDest, yDest, wDest, hDest, xSrc, ySrc, wSrc, hSrc, flipX, flipY);
     SetLastError(ERROR_SUCCESS);
     if (wDest == 0 || hDest == 0 || wSrc == 0 || hSrc == 0)
         return TRUE;
@@ -1233,47 +1234,15 @@ int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int wDest, int hDest, in
     std::vector<uint8_t> idx;
     const uint8_t* data = static_cast<const uint8_t*>(bits);
     if (f.compression == BI_RLE4 || f.compression == BI_RLE8) {
-        if (!DecodeRle(f, data, bmi->bmiHeader.biSizeImage, idx)) {
+        if (!ExpandRle(f, bmi, data, idx)) {
             SetLastError(ERROR_INVALID_DATA);
             return int(GDI_ERROR);
         }
-        f.bpp = 8;
-        f.compression = BI_RGB;
-        f.topDown = true;
-        f.stride = size_t(f.width);
-        f.palette.resize(256, 0);
-        data = idx.data();
     }
     rop &= ~(NOMIRRORBITMAP | CAPTUREBLT);
-    xDest = Coord(xDest);
-    yDest = Coord(yDest);
-    wDest = Coord(wDest);
-    hDest = Coord(hDest);
-    xSrc = Coord(xSrc);
-    ySrc = Coord(ySrc);
-    wSrc = Coord(wSrc);
-    hSrc = Coord(hSrc);
-    bool flipX = false, flipY = false;
-    if (wDest < 0) { // a negative size mirrors: the run ends at the given coordinate
-        xDest += wDest + 1;
-        wDest = -wDest;
-        flipX = !flipX;
-    }
-    if (hDest < 0) { // a negative size mirrors: the run ends at the given coordinate
-        yDest += hDest + 1;
-        hDest = -hDest;
-        flipY = !flipY;
-    }
-    if (wSrc < 0) { // a negative size mirrors: the run ends at the given coordinate
-        xSrc += wSrc + 1;
-        wSrc = -wSrc;
-        flipX = !flipX;
-    }
-    if (hSrc < 0) { // a negative size mirrors: the run ends at the given coordinate
-        ySrc += hSrc + 1;
-        hSrc = -hSrc;
-        flipY = !flipY;
-    }
+    ClampCoords(xDest, yDest, wDest, hDest, xSrc, ySrc, wSrc, hSrc);
+    bool flipX, flipY;
+    UnmirrorStretch(xDest, yDest, wDest, hDest, xSrc, ySrc, wSrc, hSrc, flipX, flipY);
     SetLastError(ERROR_SUCCESS);
     if (wDest == 0 || hDest == 0 || wSrc == 0 || hSrc == 0)
         return 0;
@@ -1377,10 +1346,7 @@ int WINAPI SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD w, DWORD h, in
     DibFormat band = f;
     UINT lines = std::min<UINT>(cLines, UINT(f.height));
     band.height = int(lines);
-    xDest = Coord(xDest);
-    yDest = Coord(yDest);
-    xSrc = Coord(xSrc);
-    ySrc = Coord(ySrc);
+    ClampCoords(xDest, yDest, xSrc, ySrc);
     RECT dr{xDest + t.ox, yDest + t.oy, xDest + t.ox + int(w), yDest + t.oy + int(h)};
     std::vector<uint32_t> row(static_cast<size_t>(f.width));
     ForEachClipped(t, dr, [&](const RECT& p) {

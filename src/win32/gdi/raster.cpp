@@ -77,6 +77,27 @@ const std::vector<int>* DashOf(int type) {
     return nullptr;
 }
 
+// Walks the line from a towards b, calling plot(x, y) at each of its pixels but b itself.
+template <class Plot> inline void WalkLine(POINT a, POINT b, Plot&& plot) {
+    int dx = std::abs(b.x - a.x), dy = std::abs(b.y - a.y);
+    int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
+    int steps = std::max(dx, dy);
+    int x = a.x, y = a.y;
+    int err = (dx > dy ? dx : -dy) / 2;
+    for (int i = 0; i < steps; ++i) {
+        plot(x, y);
+        int e2 = err;
+        if (e2 > -dx) {
+            err -= dy;
+            x += sx;
+        }
+        if (e2 < dy) {
+            err += dx;
+            y += sy;
+        }
+    }
+}
+
 // Draws connected segments with the selected pen; the style runs on across segments.
 class LinePainter {
 public:
@@ -111,33 +132,23 @@ public:
     }
 
     void Segment(POINT a, POINT b, bool last) {
-        int dx = std::abs(b.x - a.x), dy = std::abs(b.y - a.y);
-        int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
-        int steps = std::max(dx, dy);
-        int x = a.x, y = a.y;
-        int err = (dx > dy ? dx : -dy) / 2;
-        for (int i = 0; i < steps; ++i) {
-            Plot(x, y);
-            int e2 = err;
-            if (e2 > -dx) {
-                err -= dy;
-                x += sx;
-            }
-            if (e2 < dy) {
-                err += dx;
-                y += sy;
-            }
-        }
+        WalkLine(a, b, [this](int x, int y) { Plot(x, y); });
         if (last && Wide())
             Plot(b.x, b.y); // round end of a wide line
+    }
+
+    // A wide pen's outline of a closed path (first point repeated last), collected in the mask.
+    Mask& TraceClosed(const POINT* path, size_t n) {
+        Begin(path, int(n));
+        for (size_t i = 0; i + 1 < n; ++i)
+            Segment(path[i], path[i + 1], false);
+        return m_mask;
     }
 
     void Finish() {
         if (Wide())
             ApplyMask(m_t, m_mask, m_st, m_color);
     }
-
-    Mask& mask() { return m_mask; }
 
 private:
     bool On() {
@@ -211,6 +222,22 @@ std::vector<POINT> ToSurface(const Target& t, const POINT* p, int n) {
     return v;
 }
 
+// A rectangle in logical coordinates, on the surface.
+RECT SurfaceRect(const Target& t, const RECT& r) {
+    return RECT{Coord(r.left) + t.ox, Coord(r.top) + t.oy, Coord(r.right) + t.ox,
+                Coord(r.bottom) + t.oy};
+}
+
+// Gives the brush to the pixels of a wide outline's mask that the pen left and inside(x, y) holds.
+template <class Inside> void FillUnpainted(Mask& pm, Inside inside) {
+    for (int y = pm.box.top; y < pm.box.bottom; ++y)
+        for (int x = pm.box.left; x < pm.box.right; ++x) {
+            uint8_t* m = pm.At(x, y);
+            if (!*m && inside(x, y))
+                *m = 1;
+        }
+}
+
 // Fills the mask with polygon interiors (pixel centres), value v.
 void FillPolygonMask(Mask& mk, const std::vector<POINT>& pts, int mode, uint8_t v) {
     size_t n = pts.size();
@@ -243,8 +270,9 @@ void FillPolygonMask(Mask& mk, const std::vector<POINT>& pts, int mode, uint8_t 
     }
 }
 
-RECT Normalized(int l, int t, int r, int b) {
-    return RECT{std::min(l, r), std::min(t, b), std::max(l, r), std::max(t, b)};
+RECT Normalized(const RECT& r) {
+    return RECT{std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
+                std::max(r.top, r.bottom)};
 }
 
 bool InEllipse(double px, double py, double cx, double cy, double a, double b) {
@@ -398,10 +426,7 @@ BOOL WINAPI Polygon(HDC hdc, const POINT* apt, int cpt) {
     // a one-pixel pen is collected into the same mask so that each pixel is painted once
     Mask mk;
     if (lp.Wide()) {
-        lp.Begin(closed.data(), int(closed.size()));
-        for (size_t i = 0; i + 1 < closed.size(); ++i)
-            lp.Segment(closed[i], closed[i + 1], false);
-        Mask& pm = lp.mask();
+        Mask& pm = lp.TraceClosed(closed.data(), closed.size());
         FillPolygonMask(pm, pts, st.polyFill, 1);
         ApplyMask(t, pm, st, t.Color(PenColor(*st.pen, st)));
         return Ok();
@@ -411,12 +436,8 @@ BOOL WINAPI Polygon(HDC hdc, const POINT* apt, int cpt) {
         // plot the outline into the mask with the pen's style
         const std::vector<int>* dash = DashOf(st.pen->Type());
         int seg = 0, pos = 0;
-        for (size_t i = 0; i + 1 < closed.size(); ++i) {
-            POINT a = closed[i], e = closed[i + 1];
-            int dx = std::abs(e.x - a.x), dy = std::abs(e.y - a.y);
-            int sx = a.x < e.x ? 1 : -1, sy = a.y < e.y ? 1 : -1;
-            int steps = std::max(dx, dy), x = a.x, y = a.y, err = (dx > dy ? dx : -dy) / 2;
-            for (int k = 0; k < steps; ++k) {
+        for (size_t i = 0; i + 1 < closed.size(); ++i)
+            WalkLine(closed[i], closed[i + 1], [&](int x, int y) {
                 bool on = true;
                 if (dash) {
                     on = seg % 2 == 0;
@@ -427,17 +448,7 @@ BOOL WINAPI Polygon(HDC hdc, const POINT* apt, int cpt) {
                 }
                 if (on || st.bkMode == OPAQUE)
                     mk.Set(x, y, on ? 2 : 3, true); // outside the mask box: ignored
-                int e2 = err;
-                if (e2 > -dx) {
-                    err -= dy;
-                    x += sx;
-                }
-                if (e2 < dy) {
-                    err += dx;
-                    y += sy;
-                }
-            }
-        }
+            });
     }
     FillPolygonMask(mk, pts, st.polyFill, 1);
     ApplyMask(t, mk, st, st.pen ? t.Color(PenColor(*st.pen, st)) : 0);
@@ -452,8 +463,7 @@ BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) {
     Drawing d(*dc);
     Target& t = d.t;
     DCState& st = dc->st;
-    RECT r = Normalized(Coord(left) + t.ox, Coord(top) + t.oy, Coord(right) + t.ox,
-                        Coord(bottom) + t.oy);
+    RECT r = Normalized(SurfaceRect(t, RECT{left, top, right, bottom}));
     const Pen* pen = st.pen.get();
     int type = pen ? pen->Type() : PS_NULL;
     if (type == PS_NULL) { // without outline the fill is one pixel smaller
@@ -489,17 +499,10 @@ BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) {
                          {r.left, r.bottom - 1},
                          {r.left, r.top}};
         if (lp.Wide()) {
-            lp.Begin(path, 5);
-            for (int i = 0; i < 4; ++i)
-                lp.Segment(path[i], path[i + 1], false);
-            Mask& pm = lp.mask();
-            for (int y = pm.box.top; y < pm.box.bottom; ++y)
-                for (int x = pm.box.left; x < pm.box.right; ++x) {
-                    uint8_t* m = pm.At(x, y);
-                    if (!*m && x >= inner.left && x < inner.right && y >= inner.top &&
-                        y < inner.bottom)
-                        *m = 1;
-                }
+            Mask& pm = lp.TraceClosed(path, 5);
+            FillUnpainted(pm, [&](int x, int y) {
+                return x >= inner.left && x < inner.right && y >= inner.top && y < inner.bottom;
+            });
             ApplyMask(t, pm, st, t.Color(PenColor(*pen, st)));
             return Ok();
         }
@@ -526,8 +529,7 @@ BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom) {
     Drawing d(*dc);
     Target& t = d.t;
     DCState& st = dc->st;
-    RECT r = Normalized(Coord(left) + t.ox, Coord(top) + t.oy, Coord(right) + t.ox,
-                        Coord(bottom) + t.oy);
+    RECT r = Normalized(SurfaceRect(t, RECT{left, top, right, bottom}));
     const Pen* pen = st.pen.get();
     int type = pen ? pen->Type() : PS_NULL;
     double cx = (r.left + r.right) / 2.0, cy = (r.top + r.bottom) / 2.0;
@@ -576,17 +578,11 @@ BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom) {
     }
     LinePainter lp(t, st);
     if (lp.Wide()) {
-        lp.Begin(path.data(), int(path.size()));
-        for (size_t i = 0; i + 1 < path.size(); ++i)
-            lp.Segment(path[i], path[i + 1], false);
-        Mask& pm = lp.mask();
-        for (int y = pm.box.top; y < pm.box.bottom; ++y)
-            for (int x = pm.box.left; x < pm.box.right; ++x) {
-                uint8_t* m = pm.At(x, y);
-                uint8_t* inner = mk.At(x, y);
-                if (!*m && inner && *inner)
-                    *m = 1;
-            }
+        Mask& pm = lp.TraceClosed(path.data(), path.size());
+        FillUnpainted(pm, [&](int x, int y) {
+            const uint8_t* inner = mk.At(x, y);
+            return inner && *inner;
+        });
         ApplyMask(t, pm, st, t.Color(PenColor(*pen, st)));
         return Ok();
     }
@@ -604,9 +600,7 @@ int WINAPI FillRect(HDC hdc, const RECT* rc, HBRUSH hbr) {
     if (!rc || !b)
         return Bad(rc ? ERROR_INVALID_HANDLE : ERROR_INVALID_PARAMETER);
     Drawing d(*dc);
-    RECT r{Coord(rc->left) + d.t.ox, Coord(rc->top) + d.t.oy, Coord(rc->right) + d.t.ox,
-           Coord(rc->bottom) + d.t.oy};
-    FillBoxBrush(d.t, r, *b, dc->st, R2_COPYPEN);
+    FillBoxBrush(d.t, SurfaceRect(d.t, *rc), *b, dc->st, R2_COPYPEN);
     return Ok();
 }
 
@@ -622,8 +616,7 @@ int WINAPI FrameRect(HDC hdc, const RECT* rc, HBRUSH hbr) {
         return Ok();
     Drawing d(*dc);
     Target& t = d.t;
-    RECT r{Coord(rc->left) + t.ox, Coord(rc->top) + t.oy, Coord(rc->right) + t.ox,
-           Coord(rc->bottom) + t.oy};
+    RECT r = SurfaceRect(t, *rc);
     FillBoxBrush(t, RECT{r.left, r.top, r.right, r.top + 1}, *b, dc->st, R2_COPYPEN);
     if (r.bottom - r.top > 1)
         FillBoxBrush(t, RECT{r.left, r.bottom - 1, r.right, r.bottom}, *b, dc->st, R2_COPYPEN);
@@ -642,10 +635,7 @@ BOOL WINAPI InvertRect(HDC hdc, const RECT* rc) {
     if (!rc)
         return Bad(ERROR_INVALID_PARAMETER);
     Drawing d(*dc);
-    FillBox(d.t,
-            RECT{Coord(rc->left) + d.t.ox, Coord(rc->top) + d.t.oy, Coord(rc->right) + d.t.ox,
-                 Coord(rc->bottom) + d.t.oy},
-            0, R2_NOT);
+    FillBox(d.t, SurfaceRect(d.t, *rc), 0, R2_NOT);
     return Ok();
 }
 
@@ -658,8 +648,7 @@ BOOL WINAPI DrawFocusRect(HDC hdc, const RECT* rc) {
         return Bad(ERROR_INVALID_PARAMETER);
     Drawing d(*dc);
     Target& t = d.t;
-    RECT r{Coord(rc->left) + t.ox, Coord(rc->top) + t.oy, Coord(rc->right) + t.ox,
-           Coord(rc->bottom) + t.oy};
+    RECT r = SurfaceRect(t, *rc);
     if (r.right <= r.left || r.bottom <= r.top)
         return Ok();
     // every other pixel of the one-pixel frame is inverted (XOR): drawing twice erases it
@@ -693,8 +682,7 @@ BOOL WINAPI DrawEdge(HDC hdc, LPRECT qrc, UINT edge, UINT flags) {
     {
         Drawing d(*dc);
         Target& t = d.t;
-        RECT s{Coord(r.left) + t.ox, Coord(r.top) + t.oy, Coord(r.right) + t.ox,
-               Coord(r.bottom) + t.oy};
+        RECT s = SurfaceRect(t, r);
         // (top-left, bottom-right) colours of the outer and inner lines
         int tlOuter = -1, brOuter = -1, tlInner = -1, brInner = -1;
         if (flags & BF_MONO) {

@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <sys/stat.h>
+#include <type_traits>
 #include <unistd.h>
 #include <vector>
 
@@ -148,6 +149,66 @@ std::shared_ptr<FileObject> LookupFile(HANDLE h) {
         return nullptr;
     }
     return f;
+}
+
+// The open file behind h when it was opened with the given access; null (last error set)
+// otherwise.
+std::shared_ptr<FileObject> LookupFileFor(HANDLE h, DWORD access) {
+    auto f = LookupFile(h);
+    if (f && !(f->entry.access & access)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
+    return f;
+}
+
+// Moves the bytes of a read or write: at the overlapped offset when one is given, else at the
+// file pointer. A read ends early at the end of the file.
+// Serial ports have their own transfer.
+template <bool Write, class Buffer>
+BOOL TransferFile(HANDLE hFile, Buffer buffer, DWORD size, LPDWORD lpDone, LPOVERLAPPED ov) {
+    if (auto port = serial::PortOf(hFile)) {
+        if constexpr (Write)
+            return serial::WritePort(*port, buffer, size, lpDone, ov);
+        else
+            return serial::ReadPort(*port, buffer, size, lpDone, ov);
+    }
+    if (lpDone)
+        *lpDone = 0;
+    auto f = LookupFileFor(hFile, Write ? GENERIC_WRITE : GENERIC_READ);
+    if (!f)
+        return FALSE;
+    if (!buffer && size) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    auto* p = static_cast<std::conditional_t<Write, const char*, char*>>(buffer);
+    DWORD done = 0;
+    off_t at =
+        ov ? static_cast<off_t>((static_cast<uint64_t>(ov->OffsetHigh) << 32) | ov->Offset) : -1;
+    while (done < size) {
+        ssize_t n;
+        if constexpr (Write)
+            n = at >= 0 ? ::pwrite(f->fd, p + done, size - done, at + done)
+                        : ::write(f->fd, p + done, size - done);
+        else
+            n = at >= 0 ? ::pread(f->fd, p + done, size - done, at + done)
+                        : ::read(f->fd, p + done, size - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            if (lpDone)
+                *lpDone = done;
+            return FailErrno(f->native);
+        }
+        if (!Write && n == 0)
+            break;
+        done += static_cast<DWORD>(n);
+    }
+    if (lpDone)
+        *lpDone = done;
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
 }
 
 } // namespace
@@ -315,88 +376,14 @@ HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShar
 
 BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
                      LPDWORD lpNumberOfBytesRead, LPOVERLAPPED lpOverlapped) {
-    if (auto port = serial::PortOf(hFile))
-        return serial::ReadPort(*port, lpBuffer, nNumberOfBytesToRead, lpNumberOfBytesRead,
-                                lpOverlapped);
-    if (lpNumberOfBytesRead)
-        *lpNumberOfBytesRead = 0;
-    auto f = LookupFile(hFile);
-    if (!f)
-        return FALSE;
-    if (!(f->entry.access & GENERIC_READ)) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
-    if (!lpBuffer && nNumberOfBytesToRead) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    char* p = static_cast<char*>(lpBuffer);
-    DWORD done = 0;
-    off_t at = lpOverlapped
-                   ? static_cast<off_t>((static_cast<uint64_t>(lpOverlapped->OffsetHigh) << 32) |
-                                        lpOverlapped->Offset)
-                   : -1;
-    while (done < nNumberOfBytesToRead) {
-        ssize_t n = at >= 0 ? ::pread(f->fd, p + done, nNumberOfBytesToRead - done, at + done)
-                            : ::read(f->fd, p + done, nNumberOfBytesToRead - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            if (lpNumberOfBytesRead)
-                *lpNumberOfBytesRead = done;
-            return FailErrno(f->native);
-        }
-        if (n == 0)
-            break;
-        done += static_cast<DWORD>(n);
-    }
-    if (lpNumberOfBytesRead)
-        *lpNumberOfBytesRead = done;
-    SetLastError(ERROR_SUCCESS);
-    return TRUE;
+    return TransferFile<false>(hFile, lpBuffer, nNumberOfBytesToRead, lpNumberOfBytesRead,
+                               lpOverlapped);
 }
 
 BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
                       LPDWORD lpNumberOfBytesWritten, LPOVERLAPPED lpOverlapped) {
-    if (auto port = serial::PortOf(hFile))
-        return serial::WritePort(*port, lpBuffer, nNumberOfBytesToWrite, lpNumberOfBytesWritten,
-                                 lpOverlapped);
-    if (lpNumberOfBytesWritten)
-        *lpNumberOfBytesWritten = 0;
-    auto f = LookupFile(hFile);
-    if (!f)
-        return FALSE;
-    if (!(f->entry.access & GENERIC_WRITE)) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
-    if (!lpBuffer && nNumberOfBytesToWrite) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    const char* p = static_cast<const char*>(lpBuffer);
-    DWORD done = 0;
-    off_t at = lpOverlapped
-                   ? static_cast<off_t>((static_cast<uint64_t>(lpOverlapped->OffsetHigh) << 32) |
-                                        lpOverlapped->Offset)
-                   : -1;
-    while (done < nNumberOfBytesToWrite) {
-        ssize_t n = at >= 0 ? ::pwrite(f->fd, p + done, nNumberOfBytesToWrite - done, at + done)
-                            : ::write(f->fd, p + done, nNumberOfBytesToWrite - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            if (lpNumberOfBytesWritten)
-                *lpNumberOfBytesWritten = done;
-            return FailErrno(f->native);
-        }
-        done += static_cast<DWORD>(n);
-    }
-    if (lpNumberOfBytesWritten)
-        *lpNumberOfBytesWritten = done;
-    SetLastError(ERROR_SUCCESS);
-    return TRUE;
+    return TransferFile<true>(hFile, lpBuffer, nNumberOfBytesToWrite, lpNumberOfBytesWritten,
+                              lpOverlapped);
 }
 
 BOOL WINAPI SetFilePointerEx(HANDLE hFile, LARGE_INTEGER liDistanceToMove,
@@ -482,13 +469,9 @@ DWORD WINAPI GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh) {
 }
 
 BOOL WINAPI SetEndOfFile(HANDLE hFile) {
-    auto f = LookupFile(hFile);
+    auto f = LookupFileFor(hFile, GENERIC_WRITE);
     if (!f)
         return FALSE;
-    if (!(f->entry.access & GENERIC_WRITE)) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
     off_t cur = ::lseek(f->fd, 0, SEEK_CUR);
     if (cur < 0 || ftruncate(f->fd, cur) != 0)
         return FailErrno(f->native);
@@ -499,13 +482,9 @@ BOOL WINAPI SetEndOfFile(HANDLE hFile) {
 BOOL WINAPI FlushFileBuffers(HANDLE hFile) {
     if (auto port = serial::PortOf(hFile))
         return serial::FlushPort(*port);
-    auto f = LookupFile(hFile);
+    auto f = LookupFileFor(hFile, GENERIC_WRITE);
     if (!f)
         return FALSE;
-    if (!(f->entry.access & GENERIC_WRITE)) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
     if (fsync(f->fd) != 0 && errno != EINVAL)
         return FailErrno(f->native);
     SetLastError(ERROR_SUCCESS);

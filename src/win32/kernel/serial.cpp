@@ -569,6 +569,40 @@ int WaitReady(int fd, short events, int wake, int timeoutMs, int data = -1) {
     return r > 0 ? 1 : 0;
 }
 
+// Checks a read or write before it takes its lock: no overlapped form, the access it needs and a
+// buffer for a non-empty count. Clears *moved; FALSE (last error set) when refused.
+BOOL StartTransfer(const Port& port, DWORD access, const void* buffer, DWORD count, DWORD* moved,
+                   const void* overlapped) {
+    if (moved)
+        *moved = 0;
+    if (overlapped)
+        return Fail(ERROR_INVALID_PARAMETER);
+    if (!(port.access & access))
+        return Fail(ERROR_ACCESS_DENIED);
+    if (!buffer && count)
+        return Fail(ERROR_INVALID_PARAMETER);
+    return TRUE;
+}
+
+// Called before each wait of a transfer. An abort asked before the transfer first had to wait is
+// not for it and is dropped. The error that ends the transfer, or ERROR_SUCCESS.
+DWORD BeforeWait(Port& port, int wake, bool& waited) {
+    if (waited)
+        return ERROR_SUCCESS;
+    Port::Drain(wake);
+    waited = true;
+    return port.closing ? ERROR_OPERATION_ABORTED : ERROR_SUCCESS;
+}
+
+// The error that ends a transfer after WaitReady returned w, or ERROR_SUCCESS to go on.
+DWORD AfterWait(const Port& port, int w) {
+    if (w == -1 || port.closing)
+        return ERROR_OPERATION_ABORTED;
+    if (w == -2)
+        return ErrnoToWin32(errno);
+    return ERROR_SUCCESS;
+}
+
 } // namespace
 
 bool OpenIfPort(const char* name, DWORD access, DWORD, DWORD disposition, DWORD flags,
@@ -634,14 +668,8 @@ std::shared_ptr<Port> PortOf(HANDLE handle) {
 }
 
 BOOL ReadPort(Port& port, void* buffer, DWORD count, DWORD* read, const void* overlapped) {
-    if (read)
-        *read = 0;
-    if (overlapped)
-        return Fail(ERROR_INVALID_PARAMETER);
-    if (!(port.access & kGenericRead))
-        return Fail(ERROR_ACCESS_DENIED);
-    if (!buffer && count)
-        return Fail(ERROR_INVALID_PARAMETER);
+    if (!StartTransfer(port, kGenericRead, buffer, count, read, overlapped))
+        return FALSE;
     std::lock_guard<std::mutex> g(port.readLock);
     if (port.fd < 0)
         return Fail(ERROR_INVALID_HANDLE);
@@ -719,15 +747,10 @@ BOOL ReadPort(Port& port, void* buffer, DWORD count, DWORD* read, const void* ov
                 break;
             remaining = std::min<uint64_t>(remaining, t.ReadIntervalTimeout - since);
         }
-        if (!waited) {
-            // An abort asked before this transfer had to wait is not for it.
-            Port::Drain(port.rxWake);
-            waited = true;
-            if (port.closing) {
-                result = FALSE;
-                error = ERROR_OPERATION_ABORTED;
-                break;
-            }
+        if (DWORD e = BeforeWait(port, port.rxWake, waited)) {
+            result = FALSE;
+            error = e;
+            break;
         }
         // Bytes that ClearCommError takes ahead from now on wake the wait; those it took
         // before are served at once.
@@ -744,14 +767,9 @@ BOOL ReadPort(Port& port, void* buffer, DWORD count, DWORD* read, const void* ov
                                                              : clock.Slice(remaining),
                                      port.rxData);
         port.readerWaiting = false;
-        if (w == -1 || port.closing) {
+        if (DWORD e = AfterWait(port, w)) {
             result = FALSE;
-            error = ERROR_OPERATION_ABORTED;
-            break;
-        }
-        if (w == -2) {
-            result = FALSE;
-            error = ErrnoToWin32(errno);
+            error = e;
             break;
         }
     }
@@ -763,14 +781,8 @@ BOOL ReadPort(Port& port, void* buffer, DWORD count, DWORD* read, const void* ov
 
 BOOL WritePort(Port& port, const void* buffer, DWORD count, DWORD* written,
                const void* overlapped) {
-    if (written)
-        *written = 0;
-    if (overlapped)
-        return Fail(ERROR_INVALID_PARAMETER);
-    if (!(port.access & kGenericWrite))
-        return Fail(ERROR_ACCESS_DENIED);
-    if (!buffer && count)
-        return Fail(ERROR_INVALID_PARAMETER);
+    if (!StartTransfer(port, kGenericWrite, buffer, count, written, overlapped))
+        return FALSE;
     std::lock_guard<std::mutex> g(port.writeLock);
     if (port.fd < 0)
         return Fail(ERROR_INVALID_HANDLE);
@@ -814,24 +826,15 @@ BOOL WritePort(Port& port, const void* buffer, DWORD count, DWORD* written,
                 break; // time-out: the call succeeds with the count written so far
             remaining = total - elapsed;
         }
-        if (!waited) {
-            Port::Drain(port.txWake);
-            waited = true;
-            if (port.closing) {
-                result = FALSE;
-                error = ERROR_OPERATION_ABORTED;
-                break;
-            }
-        }
-        int w = WaitReady(port.fd, POLLOUT, port.txWake, clock.Slice(remaining));
-        if (w == -1 || port.closing) {
+        if (DWORD e = BeforeWait(port, port.txWake, waited)) {
             result = FALSE;
-            error = ERROR_OPERATION_ABORTED;
+            error = e;
             break;
         }
-        if (w == -2) {
+        int w = WaitReady(port.fd, POLLOUT, port.txWake, clock.Slice(remaining));
+        if (DWORD e = AfterWait(port, w)) {
             result = FALSE;
-            error = ErrnoToWin32(errno);
+            error = e;
             break;
         }
     }

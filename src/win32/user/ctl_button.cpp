@@ -392,6 +392,8 @@ LRESULT CALLBACK ButtonProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
     Button* b = Track<Button>(h, m);
     if (!b)
         return DefWindowProcA(h, m, wp, lp);
+    if (LRESULT r; PaintAndFontMessage(h, m, wp, lp, *b, Paint, &r))
+        return r;
     DWORD type = TypeOf(StyleOf(h));
     switch (m) {
     case WM_NCCREATE:
@@ -410,26 +412,6 @@ LRESULT CALLBACK ButtonProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
         if (IsRadio(type))
             return DLGC_BUTTON | DLGC_RADIOBUTTON;
         return DLGC_BUTTON;
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC hdc = BeginPaint(h, &ps);
-        if (hdc)
-            Paint(h, hdc, *b);
-        EndPaint(h, &ps);
-        return 0;
-    }
-    case WM_PRINTCLIENT:
-        Paint(h, (HDC)wp, *b);
-        return 0;
-    case WM_SETFONT:
-        b->font = (HFONT)wp;
-        if (lp)
-            InvalidateRect(h, nullptr, TRUE);
-        return 0;
-    case WM_GETFONT:
-        return (LRESULT)b->font;
     case WM_SETTEXT: {
         LRESULT r = DefWindowProcA(h, m, wp, lp);
         if (type == BS_GROUPBOX) {

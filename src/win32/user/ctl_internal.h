@@ -69,6 +69,40 @@ inline HBRUSH CtlColor(HWND h, HDC hdc, UINT msg) {
     return b;
 }
 
+// Answers the messages a drawn control handles alike: background erasing (left to the painter),
+// painting, printing and its font (a state with a `font` member). True, with *result set, when m
+// is one of them.
+template <class T>
+bool PaintAndFontMessage(HWND h, UINT m, WPARAM wp, LPARAM lp, T& state,
+                         void (*paint)(HWND, HDC, T&), LRESULT* result) {
+    *result = 0;
+    switch (m) {
+    case WM_ERASEBKGND:
+        *result = 1;
+        return true;
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC hdc = BeginPaint(h, &ps);
+        if (hdc)
+            paint(h, hdc, state);
+        EndPaint(h, &ps);
+        return true;
+    }
+    case WM_PRINTCLIENT:
+        paint(h, (HDC)wp, state);
+        return true;
+    case WM_SETFONT:
+        state.font = (HFONT)wp;
+        if (lp)
+            InvalidateRect(h, nullptr, TRUE);
+        return true;
+    case WM_GETFONT:
+        *result = (LRESULT)state.font;
+        return true;
+    }
+    return false;
+}
+
 // Registration of each control class (called once at load time).
 void RegisterButton();
 void RegisterStatic();

@@ -148,31 +148,13 @@ LRESULT CALLBACK StaticProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
     Static* s = Track<Static>(h, m);
     if (!s)
         return DefWindowProcA(h, m, wp, lp);
+    if (LRESULT r; PaintAndFontMessage(h, m, wp, lp, *s, Paint, &r))
+        return r;
     switch (m) {
     case WM_NCHITTEST:
         return (StyleOf(h) & SS_NOTIFY) ? HTCLIENT : HTTRANSPARENT;
     case WM_GETDLGCODE:
         return DLGC_STATIC;
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC hdc = BeginPaint(h, &ps);
-        if (hdc)
-            Paint(h, hdc, *s);
-        EndPaint(h, &ps);
-        return 0;
-    }
-    case WM_PRINTCLIENT:
-        Paint(h, (HDC)wp, *s);
-        return 0;
-    case WM_SETFONT:
-        s->font = (HFONT)wp;
-        if (lp)
-            InvalidateRect(h, nullptr, TRUE);
-        return 0;
-    case WM_GETFONT:
-        return (LRESULT)s->font;
     case WM_SETTEXT: {
         LRESULT r = DefWindowProcA(h, m, wp, lp);
         InvalidateRect(h, nullptr, TRUE);
