@@ -12,32 +12,18 @@
 
 namespace {
 
-void AppendUtf8(std::string& out, char32_t cp) {
-    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        cp = 0xFFFD;
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
-
+// Wide text through the system's conversion (UTF-32 to UTF-8, the default character for what
+// has no narrow form).
 std::string FromWide(const wchar_t* p) {
     std::string out;
-    if (!p)
+    if (!p || !*p)
         return out;
-    for (; *p; ++p)
-        AppendUtf8(out, static_cast<char32_t>(*p));
+    int n = WideCharToMultiByte(CP_UTF8, 0, p, -1, nullptr, 0, nullptr, nullptr);
+    if (n <= 1)
+        return out;
+    out.resize(static_cast<size_t>(n));
+    WideCharToMultiByte(CP_UTF8, 0, p, -1, out.data(), n, nullptr, nullptr);
+    out.resize(static_cast<size_t>(n - 1));
     return out;
 }
 
@@ -284,7 +270,6 @@ CString& CString::MakeReverse() {
     out.reserve(m_str.size());
     const char* p = m_str.c_str();
     const char* end = p + m_str.size();
-    std::string tmp;
     std::vector<std::pair<size_t, size_t>> chars;
     for (const char* q = p; q < end;) {
         const char* n = CharNextA(q);

@@ -105,3 +105,12 @@ TEST(CString, Tokenize) {
         parts.emplace_back(t);
     EXPECT_EQ(parts, (std::vector<std::string>{"a", "b", "c"}));
 }
+
+TEST(CString, FromWideText) {
+    EXPECT_STREQ(CString(L"aé€😀"), "aé€😀");
+    const wchar_t unpaired[] = {L'x', static_cast<wchar_t>(0xD800), L'y', 0};
+    EXPECT_STREQ(CString(unpaired), "x?y"); // no narrow form: the default character
+    CString s("old");
+    s = static_cast<const wchar_t*>(nullptr);
+    EXPECT_TRUE(s.IsEmpty());
+}

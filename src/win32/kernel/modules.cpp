@@ -18,11 +18,6 @@
 namespace marvane::modules {
 namespace {
 
-struct Loaded {
-    void* dl;
-    int count;
-};
-
 std::mutex& Lock() {
     static std::mutex* m = new std::mutex;
     return *m;
@@ -262,7 +257,6 @@ HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName) {
         void* dl = dlopen(c.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!dl)
             continue;
-        void* anySym = nullptr;
         link_map* lm = nullptr;
         if (dlinfo(dl, RTLD_DI_LINKMAP, &lm) != 0 || !lm) {
             dlclose(dl);
@@ -274,7 +268,6 @@ HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName) {
         for (const auto& f : Enumerate())
             if (!lmName.empty() && f.path == lmName)
                 base = reinterpret_cast<HMODULE>(f.base);
-        (void)anySym;
         if (!base) {
             dlclose(dl);
             continue;
