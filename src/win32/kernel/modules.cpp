@@ -85,8 +85,9 @@ std::string StemOf(const std::string& path, bool stripLib) {
 }
 
 bool IsSystemInterfaceName(const std::string& stem) {
-    static const char* names[] = {"kernel32", "user32", "gdi32", "shell32", "ole32", "comctl32",
-                                  "advapi32", "oleaut32", "comdlg32", "ntdll", "shlwapi"};
+    static const char* names[] = {"kernel32", "user32",   "gdi32",    "shell32",
+                                  "ole32",    "comctl32", "advapi32", "oleaut32",
+                                  "comdlg32", "ntdll",    "shlwapi"};
     for (const char* n : names)
         if (stem == n)
             return true;
@@ -118,7 +119,8 @@ void* FindSymbol(HMODULE module, const char* name) {
     std::string path = PathOf(module);
     if (path.empty())
         return nullptr;
-    bool isMain = module == nullptr || Enumerate().front().base == reinterpret_cast<uintptr_t>(module);
+    bool isMain =
+        module == nullptr || Enumerate().front().base == reinterpret_cast<uintptr_t>(module);
     void* dl = dlopen(isMain ? nullptr : path.c_str(), RTLD_NOW | RTLD_NOLOAD);
     if (!dl)
         return nullptr;

@@ -1,4 +1,5 @@
 // The edit class, single line: text entry, caret, selection by keys and mouse, notifications.
+#include "win32/kernel/utf8.h"
 #include "ctl_internal.h"
 
 #include <algorithm>
@@ -277,16 +278,7 @@ void Char(HWND h, Edit& e, unsigned c) {
     if (c < 0x20 || c == 0x7F)
         return;
     std::string t;
-    if (c < 0x80) {
-        t = (char)c;
-    } else if (c < 0x800) {
-        t += (char)(0xC0 | (c >> 6));
-        t += (char)(0x80 | (c & 0x3F));
-    } else {
-        t += (char)(0xE0 | ((c >> 12) & 0x0F));
-        t += (char)(0x80 | ((c >> 6) & 0x3F));
-        t += (char)(0x80 | (c & 0x3F));
-    }
+    marvane::utf8::Encode(static_cast<char32_t>(c), t);
     Replace(h, e, t, true);
 }
 

@@ -1,5 +1,6 @@
 // Dialogs from in-memory templates: creation, the dialog procedure, modal loops, keyboard
 // navigation and item helpers.
+#include "win32/kernel/utf8.h"
 #include "user_internal.h"
 
 #include <cstdio>
@@ -40,21 +41,7 @@ struct Reader {
                 unsigned lo = Word();
                 c = 0x10000 + ((c - 0xD800) << 10) + (lo - 0xDC00);
             }
-            if (c < 0x80) {
-                s += (char)c;
-            } else if (c < 0x800) {
-                s += (char)(0xC0 | (c >> 6));
-                s += (char)(0x80 | (c & 0x3F));
-            } else if (c < 0x10000) {
-                s += (char)(0xE0 | (c >> 12));
-                s += (char)(0x80 | ((c >> 6) & 0x3F));
-                s += (char)(0x80 | (c & 0x3F));
-            } else {
-                s += (char)(0xF0 | (c >> 18));
-                s += (char)(0x80 | ((c >> 12) & 0x3F));
-                s += (char)(0x80 | ((c >> 6) & 0x3F));
-                s += (char)(0x80 | (c & 0x3F));
-            }
+            marvane::utf8::Encode(static_cast<char32_t>(c), s);
         }
         return s;
     }
