@@ -116,12 +116,21 @@ std::string PathOf(HMODULE module) {
 }
 
 void* FindSymbol(HMODULE module, const char* name) {
-    std::string path = PathOf(module);
-    if (path.empty())
+    // One walk of the loaded objects names both the module's file and the main program.
+    auto all = Enumerate();
+    if (all.empty())
         return nullptr;
-    bool isMain =
-        module == nullptr || Enumerate().front().base == reinterpret_cast<uintptr_t>(module);
-    void* dl = dlopen(isMain ? nullptr : path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    HMODULE mainBase = reinterpret_cast<HMODULE>(all.front().base);
+    HMODULE want = module ? module : mainBase;
+    const Found* found = nullptr;
+    for (const auto& f : all)
+        if (reinterpret_cast<HMODULE>(f.base) == want) {
+            found = &f;
+            break;
+        }
+    if (!found || found->path.empty())
+        return nullptr;
+    void* dl = dlopen(want == mainBase ? nullptr : found->path.c_str(), RTLD_NOW | RTLD_NOLOAD);
     if (!dl)
         return nullptr;
     void* sym = dlsym(dl, name);
@@ -131,9 +140,7 @@ void* FindSymbol(HMODULE module, const char* name) {
     Dl_info info;
     if (!dladdr(sym, &info))
         return nullptr;
-    HMODULE owner = static_cast<HMODULE>(info.dli_fbase);
-    HMODULE want = module ? module : reinterpret_cast<HMODULE>(Enumerate().front().base);
-    return owner == want ? sym : nullptr;
+    return static_cast<HMODULE>(info.dli_fbase) == want ? sym : nullptr;
 }
 
 } // namespace marvane::modules
