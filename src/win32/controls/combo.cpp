@@ -1,6 +1,6 @@
 // The combo box class (drop-down list behaviour, with owner-drawn fixed items) and its pop-up
 // list.
-#include "ctl_internal.h"
+#include "internal.h"
 
 #include <algorithm>
 #include <cstring>

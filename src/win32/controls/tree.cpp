@@ -1,6 +1,6 @@
 // The tree view class: items with texts, images and data, expansion, selection, hit testing,
 // drawing with lines and expand buttons, mouse and keyboard navigation, vertical scrolling.
-#include "ctl_internal.h"
+#include "internal.h"
 
 #include "win32/time.h"
 

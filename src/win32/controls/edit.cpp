@@ -1,6 +1,6 @@
 // The edit class, single line: text entry, caret, selection by keys and mouse, notifications.
 #include "win32/kernel/utf8.h"
-#include "ctl_internal.h"
+#include "internal.h"
 
 #include <algorithm>
 

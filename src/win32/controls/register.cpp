@@ -1,5 +1,5 @@
 // Registration of the standard control classes, at library load time.
-#include "ctl_internal.h"
+#include "internal.h"
 
 namespace marvane::ctl {
 

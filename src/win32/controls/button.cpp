@@ -1,6 +1,6 @@
 // The button class: push and default push buttons, check boxes, radio buttons, group boxes and
 // owner-drawn buttons.
-#include "ctl_internal.h"
+#include "internal.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 // The static class: texts with their alignment styles, rectangles, frames, etched lines, bitmaps,
 // icons and owner-drawn statics.
-#include "ctl_internal.h"
+#include "internal.h"
 
 namespace marvane::ctl {
 namespace {
