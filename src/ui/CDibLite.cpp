@@ -7,6 +7,15 @@
 #include <cstring>
 #include <cstdint>
 
+namespace {
+
+// Number of rows of an image whose height is h (negative for top-down).
+int Rows(int h) {
+    return h >= 0 ? h : h == INT32_MIN ? INT32_MAX : -h;
+}
+
+} // namespace
+
 void AjusteHomothetique(int w, int h, RECT& r) {
     int W = r.right - r.left, H = r.bottom - r.top;
     if (w <= 0 || h <= 0) { // no proportion to keep: an empty rectangle at the centre
@@ -34,6 +43,8 @@ CDibLite::CDibLite(const CDibLite& source) : m_pHeader(nullptr), m_pBits(nullptr
     if (!source.EstValide())
         return;
     size_t hs = source.TailleHeader(), ps = source.TaillePixels();
+    if (ps == SIZE_MAX)
+        return;
     void* h = std::malloc(hs ? hs : 1);
     void* p = std::malloc(ps ? ps : 1);
     if (!h || !p) {
@@ -105,7 +116,8 @@ int CDibLite::Donne_TailleLigne() const {
     if (!EstValide())
         return 0;
     long long bits = (long long)m_pHeader->bmiHeader.biWidth * m_pHeader->bmiHeader.biBitCount;
-    return int((bits + 31) / 32 * 4);
+    long long row = (bits + 31) / 32 * 4;
+    return row > INT32_MAX ? INT32_MAX : int(row);
 }
 
 size_t CDibLite::TailleHeader() const {
@@ -116,9 +128,15 @@ size_t CDibLite::TaillePixels() const {
     const BITMAPINFOHEADER& bi = m_pHeader->bmiHeader;
     if (bi.biSizeImage)
         return bi.biSizeImage;
-    long long h = bi.biHeight < 0 ? -(long long)bi.biHeight : bi.biHeight;
-    long long row = Donne_TailleLigne();
-    return row > 0 ? size_t(h * row) : 0;
+    unsigned long long h = (unsigned long long)Rows(bi.biHeight);
+    long long row = (long long)bi.biWidth * bi.biBitCount;
+    if (row <= 0)
+        return 0;
+    unsigned long long bytes;
+    if (__builtin_mul_overflow(h, (unsigned long long)((row + 31) / 32 * 4), &bytes) ||
+        bytes > SIZE_MAX / 2)
+        return SIZE_MAX; // no block of that size exists: the copy fails
+    return size_t(bytes);
 }
 
 void CDibLite::Ajuste(RECT& r) const {
@@ -126,27 +144,23 @@ void CDibLite::Ajuste(RECT& r) const {
         r = RECT{0, 0, 0, 0};
         return;
     }
-    int h = Donne_Hauteur();
-    AjusteHomothetique(Donne_Largeur(), h < 0 ? -h : h, r);
+    AjusteHomothetique(Donne_Largeur(), Rows(Donne_Hauteur()), r);
 }
 
 bool CDibLite::Dessine(HDC hdc, const RECT& r) const {
     if (!EstValide())
         return false;
-    int h = Donne_Hauteur();
     ::SetStretchBltMode(hdc, COLORONCOLOR);
     int n = ::StretchDIBits(hdc, r.left, r.top, r.right - r.left, r.bottom - r.top, 0, 0,
-                            Donne_Largeur(), h < 0 ? -h : h, m_pBits, m_pHeader, DIB_RGB_COLORS,
-                            SRCCOPY);
+                            Donne_Largeur(), Rows(Donne_Hauteur()), m_pBits, m_pHeader,
+                            DIB_RGB_COLORS, SRCCOPY);
     return n != int(GDI_ERROR);
 }
 
 void CDibLite::EclaircitEnGris() {
     if (!EstValide() || Donne_NbBitsPixel() != 24)
         return;
-    int w = Donne_Largeur(), h = Donne_Hauteur();
-    if (h < 0)
-        h = -h;
+    int w = Donne_Largeur(), h = Rows(Donne_Hauteur());
     size_t row = size_t(Donne_TailleLigne());
     BYTE* bits = static_cast<BYTE*>(m_pBits);
     for (int y = 0; y < h; y++) {

@@ -167,6 +167,19 @@ TEST(CDibLite, DeepCopy) {
     }
 }
 
+// A header whose pixel block could not exist: the copy holds no image instead of a short block.
+TEST(CDibLite, CopyOfAnImpossibleSize) {
+    Dib d(2, 2, 24);
+    d.Info()->bmiHeader.biWidth = 0x7FFFFFFF;
+    d.Info()->bmiHeader.biHeight = -0x7FFFFFFF - 1;
+    CDibLite huge(d.Info(), d.bits.data());
+    CDibLite copy(huge);
+    EXPECT_FALSE(copy.EstValide());
+    RECT r{0, 0, 100, 100};
+    huge.Ajuste(r);
+    EXPECT_FALSE(IsRectEmpty(&r));
+}
+
 TEST(CDibLite, GreyValues) {
     struct Case {
         COLORREF in;
