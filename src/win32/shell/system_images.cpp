@@ -210,18 +210,14 @@ int SystemIconIndex(const std::vector<std::string>& names) {
     std::lock_guard<std::mutex> g(l.lock);
     if (names.empty() || !MakeLists(l))
         return -1;
-    for (const std::string& n : names) {
-        auto it = l.byName.find(n);
-        if (it != l.byName.end())
-            return it->second;
-    }
-    for (const std::string& n : names) {
-        int i = IndexLocked(l, n, false);
-        if (i >= 0) {
-            for (const std::string& other : names)
-                l.byName.emplace(other, i);
-            return i;
-        }
+    // The first name the theme has wins; the names before it share its picture.
+    for (size_t k = 0; k < names.size(); ++k) {
+        int i = IndexLocked(l, names[k], false);
+        if (i < 0)
+            continue;
+        for (size_t j = 0; j < k; ++j)
+            l.byName.emplace(names[j], i);
+        return i;
     }
     return IndexLocked(l, names.front(), true);
 }
