@@ -37,6 +37,8 @@ TEST_F(ComboFixture, ClicksOpenAndCloseTheTree) {
     EXPECT_EQ(tw.Height(), 100);
     EXPECT_EQ(GetFocus(), tree.m_hWnd);
     EXPECT_FALSE(GetWindowLongA(tree.m_hWnd, GWL_EXSTYLE) & WS_EX_TOPMOST);
+    EXPECT_EQ(GetWindow(tree.m_hWnd, GW_OWNER), dlg.m_hWnd) << "a pop-up owned by the dialog";
+    EXPECT_TRUE(GetWindowLongA(tree.m_hWnd, GWL_STYLE) & WS_POPUP);
     ClickCombo();
     EXPECT_EQ(combo.GetDroppedState(), 0);
     EXPECT_TRUE(dlg.picks.empty()) << "opening and closing picks nothing";

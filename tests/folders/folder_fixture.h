@@ -105,6 +105,8 @@ public:
                                23, m_hWnd, (HMENU)IDOK, nullptr, nullptr);
         ::SendMessageA(ok, WM_SETFONT, SendMessage(WM_GETFONT), FALSE);
         ShowWindow(SW_SHOW);
+        // A child painted before its parent is painted over by the parent (no clipping of
+        // children): draw everything once more.
         RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
         combo.SetFocus();
         Pump();
