@@ -51,7 +51,7 @@ protected:
         CDialog::OnInitDialog();
         m_folders.SubclassDlgItem(kFolders, this);
         m_folders.Init(0, 180);
-        for (const char* sub : {"2023", "2024/Family", "2024/Holidays"})
+        for (const char* sub : {"2023", "2024/Family", "2024/Holidays", ""})
             m_folders.AddPath((root + "/Pictures/" + sub).c_str());
         PostMessage(WM_APP + 1);
         return TRUE;

@@ -67,8 +67,8 @@ MARVANE_API HIMAGELIST WINAPI MarvaneGetSystemImageList(BOOL bSmall);
 
 // The PNG file of a named icon (icon naming specification) at a size in pixels in the desktop's
 // icon theme: the theme named by MARVANE_ICON_THEME, else the one the desktop settings name,
-// else Adwaita, then what it inherits and hicolor, then the pixmaps folder. Returns the length
-// written, 0 when there is none, or the size needed when cch is too small.
+// else Adwaita, then what it inherits, Adwaita and hicolor, then the pixmaps folder. Returns the
+// length written, 0 when there is none, or the size needed when cch is too small.
 MARVANE_API DWORD WINAPI MarvaneLookupIconA(LPCSTR pszName, int nSize, LPSTR pszPath, DWORD cch);
 
 // The shell's form of a host path: X:\... for the drive whose folder holds it (the deepest

@@ -223,7 +223,8 @@ std::vector<std::pair<std::string, Theme>> ThemeChain(const std::vector<std::str
         first = DesktopThemeName();
     if (first.empty())
         first = "Adwaita";
-    std::vector<std::string> pending{first};
+    // Adwaita stands behind the chosen theme, as the desktop's toolkit falls back on it.
+    std::vector<std::string> pending{first, "Adwaita"};
     while (!pending.empty() && chain.size() < 32) {
         std::string n = pending.front();
         pending.erase(pending.begin());
