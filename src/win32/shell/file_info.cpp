@@ -12,7 +12,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <fstream>
+#include <sstream>
 #include <sys/stat.h>
+#include <vector>
 
 namespace marvane::shell {
 namespace {
@@ -53,6 +56,94 @@ std::string DriveKind(UINT type) {
     }
 }
 
+// The mount table escapes space, tab, newline and backslash as three octal digits.
+std::string Unescape(const std::string& s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] >= '0' && s[i + 1] <= '3' &&
+            s[i + 2] >= '0' && s[i + 2] <= '7' && s[i + 3] >= '0' && s[i + 3] <= '7') {
+            out += (char)((s[i + 1] - '0') * 64 + (s[i + 2] - '0') * 8 + (s[i + 3] - '0'));
+            i += 3;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+// The file system type and source of the mount that holds a resolved folder.
+bool MountOf(const std::string& folder, std::string& fstype, std::string& source) {
+    const char* table = std::getenv("MARVANE_MOUNTINFO");
+    std::ifstream in(table && *table ? table : "/proc/self/mountinfo");
+    std::string line;
+    size_t best = 0;
+    bool found = false;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::vector<std::string> f;
+        std::string w;
+        while (fields >> w)
+            f.push_back(w);
+        size_t dash = 6;
+        while (dash < f.size() && f[dash] != "-")
+            ++dash;
+        if (f.size() < 7 || dash + 2 >= f.size())
+            continue;
+        std::string point = Unescape(f[4]);
+        bool holds = point == "/" || folder == point ||
+                     (folder.compare(0, point.size(), point) == 0 && folder[point.size()] == '/');
+        if (holds && (!found || point.size() >= best)) {
+            best = point.size();
+            fstype = f[dash + 1];
+            source = Unescape(f[dash + 2]);
+            found = true;
+        }
+    }
+    return found;
+}
+
+std::string TrimLabel(const char* p, size_t n) {
+    std::string s(p, strnlen(p, n));
+    while (!s.empty() && (s.back() == ' ' || s.back() == 0))
+        s.pop_back();
+    return s;
+}
+
+// The label that the file system keeps in its own header (ext2/3/4, FAT, XFS), read from the
+// mount's device or image when it can be read; empty otherwise.
+std::string FileSystemLabel(char letter) {
+    std::string root = marvane::paths::DriveRoot(letter);
+    char resolved[PATH_MAX];
+    if (root.empty() || !realpath(root.c_str(), resolved))
+        return {};
+    std::string fstype, source;
+    if (!MountOf(resolved, fstype, source) || source.empty() || source[0] != '/')
+        return {};
+    struct stat st;
+    if (::stat(source.c_str(), &st) != 0 || !(S_ISBLK(st.st_mode) || S_ISREG(st.st_mode)))
+        return {};
+    std::ifstream dev(source, std::ios::binary);
+    char head[2048] = {};
+    dev.read(head, sizeof head);
+    size_t got = (size_t)dev.gcount();
+    auto u8 = [&](size_t i) { return (unsigned char)head[i]; };
+    if ((fstype == "ext2" || fstype == "ext3" || fstype == "ext4") && got >= 1160 &&
+        u8(1080) == 0x53 && u8(1081) == 0xEF)
+        return TrimLabel(head + 1144, 16);
+    if ((fstype == "vfat" || fstype == "msdos") && got >= 512 && u8(510) == 0x55 &&
+        u8(511) == 0xAA) {
+        std::string label;
+        if (std::memcmp(head + 82, "FAT32", 5) == 0)
+            label = TrimLabel(head + 71, 11);
+        else if (std::memcmp(head + 54, "FAT", 3) == 0)
+            label = TrimLabel(head + 43, 11);
+        return label == "NO NAME" ? std::string() : label;
+    }
+    if (fstype == "xfs" && got >= 120 && std::memcmp(head, "XFSB", 4) == 0)
+        return TrimLabel(head + 108, 12);
+    return {};
+}
+
 std::string DisplayNameOfDrive(char letter, UINT type) {
     char root[4] = {letter, ':', '\\', 0};
     char label[MAX_PATH + 1] = {};
@@ -61,6 +152,8 @@ std::string DisplayNameOfDrive(char letter, UINT type) {
         label[0])
         name = label;
     else
+        name = FileSystemLabel(letter);
+    if (name.empty())
         name = DriveKind(type);
     return name + " (" + letter + ":)";
 }

@@ -122,6 +122,59 @@ TEST(FileInfo, NamesOfDrivesFoldersAndFiles) {
     }
 }
 
+TEST(FileInfo, DriveLabelsFromTheFileSystem) {
+    TempDir t;
+    auto image = [&](const char* name, size_t size,
+                     std::vector<std::pair<size_t, std::string>> at) {
+        std::string bytes(size, '\0');
+        for (auto& [offset, text] : at)
+            bytes.replace(offset, text.size(), text);
+        return t.Write(name, bytes);
+    };
+    std::string ext = image("ext.img", 2048, {{1080, "\x53\xEF"}, {1144, "backup"}});
+    std::string fat16 =
+        image("fat16.img", 512, {{43, "HOLIDAYS   "}, {54, "FAT16   "}, {510, "\x55\xAA"}});
+    std::string fat32 =
+        image("fat32.img", 512, {{71, "CAMERA     "}, {82, "FAT32   "}, {510, "\x55\xAA"}});
+    std::string noname =
+        image("noname.img", 512, {{43, "NO NAME    "}, {54, "FAT12   "}, {510, "\x55\xAA"}});
+    std::string xfs = image("xfs.img", 512, {{0, "XFSB"}, {108, "archive"}});
+    std::string torn = image("torn.img", 600, {{1, "x"}});
+    struct Case {
+        char letter;
+        const char* fstype;
+        std::string source;
+        const char* display;
+    };
+    const std::vector<Case> cases = {
+        {'F', "ext4", ext, "backup (F:)"},     {'G', "vfat", fat16, "HOLIDAYS (G:)"},
+        {'H', "vfat", fat32, "CAMERA (H:)"},   {'I', "vfat", noname, "Local Disk (I:)"},
+        {'J', "xfs", xfs, "archive (J:)"},     {'K', "ext4", torn, "Local Disk (K:)"},
+        {'L', "vfat", ext, "Local Disk (L:)"}, {'M', "ext4", t / "missing.img", "Local Disk (M:)"},
+    };
+    std::string table = t / "mountinfo";
+    std::vector<std::unique_ptr<ScopedEnv>> env;
+    {
+        std::ofstream out(table);
+        out << "20 1 0:1 / / rw - ext4 /dev/marvane-test-root rw\n";
+        int id = 30;
+        for (const Case& c : cases) {
+            std::string folder = t / std::string(1, c.letter);
+            std::filesystem::create_directories(folder);
+            int minor = id - 29;
+            out << id++ << " 20 0:" << minor << " / " << folder << " rw - " << c.fstype << " "
+                << c.source << " rw\n";
+            env.push_back(
+                std::make_unique<ScopedEnv>(std::string("MARVANE_DRIVE_") + c.letter, folder));
+        }
+    }
+    ScopedEnv mi("MARVANE_MOUNTINFO", table);
+    for (const Case& c : cases) {
+        std::string root = std::string(1, c.letter) + ":\\";
+        EXPECT_STREQ(Info(root, SHGFI_DISPLAYNAME).szDisplayName, c.display) << c.source;
+    }
+}
+
 TEST(FileInfo, MissingPathsFailUnlessAttributesAreGiven) {
     Drives d;
     for (const char* path : {"C:\\nothing.txt", "C:\\no\\such\\folder", "Q:\\", ""}) {
