@@ -229,6 +229,34 @@ bool HasSubfolder(const std::string& native) {
     return found;
 }
 
+// The icon names to try for an item, best first. native is empty when the file system is not
+// asked.
+std::vector<std::string> IconNames(char letter, UINT driveType, bool folder, bool open,
+                                   const std::string& native, const std::string& name) {
+    std::vector<std::string> names;
+    if (letter) {
+        if (driveType == DRIVE_REMOVABLE)
+            names = {"drive-removable-media"};
+        else if (driveType == DRIVE_CDROM)
+            names = {"media-optical", "drive-optical"};
+        else if (driveType == DRIVE_REMOTE)
+            names = {"folder-remote", "drive-harddisk"};
+        else
+            names = {"drive-harddisk"};
+    } else if (folder) {
+        if (!native.empty() && IsSpecial(native, CSIDL_DESKTOP))
+            names = {"user-desktop"};
+        else if (!native.empty() && IsSpecial(native, CSIDL_PERSONAL))
+            names = {"folder-documents"};
+        names.push_back(open ? "folder-open" : "folder");
+        if (open)
+            names.push_back("folder");
+    } else {
+        names = FileIconNames(name);
+    }
+    return names;
+}
+
 void Copy(char* dst, size_t size, const std::string& s) {
     size_t n = std::min(s.size(), size - 1);
     std::memcpy(dst, s.data(), n);
@@ -321,6 +349,10 @@ DWORD_PTR WINAPI SHGetFileInfoA(LPCSTR pszPath, DWORD dwFileAttributes, SHFILEIN
         if (useAttributes && driveType == DRIVE_NO_ROOT_DIR)
             driveType = DRIVE_FIXED;
     }
+    if (uFlags & SHGFI_EXETYPE) {
+        SetLastError(ERROR_SUCCESS);
+        return 0; // no Windows executables on this platform
+    }
     const bool folder = letter || (attributes & FILE_ATTRIBUTE_DIRECTORY);
     const std::string name = LastName(path);
 
@@ -361,31 +393,22 @@ DWORD_PTR WINAPI SHGetFileInfoA(LPCSTR pszPath, DWORD dwFileAttributes, SHFILEIN
         out.dwAttributes = a;
     }
     DWORD_PTR result = 1;
+    const UINT iconFlags = SHGFI_ICON | SHGFI_SYSICONINDEX | SHGFI_ICONLOCATION;
+    std::vector<std::string> names;
+    if (uFlags & iconFlags)
+        names = IconNames(letter, driveType, folder, (uFlags & SHGFI_OPENICON) != 0,
+                          useAttributes ? std::string() : native, name);
+    const bool small = (uFlags & SHGFI_SMALLICON) != 0;
+    if (uFlags & SHGFI_ICONLOCATION) {
+        // The theme's picture file; empty when the library's own picture stands in.
+        std::string file;
+        for (size_t i = 0; i < names.size() && file.empty(); ++i)
+            file = LookupIcon(names[i], small ? 16 : 32);
+        Copy(out.szDisplayName, sizeof out.szDisplayName, file);
+        out.iIcon = 0;
+    }
     if (uFlags & (SHGFI_ICON | SHGFI_SYSICONINDEX)) {
-        std::vector<std::string> names;
-        if (letter) {
-            if (driveType == DRIVE_REMOVABLE)
-                names = {"drive-removable-media"};
-            else if (driveType == DRIVE_CDROM)
-                names = {"media-optical", "drive-optical"};
-            else if (driveType == DRIVE_REMOTE)
-                names = {"folder-remote", "drive-harddisk"};
-            else
-                names = {"drive-harddisk"};
-        } else if (folder) {
-            bool open = (uFlags & SHGFI_OPENICON) != 0;
-            if (!useAttributes && IsSpecial(native, CSIDL_DESKTOP))
-                names = {"user-desktop"};
-            else if (!useAttributes && IsSpecial(native, CSIDL_PERSONAL))
-                names = {"folder-documents"};
-            names.push_back(open ? "folder-open" : "folder");
-            if (open)
-                names.push_back("folder");
-        } else {
-            names = FileIconNames(name);
-        }
         int index = SystemIconIndex(names);
-        bool small = (uFlags & SHGFI_SMALLICON) != 0;
         HIMAGELIST list = MarvaneGetSystemImageList(small);
         if (index < 0 || !list) {
             SetLastError(ERROR_NOT_ENOUGH_MEMORY);

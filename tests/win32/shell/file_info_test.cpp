@@ -238,7 +238,7 @@ TEST(FileInfo, Attributes) {
 
 TEST(FileInfo, IconsComeFromTheSystemImageList) {
     Drives d;
-    DWORD_PTR smallList = 0, largeList = 0;
+    DWORD_PTR smallList = 0, largeList = 0, r0 = 0;
     Info("C:\\Photos", SHGFI_SYSICONINDEX | SHGFI_SMALLICON, &smallList);
     Info("C:\\Photos", SHGFI_SYSICONINDEX | SHGFI_LARGEICON, &largeList);
     ASSERT_NE(smallList, 0u);
@@ -270,6 +270,14 @@ TEST(FileInfo, IconsComeFromTheSystemImageList) {
         EXPECT_GT(InkOf((HIMAGELIST)smallList, index, 16), 20) << index;
         EXPECT_GT(InkOf((HIMAGELIST)largeList, index, 32), 80) << index;
     }
+
+    // The theme's file of a picture; no Windows executables here.
+    SHFILEINFOA where = Info("C:\\Photos", SHGFI_ICONLOCATION | SHGFI_SMALLICON, &r0);
+    std::string file = where.szDisplayName;
+    EXPECT_NE(r0, 0u);
+    EXPECT_EQ(file.substr(file.find_last_of('/') + 1), "folder.png");
+    EXPECT_TRUE(std::filesystem::exists(file)) << file;
+    EXPECT_EQ(SHGetFileInfoA("C:\\plainname", 0, nullptr, 0, SHGFI_EXETYPE), 0u);
 
     // SHGFI_ICON hands out a new icon of the asked size.
     DWORD_PTR r = 0;
