@@ -322,7 +322,7 @@ std::string Lookup(const char* name, int size) {
 
 } // namespace
 
-TEST(IconTheme, LookupFollowsTheThemeSpecification) {
+TEST(IconTheme, SizesAndInheritance) {
     TempDir t;
     std::string share = t / "share", icons = share + "/icons";
     std::filesystem::create_directories(t / "home");
