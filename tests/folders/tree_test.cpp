@@ -224,6 +224,19 @@ TEST(FolderTree, ObjectReleasesItsNodes) {
     MarvanePumpMessages();
 }
 
+TEST(FolderTree, WithoutOwnerNobodyIsTold) {
+    Places places;
+    CTreeCtrlFolder tree;
+    ASSERT_TRUE(tree.CreateEx(0, WS_POPUP | WS_BORDER, CRect(0, 0, 200, 200), nullptr, 0));
+    tree.Init(nullptr);
+    EXPECT_EQ(std::string(tree.GetSelectedPath()), places.desktop);
+    tree.SelectNextItem(1); // no owner: the pick changes, Inform does nothing
+    EXPECT_EQ(std::string(tree.GetSelectedPath()), "My Computer");
+    tree.HideAndInform();
+    EXPECT_FALSE(tree.IsWindowVisible());
+    Pump();
+}
+
 TEST(FolderNode, CopiesAllMembers) {
     CFolder a("Name", "C:\\Path", 2, 3);
     CFolder b(a);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <thread>
 #include <vector>
 
 using marvane_test::ScopedEnv;
@@ -293,6 +294,29 @@ TEST(FileInfo, IconsComeFromTheSystemImageList) {
         DeleteObject(ii.hbmColor);
     DeleteObject(ii.hbmMask);
     EXPECT_TRUE(DestroyIcon(info.hIcon));
+}
+
+TEST(FileInfo, ThreadsShareTheImageLists) {
+    Drives d;
+    const std::vector<std::string> paths = {
+        "C:\\Photos", "C:\\Photos\\cat.png", "C:\\plainname", "C:\\", "E:\\", "C:\\notes.qqq"};
+    std::vector<std::vector<int>> seen(4);
+    std::vector<std::thread> threads;
+    for (size_t k = 0; k < seen.size(); ++k)
+        threads.emplace_back([&, k] {
+            for (int round = 0; round < 3; ++round)
+                for (const std::string& p : paths)
+                    seen[k].push_back(IconIndex(p));
+        });
+    for (auto& th : threads)
+        th.join();
+    for (size_t k = 1; k < seen.size(); ++k)
+        EXPECT_EQ(seen[k], seen[0]) << "every thread gets the same indices";
+    for (int i : seen[0])
+        EXPECT_GE(i, 0);
+    EXPECT_EQ(ImageList_GetImageCount(MarvaneGetSystemImageList(TRUE)),
+              ImageList_GetImageCount(MarvaneGetSystemImageList(FALSE)))
+        << "one index in both lists";
 }
 
 namespace {
