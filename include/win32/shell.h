@@ -30,3 +30,5 @@ MARVANE_API BOOL WINAPI IsWow64Process(HANDLE hProcess, PBOOL Wow64Process);
 
 #define SHGetSpecialFolderPath SHGetSpecialFolderPathA
 #define SHGetFolderPath SHGetFolderPathA
+
+#include "win32/shellinfo.h"

@@ -77,7 +77,15 @@ void SendOwnerDraw(HWND combo, HDC hdc, const Combo& c, int index, UINT state, R
     dis.hDC = hdc;
     dis.rcItem = rc;
     dis.itemData = index >= 0 && index < (int)c.items.size() ? c.items[(size_t)index].data : 0;
+    // As the owner finds the DC: the control's font and the colours of the item's state.
+    bool sel = (state & ODS_SELECTED) != 0;
+    HGDIOBJ oldFont = SelectObject(hdc, FontOr(c.font));
+    COLORREF oldText = SetTextColor(hdc, GetSysColor(sel ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+    COLORREF oldBk = SetBkColor(hdc, GetSysColor(sel ? COLOR_HIGHLIGHT : COLOR_WINDOW));
     SendMessageA(p, WM_DRAWITEM, dis.CtlID, (LPARAM)&dis);
+    SetBkColor(hdc, oldBk);
+    SetTextColor(hdc, oldText);
+    SelectObject(hdc, oldFont);
 }
 
 void DrawArrow(HDC hdc, RECT r, bool pushed, bool enabled) {
