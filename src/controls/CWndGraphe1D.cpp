@@ -136,10 +136,19 @@ void CWndGraphe1D::OnPaint() {
 void CWndGraphe1D::Dessine(CDC* dc, const CRect& rc) {
     using namespace marvane::controls;
     CBrush fond(m_crFond), axes(m_crAxes), trace(m_crTrace);
-    dc->FillRect(&rc, &fond);
-    dc->FrameRect(&rc, &axes);
     CRect plot(rc.left + m_nMargeGauche, rc.top + m_nMargeHaut, rc.right - m_nMargeDroite,
                rc.bottom - m_nMargeBas);
+    if (plot.IsRectEmpty()) {
+        dc->FillRect(&rc, &fond);
+    } else { // the plot area is filled below: the background goes around it only
+        CRect bands[] = {{rc.left, rc.top, rc.right, plot.top},
+                         {rc.left, plot.bottom, rc.right, rc.bottom},
+                         {rc.left, plot.top, plot.left, plot.bottom},
+                         {plot.right, plot.top, rc.right, plot.bottom}};
+        for (const CRect& b : bands)
+            dc->FillRect(&b, &fond);
+    }
+    dc->FrameRect(&rc, &axes);
     dc->FillRect(&plot, &trace);
     int nCourbes = (int)m_Courbes.GetSize();
     if (nCourbes == 0)
@@ -169,9 +178,16 @@ void CWndGraphe1D::Dessine(CDC* dc, const CRect& rc) {
     if (m_bAxeX) {
         dc->MoveTo(plot.left, plot.bottom);
         dc->LineTo(plot.right, plot.bottom);
-        for (int x : GraduationsX(plot, m_nPas)) {
-            dc->MoveTo(x, plot.bottom);
-            dc->LineTo(x, plot.bottom + m_nTickX);
+        // Each tick is the pixels (x, bottom) ... (x, bottom + length - 1) of a one-pixel line;
+        // neighbouring ticks are filled together.
+        std::vector<int> xs = GraduationsX(plot, m_nPas);
+        for (size_t i = 0; i < xs.size();) {
+            size_t j = i;
+            while (j + 1 < xs.size() && xs[j + 1] == xs[j] - 1)
+                j++;
+            CRect t(xs[j], plot.bottom, xs[i] + 1, plot.bottom + m_nTickX);
+            dc->FillRect(&t, &axes);
+            i = j + 1;
         }
     }
     if (m_bAxeY) {

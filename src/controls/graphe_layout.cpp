@@ -2,6 +2,7 @@
 
 #include "CCourbe1D.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace marvane::controls {
@@ -67,6 +68,8 @@ int PointsCourbe(const CCourbe1D& c, const CRect& plot, double low, double scale
     out.clear();
     int n = c.Donne_NbEchantillons();
     long long x = (long long)plot.right - 1;
+    if (x >= plot.left)
+        out.reserve((size_t)std::min<long long>(n, (x - plot.left) / step + 1));
     for (int j = n - 1; j >= 0 && x >= plot.left; j--, x -= step)
         out.push_back(POINT{(LONG)x, LigneCourbe(plot, c.Donne_ValTransforme(j), low, scale)});
     return (int)out.size();
