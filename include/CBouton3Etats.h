@@ -82,10 +82,12 @@ protected:
     bool m_bBitmaps;
     CBitmap m_bmpEtats[3]; // rest, active, inoperative
 
+    // Cleared by the destructor: a handler that calls out (a click sent to the parent) keeps a
+    // copy and learns from it whether the object is gone.
+    std::shared_ptr<bool> m_pVivant;
+
     DECLARE_MESSAGE_MAP()
 
 private:
     void LoadFaces(UINT nID);
-    // Cleared by the destructor: lets a repeat that calls out notice the object is gone.
-    std::shared_ptr<bool> m_pVivant;
 };

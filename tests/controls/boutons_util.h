@@ -138,6 +138,7 @@ inline void Sauve(HWND hwnd, const std::string& name) {
     EXPECT_TRUE(MarvaneSaveWindowAsPngA(hwnd, path.c_str()));
 }
 
+#ifdef MARVANE_CONTROLS_RES
 // Makes the tests' resource module the current one for the life of the object.
 class Ressources {
 public:
@@ -155,6 +156,55 @@ public:
 private:
     HMODULE m_mod;
     HINSTANCE m_avant;
+};
+#endif
+
+// A device-independent bitmap in memory: header (with room for a palette) and pixels.
+struct Dib {
+    std::vector<BYTE> header, bits;
+    Dib(int w, int h, int bpp, int colours = 0) {
+        header.resize(sizeof(BITMAPINFOHEADER) + 4 * size_t(colours));
+        auto* bi = reinterpret_cast<BITMAPINFOHEADER*>(header.data());
+        bi->biSize = sizeof(BITMAPINFOHEADER);
+        bi->biWidth = w;
+        bi->biHeight = h;
+        bi->biPlanes = 1;
+        bi->biBitCount = WORD(bpp);
+        bi->biClrUsed = DWORD(colours);
+        bits.resize(size_t(Row()) * size_t(h < 0 ? -h : h));
+    }
+    BITMAPINFO* Info() { return reinterpret_cast<BITMAPINFO*>(header.data()); }
+    int Row() const {
+        auto* bi = reinterpret_cast<const BITMAPINFOHEADER*>(header.data());
+        return (bi->biWidth * bi->biBitCount + 31) / 32 * 4;
+    }
+    // 24 bits: pixel (x, y) counted from the top of the picture.
+    void Set(int x, int y, COLORREF c) {
+        auto* bi = reinterpret_cast<const BITMAPINFOHEADER*>(header.data());
+        int h = bi->biHeight < 0 ? -bi->biHeight : bi->biHeight;
+        int row = bi->biHeight < 0 ? y : h - 1 - y;
+        BYTE* p = &bits[size_t(row) * Row() + size_t(x) * 3];
+        p[0] = GetBValue(c);
+        p[1] = GetGValue(c);
+        p[2] = GetRValue(c);
+    }
+    void Fill(COLORREF c) {
+        auto* bi = reinterpret_cast<const BITMAPINFOHEADER*>(header.data());
+        int h = bi->biHeight < 0 ? -bi->biHeight : bi->biHeight;
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < bi->biWidth; x++)
+                Set(x, y, c);
+    }
+    // Four quadrants: red, green above; blue, white below.
+    void Quadrants() {
+        auto* bi = reinterpret_cast<const BITMAPINFOHEADER*>(header.data());
+        int w = bi->biWidth, h = bi->biHeight < 0 ? -bi->biHeight : bi->biHeight;
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++)
+                Set(x, y,
+                    y < h / 2 ? (x < w / 2 ? RGB(255, 0, 0) : RGB(0, 255, 0))
+                              : (x < w / 2 ? RGB(0, 0, 255) : RGB(255, 255, 255)));
+    }
 };
 
 } // namespace boutons
