@@ -154,6 +154,49 @@ TEST(Graphe1D, TitleAndCurves) {
     EXPECT_EQ(p.At(289, Ligne(10 + 5 * std::sin(39 / 4.0), 0, 19.5)), kRouge);
 }
 
+TEST(Graphe1D, TwoLineTitleAndLongTexts) {
+    Banc b(10, "First line\nSecond line");
+    CCourbe1D c(kRouge);
+    c.Add(1);
+    c.Add(2);
+    b.g.Add(&c);
+    Capture p = b.Peint("graphe_titre2");
+    // Two lines of blue text, one above and one below the middle of the top margin.
+    int above = p.Count(CRect(51, 1, 289, 15), kBleu),
+        below = p.Count(CRect(51, 15, 289, 30), kBleu);
+    EXPECT_GT(above, 20);
+    EXPECT_GT(below, 20);
+
+    // A text cut to 99 bytes keeps whole characters: 60 two-byte characters show 49 of them.
+    std::string e2;
+    for (int i = 0; i < 60; i++)
+        e2 += "\xC3\xA9";
+    auto render = [&](const std::string& text) {
+        HDC screen = ::GetDC(nullptr);
+        CDC mem;
+        mem.Attach(CreateCompatibleDC(screen));
+        CBitmap bmp;
+        bmp.Attach(CreateCompatibleBitmap(screen, 900, 30));
+        ::ReleaseDC(nullptr, screen);
+        CBitmap* old = mem.SelectObject(&bmp);
+        CRect all(0, 0, 900, 30);
+        CBrush white(kBlanc);
+        mem.FillRect(&all, &white);
+        b.g.DrawTextA(&mem, text.c_str(), kNoir, &all, &b.g.Labels(), Justifie_Gauche);
+        std::vector<COLORREF> px;
+        for (int y = 0; y < 30; y++)
+            for (int x = 0; x < 900; x++)
+                px.push_back(mem.GetPixel(x, y));
+        mem.SelectObject(old);
+        return px;
+    };
+    EXPECT_EQ(render(e2), render(e2.substr(0, 98)));
+    EXPECT_NE(render(e2), render(e2.substr(0, 96)));
+    std::string ascii(150, 'x');
+    EXPECT_EQ(render(ascii), render(ascii.substr(0, 99)));
+    EXPECT_NE(render(ascii), render(ascii.substr(0, 98)));
+}
+
 TEST(Graphe1D, NewestAtRightEdge) {
     Banc b(1);
     CCourbe1D c(kRouge);
