@@ -88,7 +88,8 @@ TEST(StaticCouleur, BitmapFace) {
     Parent parent;
     HWND h = parent.Child("Static", "Hidden text", SS_LEFT, 20, 20, 80, 30, 2101);
     CStaticCouleur s(2101, &parent, kJaune, kMarine);
-    s.Invalidate();
+    // The face shows the picture alone: the parent paints what is around it.
+    parent.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
     Pump();
     Save(parent.m_hWnd, "static_bitmap");
     Capture c(h);
@@ -97,6 +98,7 @@ TEST(StaticCouleur, BitmapFace) {
     EXPECT_EQ(c.At(16 + 36, 7 + 8), RGB(220, 30, 30));
     EXPECT_EQ(c.Count(CRect(0, 0, 80, 30), kMarine), 0);
     EXPECT_EQ(c.Count(CRect(0, 0, 80, 30), kJaune), 0);
+    EXPECT_EQ(c.Count(CRect(0, 0, 80, 30), RGB(0, 0, 0)), 0); // nor the standard text
 }
 
 TEST(StaticCouleur, ShortenedText) {
