@@ -295,6 +295,17 @@ TEST(Graphe1D, BitmapKeepsFirstSize) {
     EXPECT_EQ(b.g.TailleBitmap(), CSize(300, 200));
 }
 
+TEST(Graphe1D, ClassExistsAtLoad) {
+    // Another process, which loads the library and makes no graph object.
+    FILE* f = popen(MARVANE_GRAPHE_PROBE, "r");
+    ASSERT_NE(f, nullptr);
+    char out[64] = {};
+    size_t n = fread(out, 1, sizeof out - 1, f);
+    int status = pclose(f);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(std::string(out, n), "CWndGraphe1D\n");
+}
+
 TEST(Graphe1D, ClassIsGlobalAndInDialogs) {
     WNDCLASSA wc{};
     ASSERT_TRUE(GetClassInfoA(nullptr, "CWndGraphe1D", &wc));
