@@ -68,6 +68,24 @@ TEST(StaticCouleur, ColoursAndBorder) {
     EXPECT_EQ(lb.lbColor, kCiel);
 }
 
+TEST(StaticCouleur, DefaultsAndLateAttach) {
+    CStaticCouleur s;
+    EXPECT_EQ(s.DonneCouleurFond(), 0xFFFFFFu);
+    EXPECT_EQ(s.DonneCouleurTexte(), 0u);
+    EXPECT_EQ(s.DonneCouleurBorder(), 0u);
+    EXPECT_FALSE(s.DonnebBordure());
+    EXPECT_EQ(s.GetSafeHwnd(), nullptr);
+    s.AffecteCouleurFond(kCiel); // no window yet: stored only
+    s.SetWindowTextA("x");
+    EXPECT_EQ(s.DonneCouleurFond(), kCiel);
+    Parent parent;
+    HWND h = parent.Child("Static", "Late", SS_LEFT, 10, 10, 60, 20, 2106);
+    ASSERT_TRUE(s.SubclassDlgItem(2106, &parent));
+    s.Invalidate();
+    Pump();
+    EXPECT_EQ(Capture(h).At(1, 1), kCiel);
+}
+
 TEST(StaticCouleur, SameTextNoRedraw) {
     Parent parent;
     parent.Child("Static", "Same", SS_LEFT, 20, 20, 120, 24, 2102);
