@@ -219,6 +219,22 @@ TEST_F(OutilTest, MovesByProgram) {
     EXPECT_EQ(parent.Count(WM_BOUTONOUTIL_DEPLACE), 0); // only drags notify
 }
 
+TEST_F(OutilTest, FocusedRectangleInFirstColour) {
+    Make(Forme_Rectangle, false, "", CRect(100, 100, 140, 130));
+    auto outline = [&](COLORREF c) {
+        Capture cap(parent.m_hWnd);
+        return cap.Count(CRect(100, 100, 140, 101), c);
+    };
+    EXPECT_GT(outline(kJaune), 5);
+    EXPECT_EQ(outline(kRouge), 0);
+    outil->SetFocus();
+    outil->Invalidate();
+    Pump();
+    Save(parent.m_hWnd, "outil_focus");
+    EXPECT_GT(outline(kRouge), 5);
+    EXPECT_EQ(outline(kJaune), 0);
+}
+
 TEST_F(OutilTest, NullBoundsMeanTheParent) {
     // Null bounds: the parent's client area (400 x 300).
     h = parent.Child("Button", "", BS_PUSHBUTTON, 10, 10, 20, 20, kId);
