@@ -89,8 +89,10 @@ std::vector<Graduation> GraduationsY(const CRect& plot, const Plage& plage, doub
     std::vector<Graduation> g;
     double v = plage.low;
     int y = plot.bottom;
+    bool finite = scale > 0.0 && std::isfinite(scale);
     while (y >= plot.top) {
-        g.push_back({v, y});
+        if (g.empty() || y != g.back().y) // graduations closer than a pixel: one per row
+            g.push_back({v, y});
         if (step == 0.0) {
             if (v == plage.high)
                 break;
@@ -99,6 +101,15 @@ std::vector<Graduation> GraduationsY(const CRect& plot, const Plage& plage, doub
             double next = v + step;
             if (!(next > v)) // the step no longer changes the value
                 break;
+            if (finite && ToCoord((double)plot.bottom - (next - plage.low) * scale) == g.back().y) {
+                // Skip, by whole steps, to the first value whose row is above this one.
+                double m = std::floor(((plot.bottom - g.back().y) / scale + plage.low - v) / step);
+                if (!std::isfinite(m))
+                    break;
+                double jumped = v + (m + 1.0) * step;
+                if (jumped > next)
+                    next = jumped;
+            }
             v = next;
         }
         if (scale == 0.0 && v > plage.high)

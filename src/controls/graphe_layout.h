@@ -41,8 +41,10 @@ struct Graduation {
     int y;
 };
 // Graduations of the vertical axis from low at plot.bottom upwards while their row is not above
-// plot.top; with a zero step only low and high. The list ends as well when the rows run below
-// the plot (reversed range), when the value stops growing, or, on a zero scale, past high.
+// plot.top; with a zero step only low and high. Graduations closer than a pixel keep one per
+// row (the values in between are skipped by whole steps). The list ends as well when the rows
+// run below the plot (reversed range), when the value stops growing, or, on a zero scale, past
+// high.
 std::vector<Graduation> GraduationsY(const CRect& plot, const Plage& plage, double scale,
                                      double step);
 

@@ -76,6 +76,14 @@ bool LabelA(Graphe& g, const Capture& c, const char* text, int y) {
     return same && ink > 0;
 }
 
+// Every row from bottom up to top.
+std::vector<int> Lignes(int bottom, int top) {
+    std::vector<int> v;
+    for (int y = bottom; y >= top; y--)
+        v.push_back(y);
+    return v;
+}
+
 int Ligne(double v, double low, double high) {
     return (int)(190 - (v - low) * (160.0 / (high - low)));
 }
@@ -234,6 +242,8 @@ TEST(Graphe1D, ForcedAndDegenerateRanges) {
         {"inverse", true, 10, 0, 2, {5}, {190}, {}},
         {"inverse_zero", true, 10, 0, 0, {5}, {190, 30}, {}},
         {"absorbe", true, 1e20, 1e20 + 1e6, 1, {1e20}, {190}, {}},
+        {"dense", true, 0, 1e6, 1e-6, {5e5, 5e5}, Lignes(190, 30), {{289, 110}}},
+        {"pixel", true, 0, 160, 1, {80, 80}, Lignes(190, 30), {{289, 110}}},
     };
     for (const Case& k : cases) {
         Banc b;
