@@ -1,6 +1,9 @@
 // Three-state button: click styles, states, auto-repeat on the test clock, faces by pixel.
 #include "boutons_util.h"
 
+#include "framework/CDialog.h"
+#include "win32/dlgtemplate.h"
+
 #include <cstring>
 #include <memory>
 
@@ -540,6 +543,62 @@ TEST_F(Bouton3EtatsTest, LargeBitmapIsClipped) {
     for (int y = 0; y < 20; y += 3)
         for (int x = 0; x < 30; x += 3)
             ASSERT_EQ(img.At(x, y), RGB(5 * x, 5 * y, 128)) << x << "," << y;
+}
+
+} // namespace
+
+namespace {
+
+// The usual use: a dialog made from a template, its buttons attached in OnInitDialog.
+class CDialogueBoutons : public CDialog {
+public:
+    std::unique_ptr<CBouton3Etats> bouton;
+    int clics = 0;
+    e_Etat_BP vu = Etat_Repos;
+
+protected:
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        bouton = std::make_unique<CBouton3Etats>(kId, this, Style_Bascule, Justifie_Centre);
+        return TRUE;
+    }
+    BOOL OnCommand(WPARAM wp, LPARAM lp) override {
+        if (LOWORD(wp) == kId && HIWORD(wp) == BN_CLICKED) {
+            clics++;
+            vu = bouton->DonneEtat();
+            return TRUE;
+        }
+        return CDialog::OnCommand(wp, lp);
+    }
+};
+
+TEST(Bouton3EtatsDialog, AttachesToTheTemplateControl) {
+    MarvaneTestClockEnable(TRUE);
+    MarvaneDialogTemplate tpl(WS_POPUP | WS_VISIBLE, 30, 30, 200, 100, "buttons");
+    tpl.Add(MARVANE_DLG_BUTTON, "Toggle", kId, BS_PUSHBUTTON | WS_TABSTOP, 20, 20, 90, 30);
+    CDialogueBoutons dlg;
+    ASSERT_TRUE(dlg.CreateIndirect(tpl.Get()));
+    Pump();
+    ASSERT_TRUE(dlg.bouton);
+    HWND h = dlg.GetDlgItem(kId)->m_hWnd;
+    EXPECT_EQ(dlg.bouton->m_hWnd, h);
+    EXPECT_EQ(GetWindowLongA(h, GWL_STYLE) & BS_TYPEMASK, BS_OWNERDRAW);
+    RECT r;
+    GetClientRect(h, &r);
+    // The first painting is already the owner-drawn face: a one-pixel light edge, then the
+    // black frame of the focus that the dialog gave its first control, then the face.
+    EXPECT_EQ(GetFocus(), h);
+    Image img = Capture(h);
+    EXPECT_EQ(img.At(r.right / 2, 0), GetSysColor(COLOR_BTNHIGHLIGHT));
+    EXPECT_EQ(img.At(r.right / 2, 1), RGB(0, 0, 0));
+    EXPECT_EQ(img.At(r.right / 2, 2), GetSysColor(COLOR_BTNFACE));
+    EXPECT_EQ(img.At(r.right - 1, r.bottom / 2), GetSysColor(COLOR_3DDKSHADOW));
+    Clic(h, r.right / 2, r.bottom / 2);
+    EXPECT_EQ(dlg.clics, 1);
+    EXPECT_EQ(dlg.vu, Etat_Actif);
+    dlg.DestroyWindow();
+    Pump();
+    MarvaneTestClockEnable(FALSE);
 }
 
 } // namespace
