@@ -322,6 +322,8 @@ TEST(Graphe1D, ClassIsGlobalAndInDialogs) {
     EXPECT_TRUE(wc.style & CS_GLOBALCLASS);
     EXPECT_EQ(wc.lpfnWndProc, (WNDPROC)DefWindowProcA);
     EXPECT_EQ(wc.hbrBackground, (HBRUSH)GetStockObject(LTGRAY_BRUSH));
+    EXPECT_EQ(wc.hCursor, LoadCursorA(nullptr, IDC_ARROW));
+    EXPECT_NE(wc.hCursor, nullptr);
     // Already registered: harmless, and reported as 0.
     EXPECT_EQ(CWndGraphe1D::RegisterWndClass(GetModuleHandleA(nullptr)), 0);
 
