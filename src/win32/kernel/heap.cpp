@@ -184,8 +184,8 @@ HGLOBAL MemReAlloc(HGLOBAL h, SIZE_T bytes, UINT flags) {
         return h;
     }
     // A fixed block, or a locked moveable one, may move only when the caller allows it.
-    bool mayMove = b->moveable ? (b->lockCount == 0 || (flags & GMEM_MOVEABLE))
-                               : (flags & GMEM_MOVEABLE) != 0;
+    bool mayMove =
+        b->moveable ? (b->lockCount == 0 || (flags & GMEM_MOVEABLE)) : (flags & GMEM_MOVEABLE) != 0;
     if (b->moveable && bytes == 0) {
         if (b->lockCount) {
             SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -271,7 +271,9 @@ Heap* FindHeap(HANDLE h) {
     return t.heaps.count(p) ? p : nullptr;
 }
 
-BlockHeader* HeaderOf(void* p) { return static_cast<BlockHeader*>(p) - 1; }
+BlockHeader* HeaderOf(void* p) {
+    return static_cast<BlockHeader*>(p) - 1;
+}
 
 // ------------------------------------------------------------------------ virtual memory
 
@@ -298,21 +300,34 @@ SIZE_T PageSize() {
 
 bool ProtOf(DWORD protect, int* prot) {
     switch (protect & 0xFF) {
-    case PAGE_NOACCESS: *prot = PROT_NONE; return true;
-    case PAGE_READONLY: *prot = PROT_READ; return true;
+    case PAGE_NOACCESS:
+        *prot = PROT_NONE;
+        return true;
+    case PAGE_READONLY:
+        *prot = PROT_READ;
+        return true;
     case PAGE_READWRITE:
-    case PAGE_WRITECOPY: *prot = PROT_READ | PROT_WRITE; return true;
-    case PAGE_EXECUTE: *prot = PROT_EXEC; return true;
-    case PAGE_EXECUTE_READ: *prot = PROT_READ | PROT_EXEC; return true;
+    case PAGE_WRITECOPY:
+        *prot = PROT_READ | PROT_WRITE;
+        return true;
+    case PAGE_EXECUTE:
+        *prot = PROT_EXEC;
+        return true;
+    case PAGE_EXECUTE_READ:
+        *prot = PROT_READ | PROT_EXEC;
+        return true;
     case PAGE_EXECUTE_READWRITE:
-    case PAGE_EXECUTE_WRITECOPY: *prot = PROT_READ | PROT_WRITE | PROT_EXEC; return true;
-    default: return false;
+    case PAGE_EXECUTE_WRITECOPY:
+        *prot = PROT_READ | PROT_WRITE | PROT_EXEC;
+        return true;
+    default:
+        return false;
     }
 }
 
 // The reservation that holds [addr, addr + size), or null.
 std::map<uintptr_t, Reservation>::iterator FindRegion(VirtualTable& t, uintptr_t addr,
-                                                       SIZE_T size) {
+                                                      SIZE_T size) {
     auto it = t.regions.upper_bound(addr);
     if (it == t.regions.begin())
         return t.regions.end();
@@ -358,25 +373,53 @@ MARVANE_API HGLOBAL WINAPI GlobalAlloc(UINT uFlags, SIZE_T dwBytes) {
 MARVANE_API HGLOBAL WINAPI GlobalReAlloc(HGLOBAL hMem, SIZE_T dwBytes, UINT uFlags) {
     return MemReAlloc(hMem, dwBytes, uFlags);
 }
-MARVANE_API LPVOID WINAPI GlobalLock(HGLOBAL hMem) { return MemLock(hMem); }
-MARVANE_API BOOL WINAPI GlobalUnlock(HGLOBAL hMem) { return MemUnlock(hMem); }
-MARVANE_API HGLOBAL WINAPI GlobalFree(HGLOBAL hMem) { return MemFree(hMem); }
-MARVANE_API SIZE_T WINAPI GlobalSize(HGLOBAL hMem) { return MemSize(hMem); }
-MARVANE_API UINT WINAPI GlobalFlags(HGLOBAL hMem) { return MemFlags(hMem); }
-MARVANE_API HGLOBAL WINAPI GlobalHandle(LPCVOID pMem) { return MemHandle(pMem); }
+MARVANE_API LPVOID WINAPI GlobalLock(HGLOBAL hMem) {
+    return MemLock(hMem);
+}
+MARVANE_API BOOL WINAPI GlobalUnlock(HGLOBAL hMem) {
+    return MemUnlock(hMem);
+}
+MARVANE_API HGLOBAL WINAPI GlobalFree(HGLOBAL hMem) {
+    return MemFree(hMem);
+}
+MARVANE_API SIZE_T WINAPI GlobalSize(HGLOBAL hMem) {
+    return MemSize(hMem);
+}
+MARVANE_API UINT WINAPI GlobalFlags(HGLOBAL hMem) {
+    return MemFlags(hMem);
+}
+MARVANE_API HGLOBAL WINAPI GlobalHandle(LPCVOID pMem) {
+    return MemHandle(pMem);
+}
 
-MARVANE_API HLOCAL WINAPI LocalAlloc(UINT uFlags, SIZE_T uBytes) { return MemAlloc(uFlags, uBytes); }
+MARVANE_API HLOCAL WINAPI LocalAlloc(UINT uFlags, SIZE_T uBytes) {
+    return MemAlloc(uFlags, uBytes);
+}
 MARVANE_API HLOCAL WINAPI LocalReAlloc(HLOCAL hMem, SIZE_T uBytes, UINT uFlags) {
     return MemReAlloc(hMem, uBytes, uFlags);
 }
-MARVANE_API LPVOID WINAPI LocalLock(HLOCAL hMem) { return MemLock(hMem); }
-MARVANE_API BOOL WINAPI LocalUnlock(HLOCAL hMem) { return MemUnlock(hMem); }
-MARVANE_API HLOCAL WINAPI LocalFree(HLOCAL hMem) { return MemFree(hMem); }
-MARVANE_API SIZE_T WINAPI LocalSize(HLOCAL hMem) { return MemSize(hMem); }
-MARVANE_API UINT WINAPI LocalFlags(HLOCAL hMem) { return MemFlags(hMem); }
-MARVANE_API HLOCAL WINAPI LocalHandle(LPCVOID pMem) { return MemHandle(pMem); }
+MARVANE_API LPVOID WINAPI LocalLock(HLOCAL hMem) {
+    return MemLock(hMem);
+}
+MARVANE_API BOOL WINAPI LocalUnlock(HLOCAL hMem) {
+    return MemUnlock(hMem);
+}
+MARVANE_API HLOCAL WINAPI LocalFree(HLOCAL hMem) {
+    return MemFree(hMem);
+}
+MARVANE_API SIZE_T WINAPI LocalSize(HLOCAL hMem) {
+    return MemSize(hMem);
+}
+MARVANE_API UINT WINAPI LocalFlags(HLOCAL hMem) {
+    return MemFlags(hMem);
+}
+MARVANE_API HLOCAL WINAPI LocalHandle(LPCVOID pMem) {
+    return MemHandle(pMem);
+}
 
-MARVANE_API HANDLE WINAPI GetProcessHeap(void) { return Heaps().process; }
+MARVANE_API HANDLE WINAPI GetProcessHeap(void) {
+    return Heaps().process;
+}
 
 MARVANE_API HANDLE WINAPI HeapCreate(DWORD, SIZE_T, SIZE_T) {
     auto* h = new Heap;
@@ -570,8 +613,8 @@ MARVANE_API BOOL WINAPI VirtualFree(LPVOID lpAddress, SIZE_T dwSize, DWORD dwFre
         SetLastError(ERROR_INVALID_ADDRESS);
         return FALSE;
     }
-    uintptr_t last = dwSize ? (addr + dwSize + page - 1) & ~(page - 1)
-                            : it->first + it->second.size;
+    uintptr_t last =
+        dwSize ? (addr + dwSize + page - 1) & ~(page - 1) : it->first + it->second.size;
     if (!dwSize && first != it->first) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
