@@ -53,3 +53,7 @@ MARVANE_API int WINAPI wvsprintfA(LPSTR lpOut, LPCSTR lpFmt, va_list arglist);
 // denominator is 0 or the result does not fit in an int.
 MARVANE_API int WINAPI MulDiv(int nNumber, int nNumerator, int nDenominator);
 }
+
+#define FormatMessage FormatMessageA
+#define wsprintf wsprintfA
+#define wvsprintf wvsprintfA
