@@ -121,6 +121,8 @@ const SystemMessage kSystemMessages[] = {
     {1444, "Invalid thread identifier."},
     {1460, "This operation returned because the timeout period expired."},
     {1617, "The device has been removed."},
+    {1629, "The data type of the value is not the one requested."},
+    {1630, "Data of this type is not supported."},
     {1801, "The printer name is invalid."},
     {1812, "The specified image file did not contain a resource section."},
     {1813, "The specified resource type cannot be found in the image file."},
