@@ -39,6 +39,9 @@
 #if __has_include("win32/locale.h")
 #include "win32/locale.h"
 #endif
+#if __has_include("win32/nls.h")
+#include "win32/nls.h"
+#endif
 #if __has_include("win32/drives.h")
 #include "win32/drives.h"
 #endif
