@@ -66,6 +66,9 @@
 #if __has_include("win32/shell.h")
 #include "win32/shell.h"
 #endif
+#if __has_include("win32/shellexec.h")
+#include "win32/shellexec.h"
+#endif
 #if __has_include("win32/com.h")
 #include "win32/com.h"
 #endif
