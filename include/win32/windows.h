@@ -60,6 +60,9 @@
 #if __has_include("win32/controls.h")
 #include "win32/controls.h"
 #endif
+#if __has_include("win32/winhelpers.h")
+#include "win32/winhelpers.h"
+#endif
 #if __has_include("win32/commconfig.h")
 #include "win32/commconfig.h"
 #endif
