@@ -72,6 +72,9 @@
 #if __has_include("win32/shellexec.h")
 #include "win32/shellexec.h"
 #endif
+#if __has_include("win32/dropfiles.h")
+#include "win32/dropfiles.h"
+#endif
 #if __has_include("win32/com.h")
 #include "win32/com.h"
 #endif
