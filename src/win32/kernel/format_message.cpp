@@ -96,6 +96,8 @@ const SystemMessage kSystemMessages[] = {
     {997, "Overlapped I/O operation is in progress."},
     {998, "Invalid access to memory location."},
     {1004, "Invalid flags."},
+    {1006, "The volume for a file has been externally altered so that the opened file is no "
+           "longer valid."},
     {1009, "The configuration registry database is corrupt."},
     {1010, "The configuration registry key is invalid."},
     {1011, "The configuration registry key could not be opened."},
@@ -103,6 +105,7 @@ const SystemMessage kSystemMessages[] = {
     {1013, "The configuration registry key could not be written."},
     {1018, "Illegal operation attempted on a registry key that has been marked for deletion."},
     {1113, "No mapping for the Unicode character exists in the target multi-byte code page."},
+    {1132, "The base address or the file offset specified does not have the proper alignment."},
     {1155, "No application is associated with the specified file for this operation."},
     {1168, "Element not found."},
     {1223, "The operation was canceled by the user."},
