@@ -27,11 +27,23 @@
 #if __has_include("win32/memory.h")
 #include "win32/memory.h"
 #endif
+#if __has_include("win32/kernel_more.h")
+#include "win32/kernel_more.h"
+#endif
+#if __has_include("win32/format.h")
+#include "win32/format.h"
+#endif
+#if __has_include("win32/registry.h")
+#include "win32/registry.h"
+#endif
 #if __has_include("win32/profile.h")
 #include "win32/profile.h"
 #endif
 #if __has_include("win32/locale.h")
 #include "win32/locale.h"
+#endif
+#if __has_include("win32/nls.h")
+#include "win32/nls.h"
 #endif
 #if __has_include("win32/drives.h")
 #include "win32/drives.h"
@@ -51,11 +63,20 @@
 #if __has_include("win32/controls.h")
 #include "win32/controls.h"
 #endif
+#if __has_include("win32/winhelpers.h")
+#include "win32/winhelpers.h"
+#endif
 #if __has_include("win32/commconfig.h")
 #include "win32/commconfig.h"
 #endif
 #if __has_include("win32/shell.h")
 #include "win32/shell.h"
+#endif
+#if __has_include("win32/shellexec.h")
+#include "win32/shellexec.h"
+#endif
+#if __has_include("win32/dropfiles.h")
+#include "win32/dropfiles.h"
 #endif
 #if __has_include("win32/com.h")
 #include "win32/com.h"

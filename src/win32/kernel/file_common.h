@@ -31,4 +31,9 @@ DWORD CopyOut(const std::string& text, char* buffer, DWORD size);
 
 std::string LastComponent(const std::string& native);
 
+// The descriptor behind a file handle of CreateFileA, or -1.
+int DescriptorOf(HANDLE h);
+// A file handle over a descriptor it then owns (closed with the last handle).
+HANDLE HandleForDescriptor(int fd, DWORD access);
+
 } // namespace marvane::files

@@ -75,6 +75,7 @@ public:
     FileKey key{};
     OpenEntry entry{};
     bool registered = false;
+    bool stream = false; // a pipe or terminal: reads return what has arrived
     std::string native;
     std::mutex ioMutex;
 
@@ -201,9 +202,18 @@ BOOL TransferFile(HANDLE hFile, Buffer buffer, DWORD size, LPDWORD lpDone, LPOVE
                 *lpDone = done;
             return FailErrno(f->native);
         }
-        if (!Write && n == 0)
+        if (!Write && n == 0) {
+            if (f->stream && done == 0) { // every writer of the pipe is gone
+                if (lpDone)
+                    *lpDone = 0;
+                SetLastError(ERROR_BROKEN_PIPE);
+                return FALSE;
+            }
             break;
+        }
         done += static_cast<DWORD>(n);
+        if (!Write && f->stream)
+            break;
     }
     if (lpDone)
         *lpDone = done;
@@ -234,6 +244,24 @@ bool DeleteRefused(const std::string& native) {
     bool held = MarkerHeld(fd, kDeniesDelete);
     ::close(fd);
     return held;
+}
+
+// A file handle over a descriptor it then owns, opened for the given access.
+HANDLE HandleForDescriptor(int fd, DWORD access) {
+    auto f = std::make_shared<FileObject>();
+    f->fd = fd;
+    struct stat st;
+    f->stream = fstat(fd, &st) == 0 &&
+                (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode) || S_ISSOCK(st.st_mode));
+    f->entry.access = access;
+    f->entry.share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    return kernel::NewHandle(f);
+}
+
+// The descriptor behind a file handle, or -1.
+int DescriptorOf(HANDLE h) {
+    auto f = kernel::LookupHandleAs<FileObject>(h);
+    return f ? f->fd : -1;
 }
 
 } // namespace marvane::files

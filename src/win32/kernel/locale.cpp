@@ -1,6 +1,7 @@
 // The user's language from the locale environment, and OLE Automation dates: calendar
 // conversions and text in the C library's time locale.
 #include "win32/locale.h"
+#include "win32/kernel/locale_names.h"
 
 #include <cctype>
 #include <cmath>
@@ -410,3 +411,29 @@ BOOL WINAPI MarvaneTextToDateA(LPCSTR lpText, DWORD dwFlags, DATE* pDate) {
 }
 
 } // extern "C"
+
+namespace marvane::locale {
+
+// The language and country codes of a language identifier ("fr", "FR"); a primary language
+// alone gives its default country. False for an unknown identifier.
+bool CodesOfLangId(LANGID id, std::string& language, std::string& country) {
+    for (const auto& e : kLanguages)
+        if (e.id == id) {
+            language = e.language;
+            country = e.country ? e.country : "";
+            return true;
+        }
+    if (SUBLANGID(id) == 0 || SUBLANGID(id) == 1)
+        for (const auto& e : kLanguages)
+            if (PRIMARYLANGID(e.id) == PRIMARYLANGID(id)) {
+                language = e.language;
+                country = e.country ? e.country : "";
+                return true;
+            }
+    return false;
+}
+
+// The language identifier of a locale name such as "fr_FR.UTF-8".
+LANGID LangIdOfLocaleName(const char* name) { return LangIdOf(name); }
+
+} // namespace marvane::locale

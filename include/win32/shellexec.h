@@ -1,0 +1,64 @@
+#pragma once
+// Opening documents, folders and addresses, and running programs through the shell.
+//
+// "open" (or no verb) of an address (scheme:...), a document or a folder hands it to the
+// desktop's default application through xdg-open, found on PATH; "explore" opens a folder the
+// same way. A file the user may run is started directly with the parameters split by Windows'
+// command-line rules. No shell ever interprets the names or the parameters. Other verbs
+// ("edit", "print", ...) have no handler here and give SE_ERR_NOASSOC.
+#include "win32/process.h"
+#include "win32/registry.h"
+#include "win32/types.h"
+
+#define SE_ERR_FNF 2
+#define SE_ERR_PNF 3
+#define SE_ERR_ACCESSDENIED 5
+#define SE_ERR_OOM 8
+#define SE_ERR_SHARE 26
+#define SE_ERR_ASSOCINCOMPLETE 27
+#define SE_ERR_DDETIMEOUT 28
+#define SE_ERR_DDEFAIL 29
+#define SE_ERR_DDEBUSY 30
+#define SE_ERR_NOASSOC 31
+#define SE_ERR_DLLNOTFOUND 32
+
+#define SEE_MASK_DEFAULT 0x00000000
+#define SEE_MASK_CLASSNAME 0x00000001
+#define SEE_MASK_NOCLOSEPROCESS 0x00000040
+#define SEE_MASK_FLAG_DDEWAIT 0x00000100
+#define SEE_MASK_NOASYNC 0x00000100
+#define SEE_MASK_DOENVSUBST 0x00000200
+#define SEE_MASK_FLAG_NO_UI 0x00000400
+#define SEE_MASK_UNICODE 0x00004000
+#define SEE_MASK_NO_CONSOLE 0x00008000
+#define SEE_MASK_WAITFORINPUTIDLE 0x02000000
+
+typedef struct _SHELLEXECUTEINFOA {
+    DWORD cbSize;
+    ULONG fMask;
+    HWND hwnd;
+    LPCSTR lpVerb;
+    LPCSTR lpFile;
+    LPCSTR lpParameters;
+    LPCSTR lpDirectory;
+    int nShow;
+    HINSTANCE hInstApp; // > 32 on success, else an SE_ERR_ code
+    void* lpIDList;
+    LPCSTR lpClass;
+    HKEY hkeyClass;
+    DWORD dwHotKey;
+    HANDLE hIcon;
+    HANDLE hProcess; // with SEE_MASK_NOCLOSEPROCESS: the started process, null if none
+} SHELLEXECUTEINFOA, *LPSHELLEXECUTEINFOA;
+
+extern "C" {
+// Returns a value greater than 32 on success, else an SE_ERR_ code (0 for a null file).
+MARVANE_API HINSTANCE WINAPI ShellExecuteA(HWND hwnd, LPCSTR lpOperation, LPCSTR lpFile,
+                                           LPCSTR lpParameters, LPCSTR lpDirectory, INT nShowCmd);
+MARVANE_API BOOL WINAPI ShellExecuteExA(SHELLEXECUTEINFOA* pExecInfo);
+}
+
+#define ShellExecute ShellExecuteA
+#define ShellExecuteEx ShellExecuteExA
+#define SHELLEXECUTEINFO SHELLEXECUTEINFOA
+#define LPSHELLEXECUTEINFO LPSHELLEXECUTEINFOA
