@@ -108,6 +108,11 @@ const SystemMessage kSystemMessages[] = {
     {1132, "The base address or the file offset specified does not have the proper alignment."},
     {1155, "No application is associated with the specified file for this operation."},
     {1168, "Element not found."},
+    {1175, "Unable to remove the file to be replaced."},
+    {1176, "Unable to move the replacement file to the file to be replaced. The file to be "
+           "replaced has retained its original name."},
+    {1177, "Unable to move the replacement file to the file to be replaced. The file to be "
+           "replaced has been renamed using the backup name."},
     {1223, "The operation was canceled by the user."},
     {1337, "The security ID structure is invalid."},
     {1400, "Invalid window handle."},
