@@ -81,6 +81,9 @@
 #if __has_include("win32/com.h")
 #include "win32/com.h"
 #endif
+#if __has_include("win32/ole.h")
+#include "win32/ole.h"
+#endif
 #if __has_include("win32/shelllink.h")
 #include "win32/shelllink.h"
 #endif
