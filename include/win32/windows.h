@@ -33,6 +33,9 @@
 #if __has_include("win32/format.h")
 #include "win32/format.h"
 #endif
+#if __has_include("win32/security.h")
+#include "win32/security.h"
+#endif
 #if __has_include("win32/registry.h")
 #include "win32/registry.h"
 #endif

@@ -98,6 +98,7 @@ const SystemMessage kSystemMessages[] = {
     {1004, "Invalid flags."},
     {1006, "The volume for a file has been externally altered so that the opened file is no "
            "longer valid."},
+    {1008, "An attempt was made to reference a token that does not exist."},
     {1009, "The configuration registry database is corrupt."},
     {1010, "The configuration registry key is invalid."},
     {1011, "The configuration registry key could not be opened."},
@@ -115,6 +116,7 @@ const SystemMessage kSystemMessages[] = {
            "replaced has been renamed using the backup name."},
     {1223, "The operation was canceled by the user."},
     {1337, "The security ID structure is invalid."},
+    {1338, "The security descriptor structure is invalid."},
     {1400, "Invalid window handle."},
     {1401, "Invalid menu handle."},
     {1406, "Cannot create a top-level child window."},
