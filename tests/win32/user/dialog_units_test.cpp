@@ -294,8 +294,8 @@ INT_PTR CALLBACK EndAtOnce(HWND h, UINT m, WPARAM, LPARAM) {
 
 } // namespace
 
-// The fuzzer's corpus: every input is created modeless and modal, or refused by both, without
-// fault.
+// The fuzzer's corpus: every input is created, modeless and (of the dialog class) modal, or
+// refused by both, without fault.
 TEST(DialogTemplates, FuzzCorpusReplays) {
     std::filesystem::path corpus =
         std::filesystem::path(MARVANE_SOURCE_DIR) / "tests/win32/user/dialog_fuzz/corpus";
@@ -309,18 +309,20 @@ TEST(DialogTemplates, FuzzCorpusReplays) {
         auto* tpl = reinterpret_cast<const DLGTEMPLATE*>(data.data());
         HWND dlg =
             MarvaneCreateDialogIndirectSizedA(nullptr, tpl, data.size(), nullptr, PlainProc, 0);
+        // A window of another class than the dialog's never sees WM_INITDIALOG, so its modal
+        // loop would wait for input: only dialogs of the dialog class, and refused templates,
+        // run modal.
+        char cls[64] = "";
         if (dlg) {
+            GetClassNameA(dlg, cls, sizeof cls);
             MarvanePumpMessages();
             DestroyWindow(dlg);
         }
-        // A dialog of another class never sees WM_INITDIALOG: the quit message ends its loop.
-        PostQuitMessage(0);
-        INT_PTR r =
-            MarvaneDialogBoxIndirectSizedA(nullptr, tpl, data.size(), nullptr, EndAtOnce, 0);
-        MSG m;
-        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
-            ;
-        EXPECT_EQ(r == -1, dlg == nullptr) << entry.path();
+        if (!dlg || std::strcmp(cls, "#32770") == 0) {
+            INT_PTR r =
+                MarvaneDialogBoxIndirectSizedA(nullptr, tpl, data.size(), nullptr, EndAtOnce, 0);
+            EXPECT_EQ(r, dlg ? 5 : -1) << entry.path();
+        }
         files++;
     }
     EXPECT_GT(files, 0);
