@@ -287,6 +287,21 @@ SIZE MeasureBaseUnits(HFONT font) {
     return units;
 }
 
+} // namespace
+
+SIZE marvane::user::DialogFontBaseUnits(HFONT font, const char* face, int pointSize) {
+    SIZE u = MeasureBaseUnits(font);
+    if (IsDialogFace(face)) {
+        HDC screen = GetDC(nullptr);
+        int px = MulDiv(pointSize, GetDeviceCaps(screen, LOGPIXELSY), 72);
+        ReleaseDC(nullptr, screen);
+        u.cy = MulDiv(px, 2049, 2048) + MulDiv(px, 423, 2048);
+    }
+    return u;
+}
+
+namespace {
+
 struct DialogFont {
     HFONT font = nullptr;
     bool own = false;
@@ -306,9 +321,9 @@ DialogFont MakeFont(const Parsed& d) {
                              windowsFace ? "Liberation Sans" : d.face.c_str());
         f.own = f.font != nullptr;
         if (f.font) {
-            SIZE u = MeasureBaseUnits(f.font);
+            SIZE u = marvane::user::DialogFontBaseUnits(f.font, d.face.c_str(), d.pointSize);
             f.baseX = u.cx;
-            f.baseY = windowsFace ? MulDiv(px, 2049, 2048) + MulDiv(px, 423, 2048) : u.cy;
+            f.baseY = u.cy;
             return f;
         }
     }
