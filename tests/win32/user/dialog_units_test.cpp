@@ -202,6 +202,36 @@ TEST_F(DialogModule, ResourceDialogWorksAndLooksRight) {
     EXPECT_EQ(CreateDialogParamA(module, "NOSUCH", nullptr, PlainProc, 0), nullptr);
 }
 
+// An about box: its icon control loads the icon its template names from the module.
+TEST_F(DialogModule, IconControlLoadsItsIcon) {
+    HWND dlg = CreateDialogParamA(module, MAKEINTRESOURCEA(120), nullptr, PlainProc, 0);
+    ASSERT_NE(dlg, nullptr);
+    HWND icon = GetDlgItem(dlg, 1010);
+    ASSERT_NE(icon, nullptr);
+    HICON h = (HICON)SendMessageA(icon, STM_GETICON, 0, 0);
+    ASSERT_NE(h, nullptr);
+    ICONINFO info{};
+    ASSERT_TRUE(GetIconInfo(h, &info));
+    BITMAP bm{};
+    GetObjectA(info.hbmColor, sizeof bm, &bm);
+    EXPECT_EQ(bm.bmWidth, 32); // the 32 x 32 picture of the two
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+    ShowWindow(dlg, SW_SHOW);
+    UpdateWindow(dlg);
+    std::string picture = PictureDir() + "/about_dialog.png";
+    ASSERT_TRUE(MarvaneSaveWindowAsPngA(dlg, picture.c_str()));
+    // The icon's blue shows at the middle of the control.
+    RECT r;
+    GetWindowRect(icon, &r);
+    RECT wr;
+    GetWindowRect(dlg, &wr);
+    COLORREF c = mvtest::PixelOf(dlg, r.left - wr.left + 16, r.top - wr.top + 16);
+    EXPECT_GT(GetBValue(c), 128) << std::hex << c;
+    EXPECT_LT(GetRValue(c), 128) << std::hex << c;
+    DestroyWindow(dlg);
+}
+
 namespace {
 
 // A DLGTEMPLATE written word by word.
