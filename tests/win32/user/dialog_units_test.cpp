@@ -123,6 +123,15 @@ TEST(DialogUnits, BuilderTemplatesAreDialogUnits) {
     EXPECT_EQ(s.cx, 510);
     EXPECT_EQ(s.cy, 358);
     DestroyWindow(dlg);
+    // A point size of 0x7FFF stands for the message box font, "MS Shell Dlg" 8.
+    MarvaneDialogTemplate m(WS_POPUP | WS_CAPTION, 0, 0, 340, 220, "Message font", 0, "Anything",
+                            0x7FFF);
+    dlg = CreateDialogIndirectParamA(nullptr, m.Get(), nullptr, PlainProc, 0);
+    ASSERT_NE(dlg, nullptr);
+    s = ClientSize(dlg);
+    EXPECT_EQ(s.cx, 510);
+    EXPECT_EQ(s.cy, 358);
+    DestroyWindow(dlg);
     EXPECT_EQ(MarvaneDluX(300), 200);
     EXPECT_EQ(MarvaneDluY(226), 139);
 }
