@@ -322,13 +322,14 @@ void DemoButtons() {
     HINSTANCE before = AfxGetResourceHandle();
     AfxSetResourceHandle(res);
     MarvaneDialogTemplate tpl(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER, 0, 0,
-                              kClientW, kClientH, "Owner-drawn buttons", 0, "Arial", 9);
+                              MarvaneDluX(kClientW), MarvaneDluY(kClientH), "Owner-drawn buttons");
     // The group boxes go last, below the controls they hold in the window order.
     for (bool groups : {false, true})
         for (const Item& it : kItems)
             if ((it.style == BS_GROUPBOX) == groups)
-                tpl.Add(it.cls, it.text, it.id, it.style, it.r.left, it.r.top,
-                        it.r.right - it.r.left, it.r.bottom - it.r.top);
+                tpl.Add(it.cls, it.text, it.id, it.style, MarvaneDluX(it.r.left),
+                        MarvaneDluY(it.r.top), MarvaneDluX(it.r.right - it.r.left),
+                        MarvaneDluY(it.r.bottom - it.r.top));
     INT_PTR r;
     std::string report, picture = dir + "/buttons.png";
     {

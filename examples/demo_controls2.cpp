@@ -232,16 +232,25 @@ void DemoControls2() {
     if (!mkdtemp(dir.data()))
         return;
     MarvaneDialogTemplate tpl(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER, 0, 0,
-                              520, 300, "Acquisition", 0, "Arial", 9);
-    tpl.Add(MARVANE_DLG_STATIC, "", kImage, SS_ETCHEDFRAME, 10, 10, 220, 150)
-        .Add(MARVANE_DLG_BUTTON, "", kMarker, BS_PUSHBUTTON, 40, 40, 30, 30)
-        .Add(MARVANE_DLG_STATIC, "Drag the marker", kCaption, SS_LEFT, 10, 170, 220, 22)
-        .Add(MARVANE_DLG_BUTTON, "Acquisition", kGroup, BS_GROUPBOX, 10, 200, 220, 90)
-        .Add(MARVANE_DLG_BUTTON, "", kBar, BS_PUSHBUTTON, 22, 222, 196, 24)
-        .Add(MARVANE_DLG_BUTTON, "-", kMinus, BS_PUSHBUTTON, 22, 256, 28, 24)
-        .Add(MARVANE_DLG_STATIC, "", kValue, SS_CENTER | SS_SUNKEN, 56, 258, 50, 20)
-        .Add(MARVANE_DLG_BUTTON, "+", kPlus, BS_PUSHBUTTON, 112, 256, 28, 24)
-        .Add("CWndGraphe1D", "", kGraph, 0, 240, 10, 270, 280);
+                              MarvaneDluX(520), MarvaneDluY(300), "Acquisition");
+    tpl.Add(MARVANE_DLG_STATIC, "", kImage, SS_ETCHEDFRAME, MarvaneDluX(10), MarvaneDluY(10),
+            MarvaneDluX(220), MarvaneDluY(150))
+        .Add(MARVANE_DLG_BUTTON, "", kMarker, BS_PUSHBUTTON, MarvaneDluX(40), MarvaneDluY(40),
+             MarvaneDluX(30), MarvaneDluY(30))
+        .Add(MARVANE_DLG_STATIC, "Drag the marker", kCaption, SS_LEFT, MarvaneDluX(10),
+             MarvaneDluY(170), MarvaneDluX(220), MarvaneDluY(22))
+        .Add(MARVANE_DLG_BUTTON, "Acquisition", kGroup, BS_GROUPBOX, MarvaneDluX(10),
+             MarvaneDluY(200), MarvaneDluX(220), MarvaneDluY(90))
+        .Add(MARVANE_DLG_BUTTON, "", kBar, BS_PUSHBUTTON, MarvaneDluX(22), MarvaneDluY(222),
+             MarvaneDluX(196), MarvaneDluY(24))
+        .Add(MARVANE_DLG_BUTTON, "-", kMinus, BS_PUSHBUTTON, MarvaneDluX(22), MarvaneDluY(256),
+             MarvaneDluX(28), MarvaneDluY(24))
+        .Add(MARVANE_DLG_STATIC, "", kValue, SS_CENTER | SS_SUNKEN, MarvaneDluX(56),
+             MarvaneDluY(258), MarvaneDluX(50), MarvaneDluY(20))
+        .Add(MARVANE_DLG_BUTTON, "+", kPlus, BS_PUSHBUTTON, MarvaneDluX(112), MarvaneDluY(256),
+             MarvaneDluX(28), MarvaneDluY(24))
+        .Add("CWndGraphe1D", "", kGraph, 0, MarvaneDluX(240), MarvaneDluY(10), MarvaneDluX(270),
+             MarvaneDluY(280));
     CControlsDialog2 dlg;
     dlg.InitModalIndirect(tpl.Get());
     dlg.picture = dir + "/owner-drawn.png";

@@ -118,12 +118,16 @@ void DemoFolders() {
                          RGB(40 * n % 256, 200 - 15 * n, 90 + 10 * n));
     }
     MarvaneDialogTemplate tpl(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER, 0, 0,
-                              360, 120, "Open pictures", 0, "Arial", 9);
-    tpl.Add(MARVANE_DLG_STATIC, "Look in:", kLabel, SS_LEFT, 10, 14, 60, 18)
+                              MarvaneDluX(360), MarvaneDluY(120), "Open pictures");
+    tpl.Add(MARVANE_DLG_STATIC, "Look in:", kLabel, SS_LEFT, MarvaneDluX(10), MarvaneDluY(14),
+            MarvaneDluX(60), MarvaneDluY(18))
         .Add(MARVANE_DLG_COMBOBOX, "", kFolders,
-             CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | WS_VSCROLL | WS_TABSTOP, 72, 10, 270, 200)
-        .Add(MARVANE_DLG_BUTTON, "Open", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 156, 80, 88, 28)
-        .Add(MARVANE_DLG_BUTTON, "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 254, 80, 88, 28);
+             CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | WS_VSCROLL | WS_TABSTOP, MarvaneDluX(72),
+             MarvaneDluY(10), MarvaneDluX(270), MarvaneDluY(200))
+        .Add(MARVANE_DLG_BUTTON, "Open", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, MarvaneDluX(156),
+             MarvaneDluY(80), MarvaneDluX(88), MarvaneDluY(28))
+        .Add(MARVANE_DLG_BUTTON, "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, MarvaneDluX(254),
+             MarvaneDluY(80), MarvaneDluX(88), MarvaneDluY(28));
     CFoldersDialog dlg;
     dlg.InitModalIndirect(tpl.Get());
     dlg.root = dir;

@@ -575,7 +575,8 @@ protected:
 TEST(Bouton3EtatsDialog, AttachesToTheTemplateControl) {
     MarvaneTestClockEnable(TRUE);
     MarvaneDialogTemplate tpl(WS_POPUP | WS_VISIBLE, 30, 30, 200, 100, "buttons");
-    tpl.Add(MARVANE_DLG_BUTTON, "Toggle", kId, BS_PUSHBUTTON | WS_TABSTOP, 20, 20, 90, 30);
+    tpl.Add(MARVANE_DLG_BUTTON, "Toggle", kId, BS_PUSHBUTTON | WS_TABSTOP, MarvaneDluX(20),
+            MarvaneDluY(20), MarvaneDluX(90), MarvaneDluY(30));
     CDialogueBoutons dlg;
     ASSERT_TRUE(dlg.CreateIndirect(tpl.Get()));
     Pump();

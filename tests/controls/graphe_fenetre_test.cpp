@@ -339,9 +339,10 @@ TEST(Graphe1D, ClassIsGlobalAndInDialogs) {
             return TRUE;
         }
     } dlg;
-    MarvaneDialogTemplate tpl(WS_POPUP | WS_CAPTION | WS_VISIBLE, 20, 20, 280, 180, "Graph", 0,
-                              "Arial", 9);
-    tpl.Add("CWndGraphe1D", "", 2601, 0, 8, 8, 260, 160);
+    MarvaneDialogTemplate tpl(WS_POPUP | WS_CAPTION | WS_VISIBLE, MarvaneDluX(20), MarvaneDluY(20),
+                              MarvaneDluX(280), MarvaneDluY(180), "Graph");
+    tpl.Add("CWndGraphe1D", "", 2601, 0, MarvaneDluX(8), MarvaneDluY(8), MarvaneDluX(260),
+            MarvaneDluY(160));
     ASSERT_TRUE(dlg.CreateIndirect(tpl.Get()));
     Pump();
     Save(dlg.m_hWnd, "graphe_dialogue");

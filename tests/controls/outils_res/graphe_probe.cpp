@@ -15,7 +15,8 @@ int main() {
         return 2;
     DestroyWindow(w);
     MarvaneDialogTemplate tpl(WS_POPUP, 0, 0, 200, 150, "probe");
-    tpl.Add("CWndGraphe1D", "", 7, 0, 10, 10, 150, 100);
+    tpl.Add("CWndGraphe1D", "", 7, 0, MarvaneDluX(10), MarvaneDluY(10), MarvaneDluX(150),
+            MarvaneDluY(100));
     HWND dlg =
         CreateDialogIndirectParamA(GetModuleHandleA(nullptr), tpl.Get(), nullptr, nullptr, 0);
     if (!dlg)
