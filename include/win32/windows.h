@@ -27,6 +27,9 @@
 #if __has_include("win32/memory.h")
 #include "win32/memory.h"
 #endif
+#if __has_include("win32/changes.h")
+#include "win32/changes.h"
+#endif
 #if __has_include("win32/sysinfo.h")
 #include "win32/sysinfo.h"
 #endif
