@@ -147,7 +147,8 @@ TEST(WorkingThread, CopiesShareTheEventsAndTheLastClosesThem) {
         // Both copies are gone; the events still work for the original.
         EXPECT_EQ(WaitForSingleObject(stop, 0), WAIT_OBJECT_0);
         a.StartCycling();
-        Pause(30);
+        for (int i = 0; i < 10000 && a.cycles.load() == 0; ++i) // the worker may start late
+            Pause(1);
         a.StopCycling();
         EXPECT_GT(a.cycles.load(), 0);
     }
