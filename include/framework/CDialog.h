@@ -2,6 +2,7 @@
 // Dialogs of the framework: modal (DoModal) and modeless (Create), from a dialog resource of the
 // current resource module or from a template in memory (see win32/dlgtemplate.h).
 #include "framework/CWnd.h"
+#include "win32/menu.h"
 
 class MARVANE_API CDialog : public CWnd {
     DECLARE_DYNAMIC(CDialog)
@@ -31,6 +32,8 @@ public:
     DWORD GetDefID() const;
 
     BOOL PreTranslateMessage(MSG* pMsg) override;
+    // Accelerators that PreTranslateMessage applies for this dialog before the dialog keys.
+    HACCEL m_hAccelTable = nullptr;
 
 protected:
     virtual void OnOK();
@@ -51,3 +54,6 @@ protected:
 
     DECLARE_MESSAGE_MAP()
 };
+
+// The dialog's accelerators, then its thread's when it is the thread's main window (see CMenu.h).
+MARVANE_API BOOL AfxTranslateDialogAccelerators(CDialog* pDlg, MSG* pMsg);

@@ -11,6 +11,7 @@
 #include <type_traits>
 
 class CWnd;
+class CMenu;
 
 // Reflected messages: a parent sends WM_REFLECT_BASE + message to the child that notified it.
 #define WM_REFLECT_BASE 0xBC00
@@ -325,6 +326,10 @@ public:
     BOOL SetWindowPos(const CWnd* pWndInsertAfter, int x, int y, int cx, int cy, UINT nFlags);
     void CenterWindow(CWnd* pAlternateOwner = nullptr);
     BOOL ShowWindow(int nCmdShow);
+    // The menu bar (a temporary wrapper unless attached to a CMenu), see CMenu.h.
+    CMenu* GetMenu() const;
+    BOOL SetMenu(CMenu* pMenu);
+    void DrawMenuBar();
     BOOL IsWindowVisible() const;
     BOOL EnableWindow(BOOL bEnable = TRUE);
     BOOL IsWindowEnabled() const;
@@ -396,6 +401,10 @@ protected:
     void OnCaptureChanged(CWnd* pWnd);
     UINT OnGetDlgCode();
     BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message);
+    void OnContextMenu(CWnd* pWnd, CPoint pos);
+    void OnInitMenu(CMenu* pMenu);
+    void OnInitMenuPopup(CMenu* pPopupMenu, UINT nIndex, BOOL bSysMenu);
+    void OnMenuSelect(UINT nItemID, UINT nFlags, HMENU hSysMenu);
     // These reflect the message to the child first.
     HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
     void OnDrawItem(int nIDCtl, LPDRAWITEMSTRUCT lpDrawItemStruct);
