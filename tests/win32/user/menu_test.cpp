@@ -934,6 +934,31 @@ TEST_F(ScriptResources, MenusAndAccelerators) {
     DestroyAcceleratorTable(acc);
 }
 
+TEST_F(ScriptResources, ClassMenus) {
+    ASSERT_TRUE(mod);
+    struct Case {
+        LPCSTR menuName;
+        UINT lastId; // of the bar's last item
+    } cases[] = {{MAKEINTRESOURCEA(IDM_EDITOR), IDT_ABOUT}, {"ViewMenu", (UINT)-1}};
+    for (const Case& c : cases) {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.hInstance = (HINSTANCE)mod;
+        wc.lpszMenuName = c.menuName;
+        wc.lpszClassName = "MvClassMenu";
+        ASSERT_TRUE(RegisterClassA(&wc));
+        HWND w = CreateWindowExA(0, "MvClassMenu", "", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr,
+                                 nullptr, (HINSTANCE)mod, nullptr);
+        ASSERT_TRUE(w);
+        HMENU m = GetMenu(w);
+        ASSERT_TRUE(m);
+        EXPECT_EQ(GetMenuItemID(m, GetMenuItemCount(m) - 1), c.lastId);
+        DestroyWindow(w);
+        EXPECT_FALSE(IsMenu(m));
+        UnregisterClassA("MvClassMenu", (HINSTANCE)mod);
+    }
+}
+
 TEST_F(ScriptResources, DialogTemplateMenu) {
     ASSERT_TRUE(mod);
     HRSRC r = FindResourceA(mod, MAKEINTRESOURCEA(IDD_EDITOR), RT_DIALOG);
