@@ -446,6 +446,24 @@ TEST_F(MenuBars, BarTakesRoomFromTheClientArea) {
     EXPECT_TRUE(DrawMenuBar(wnd));
 }
 
+TEST_F(MenuBars, NarrowWindowsWrapTheBar) {
+    RECT wr, one, two;
+    GetWindowRect(wnd, &wr);
+    GetClientRect(wnd, &one);
+    // File, Edit and Help need more than 60 pixels: the bar takes more rows
+    MoveWindow(wnd, wr.left, wr.top, 70, wr.bottom - wr.top, TRUE);
+    GetClientRect(wnd, &two);
+    RECT file, help;
+    ASSERT_TRUE(GetMenuItemRect(wnd, menu, 0, &file));
+    ASSERT_TRUE(GetMenuItemRect(wnd, menu, 2, &help));
+    EXPECT_GT(help.top, file.top);
+    EXPECT_EQ((one.bottom - two.bottom) % GetSystemMetrics(SM_CYMENU), 0);
+    EXPECT_GE(one.bottom - two.bottom, GetSystemMetrics(SM_CYMENU));
+    POINT origin{0, 0};
+    ClientToScreen(wnd, &origin);
+    EXPECT_EQ(origin.y, help.bottom); // the client area starts under the last row
+}
+
 TEST_F(MenuBars, MouseOpensAndChooses) {
     log.steps = {
         [&](HWND) {
