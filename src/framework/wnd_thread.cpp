@@ -1,5 +1,6 @@
 // The message pump of framework threads.
 #include "framework/CWinThread.h"
+#include "framework/CMenu.h"
 #include "framework/CWnd.h"
 
 namespace {
@@ -43,6 +44,7 @@ int CWinThread::RunMessageLoop() {
                 CWnd::DeleteTempMap();
                 CDC::DeleteTempMap();
                 CGdiObject::DeleteTempMap();
+                CMenu::DeleteTempMap();
                 idle = false;
             }
         }

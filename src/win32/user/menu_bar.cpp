@@ -34,8 +34,7 @@ std::vector<RECT> BarLayout(Wnd* w, int* height) {
     int row = GetSystemMetrics(SM_CYMENU);
     int x = f.left, y = f.top;
     for (const Item& it : m->items) {
-        std::string label = it.text.substr(0, it.text.find('\t'));
-        int iw = it.Separator() ? kBarPad : TextWidth(label) + 2 * kBarPad;
+        int iw = it.Separator() ? kBarPad : ItemWidth(it) + 2 * kBarPad;
         bool breakHere = (it.type & (MFT_MENUBARBREAK | MFT_MENUBREAK)) != 0;
         if (x > f.left && (breakHere || x + iw > f.right)) {
             x = f.left;

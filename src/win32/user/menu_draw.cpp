@@ -88,7 +88,43 @@ void DrawArrow(HDC hdc, const RECT& r, COLORREF c) {
             SetPixelV(hdc, x + i, y + k, c);
 }
 
+HFONT BoldMenuFont() {
+    static HFONT f = [] {
+        LOGFONTA lf{};
+        GetObjectA(GetStockObject(DEFAULT_GUI_FONT), sizeof lf, &lf);
+        lf.lfWeight = FW_BOLD;
+        return CreateFontIndirectA(&lf);
+    }();
+    return f;
+}
+
+// A bitmap item's picture: its size (0 x 0 without one).
+SIZE BitmapSize(const Item& it) {
+    BITMAP bm{};
+    if (!(it.type & MFT_BITMAP) || !it.bitmap || !GetObjectA(it.bitmap, sizeof bm, &bm))
+        return SIZE{0, 0};
+    return SIZE{bm.bmWidth, bm.bmHeight};
+}
+
+void DrawBitmapItem(HDC hdc, const Item& it, const RECT& r, bool centre) {
+    SIZE s = BitmapSize(it);
+    if (!s.cx)
+        return;
+    HDC src = CreateCompatibleDC(hdc);
+    HGDIOBJ old = SelectObject(src, it.bitmap);
+    int x = centre ? (r.left + r.right - s.cx) / 2 : r.left;
+    BitBlt(hdc, x, (r.top + r.bottom - s.cy) / 2, s.cx, s.cy, src, 0, 0, SRCCOPY);
+    SelectObject(src, old);
+    DeleteDC(src);
+}
+
 } // namespace
+
+int ItemWidth(const Item& it) {
+    if (it.type & MFT_BITMAP)
+        return BitmapSize(it).cx;
+    return TextWidth(it.text.substr(0, it.text.find('\t')));
+}
 
 HFONT MenuFont() {
     return (HFONT)GetStockObject(DEFAULT_GUI_FONT);
@@ -116,7 +152,7 @@ std::vector<RECT> PopupLayout(const Menu& m, SIZE* size) {
             continue;
         std::string l, s;
         Split(it.text, &l, &s);
-        label = std::max(label, TextWidth(l));
+        label = std::max(label, ItemWidth(it));
         if (!s.empty())
             shortcut = std::max(shortcut, TextWidth(s));
     }
@@ -126,7 +162,7 @@ std::vector<RECT> PopupLayout(const Menu& m, SIZE* size) {
     std::vector<RECT> rects;
     int y = kBorder;
     for (const Item& it : m.items) {
-        int h = it.Separator() ? kSeparatorH : ItemHeight();
+        int h = it.Separator() ? kSeparatorH : std::max<int>(ItemHeight(), BitmapSize(it).cy + 2);
         rects.push_back(RECT{kBorder, y, width - kBorder, y + h});
         y += h;
     }
@@ -170,10 +206,15 @@ void PaintPopup(HDC hdc, const Menu& m, int selected) {
         std::string label, shortcut;
         Split(it.text, &label, &shortcut);
         UINT fmt = DT_SINGLELINE | DT_VCENTER | DT_LEFT;
-        if (it.state & MFS_DEFAULT)
-            SelectObject(hdc, GetStockObject(DEFAULT_GUI_FONT));
         RECT tr{r.left + kCheckCol, r.top, shortcutRight, r.bottom};
-        DrawLabel(hdc, label, tr, fmt, it.Grayed(), sel, fg);
+        if (it.type & MFT_BITMAP) {
+            DrawBitmapItem(hdc, it, tr, false);
+        } else {
+            // the default item is bold
+            SelectObject(hdc, (it.state & MFS_DEFAULT) ? BoldMenuFont() : MenuFont());
+            DrawLabel(hdc, label, tr, fmt, it.Grayed(), sel, fg);
+            SelectObject(hdc, MenuFont());
+        }
         if (!shortcut.empty()) {
             RECT sr{r.left + kCheckCol, r.top, shortcutRight, r.bottom};
             DrawLabel(hdc, shortcut, sr, DT_SINGLELINE | DT_VCENTER | DT_RIGHT | DT_NOPREFIX,
@@ -200,6 +241,10 @@ void PaintBar(HDC hdc, const Menu& m, const std::vector<RECT>& rects, const RECT
             DrawEdge(hdc, &r, open ? BDR_SUNKENOUTER : BDR_RAISEDINNER, BF_RECT);
             if (open)
                 OffsetRect(&tr, 1, 1);
+        }
+        if (it.type & MFT_BITMAP) {
+            DrawBitmapItem(hdc, it, tr, true);
+            continue;
         }
         std::string label, shortcut;
         Split(it.text, &label, &shortcut);

@@ -52,6 +52,7 @@ void CancelAltTap();
 // ---- Painting shared by the bar and pop-ups (menu_draw.cpp) -------------------------------------
 HFONT MenuFont();
 int TextWidth(const std::string& text); // without the '&' prefixes
+int ItemWidth(const Item& it);          // its label (before a tab) or its bitmap
 // Pop-up layout: item rectangles in the pop-up's window coordinates, and its size.
 std::vector<RECT> PopupLayout(const Menu& m, SIZE* size);
 void PaintPopup(HDC hdc, const Menu& m, int selected);

@@ -649,6 +649,39 @@ TEST_F(MenuBars, PopupPostsCommandAndRefusesNesting) {
     DestroyMenu(pop);
 }
 
+TEST_F(MenuBars, BitmapItemsShowTheirPicture) {
+    HDC screen = GetDC(nullptr);
+    HBITMAP red = CreateCompatibleBitmap(screen, 24, 30);
+    ReleaseDC(nullptr, screen);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, red);
+    RECT all{0, 0, 24, 30};
+    HBRUSH b = CreateSolidBrush(RGB(255, 0, 0));
+    FillRect(dc, &all, b);
+    DeleteObject(b);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    HMENU pop = CreatePopupMenu();
+    AppendMenuA(pop, MF_STRING, 1, "Text");
+    AppendMenuA(pop, MF_BITMAP, 2, (LPCSTR)red);
+    RECT item{};
+    COLORREF centre = 0;
+    log.steps = {[&](HWND) {
+        HWND w = OpenPopup();
+        ASSERT_TRUE(GetMenuItemRect(wnd, pop, 1, &item));
+        RECT pr;
+        GetWindowRect(w, &pr);
+        centre = mvtest::PixelOf(w, item.left + 19 + 12 - pr.left,
+                                 (item.top + item.bottom) / 2 - pr.top);
+        Tap(VK_ESCAPE);
+    }};
+    EXPECT_EQ(TrackPopupMenu(pop, TPM_RETURNCMD, 300, 300, 0, wnd, nullptr), 0);
+    EXPECT_EQ(centre, RGB(255, 0, 0));
+    EXPECT_GE(item.bottom - item.top, 30); // the item is as high as its picture
+    DestroyMenu(pop);
+    DeleteObject(red);
+}
+
 // ---- Accelerators ---------------------------------------------------------------------------
 TEST_F(MenuBars, AcceleratorsReachWmCommand) {
     ACCEL table[] = {
