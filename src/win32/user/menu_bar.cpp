@@ -43,6 +43,18 @@ std::vector<RECT> BarLayout(Wnd* w, int* height) {
         rects.push_back(RECT{x, y, x + iw, y + row});
         x += iw;
     }
+    // Items from the first right-justified one on end at the right of their row.
+    for (size_t i = 0; i < m->items.size(); i++) {
+        if (!(m->items[i].type & MFT_RIGHTJUSTIFY))
+            continue;
+        size_t last = i;
+        while (last + 1 < rects.size() && rects[last + 1].top == rects[i].top)
+            last++;
+        int shift = f.right - rects[last].right;
+        for (size_t k = i; k <= last && shift > 0; k++)
+            OffsetRect(&rects[k], shift, 0);
+        break;
+    }
     *height = y + row - f.top;
     return rects;
 }

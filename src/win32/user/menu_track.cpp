@@ -447,7 +447,7 @@ void Run(Tracker& t) {
         if (!PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
             HWND top = t.levels.back().wnd;
             SendMessageA(t.owner, WM_ENTERIDLE, MSGF_MENU, (LPARAM)top);
-            if (t.done)
+            if (t.done || !IsWindow(t.owner) || GetCapture() != t.owner)
                 break;
             if (!PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE))
                 WaitMessage();

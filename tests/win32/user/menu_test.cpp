@@ -682,6 +682,45 @@ TEST_F(MenuBars, BitmapItemsShowTheirPicture) {
     DeleteObject(red);
 }
 
+TEST_F(MenuBars, RightJustifiedItems) {
+    ModifyMenuA(menu, 2, MF_BYPOSITION | MF_STRING | MF_RIGHTJUSTIFY, 301, "&Help");
+    DrawMenuBar(wnd);
+    RECT wr, help, edit;
+    GetWindowRect(wnd, &wr);
+    GetMenuItemRect(wnd, menu, 2, &help);
+    GetMenuItemRect(wnd, menu, 1, &edit);
+    EXPECT_EQ(help.right, wr.right - GetSystemMetrics(SM_CXFRAME));
+    EXPECT_EQ(help.top, edit.top);
+    EXPECT_GT(help.left, edit.right);
+}
+
+TEST_F(MenuBars, EndMenuAndADestroyedOwner) {
+    log.steps = {[](HWND) { EndMenu(); }};
+    Tap(VK_MENU);
+    MarvanePumpMessages();
+    EXPECT_EQ(log.exit, 1);
+    EXPECT_TRUE(log.commands.empty());
+    // the window goes while its menu is open: the loop ends, nothing is left behind
+    log = Log{};
+    log.steps = {[](HWND) { Tap(VK_DOWN); }, [](HWND h) { DestroyWindow(h); }};
+    Tap(VK_MENU);
+    MarvanePumpMessages();
+    EXPECT_FALSE(IsWindow(wnd));
+    EXPECT_FALSE(IsMenu(menu));
+    EXPECT_EQ(OpenPopup(), nullptr);
+    EXPECT_EQ(GetCapture(), nullptr);
+    // and a new menu can be tracked
+    HMENU pop = CreatePopupMenu();
+    AppendMenuA(pop, MF_STRING, 9, "&Nine");
+    HWND other = CreateWindowExA(0, "MvMenuFrame", "", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr,
+                                 nullptr, nullptr, nullptr);
+    log = Log{};
+    log.steps = {[](HWND) { Tap('N'); }};
+    EXPECT_EQ(TrackPopupMenu(pop, TPM_RETURNCMD, 10, 10, 0, other, nullptr), 9);
+    DestroyWindow(other);
+    DestroyMenu(pop);
+}
+
 // ---- Accelerators ---------------------------------------------------------------------------
 TEST_F(MenuBars, AcceleratorsReachWmCommand) {
     ACCEL table[] = {
