@@ -682,6 +682,52 @@ TEST_F(MenuBars, BitmapItemsShowTheirPicture) {
     DeleteObject(red);
 }
 
+TEST_F(MenuBars, PopupPlacement) {
+    HMENU pop = CreatePopupMenu();
+    AppendMenuA(pop, MF_STRING, 1, "First item");
+    AppendMenuA(pop, MF_STRING, 2, "Second");
+    int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+    struct Case {
+        UINT flags;
+        int x, y;
+        std::function<void(const RECT&)> check;
+    } cases[] = {
+        {TPM_LEFTALIGN | TPM_TOPALIGN, 300, 200,
+         [](const RECT& r) {
+             EXPECT_EQ(r.left, 300);
+             EXPECT_EQ(r.top, 200);
+         }},
+        {TPM_RIGHTALIGN | TPM_BOTTOMALIGN, 300, 200,
+         [](const RECT& r) {
+             EXPECT_EQ(r.right, 300);
+             EXPECT_EQ(r.bottom, 200);
+         }},
+        {TPM_CENTERALIGN | TPM_VCENTERALIGN, 300, 200,
+         [](const RECT& r) {
+             EXPECT_LE(std::abs((r.left + r.right) / 2 - 300), 1);
+             EXPECT_LE(std::abs((r.top + r.bottom) / 2 - 200), 1);
+         }},
+        // at the screen's corner the menu stays on the screen
+        {0, sw - 3, sh - 3,
+         [&](const RECT& r) {
+             EXPECT_LE(r.right, sw);
+             EXPECT_LE(r.bottom, sh);
+             EXPECT_GT(r.left, sw / 2);
+         }},
+    };
+    for (const Case& c : cases) {
+        RECT got{};
+        log = Log{};
+        log.steps = {[&](HWND) {
+            GetWindowRect(OpenPopup(), &got);
+            Tap(VK_ESCAPE);
+        }};
+        EXPECT_EQ(TrackPopupMenu(pop, c.flags | TPM_RETURNCMD, c.x, c.y, 0, wnd, nullptr), 0);
+        c.check(got);
+    }
+    DestroyMenu(pop);
+}
+
 TEST_F(MenuBars, RightJustifiedItems) {
     ModifyMenuA(menu, 2, MF_BYPOSITION | MF_STRING | MF_RIGHTJUSTIFY, 301, "&Help");
     DrawMenuBar(wnd);
