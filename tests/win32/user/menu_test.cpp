@@ -311,6 +311,7 @@ struct Log {
     size_t next = 0;
     HMENU popup = nullptr;
     UINT tracked = 0;
+    int menuTook = 0; // client height that SetMenu took
 };
 Log* g_log = nullptr;
 
@@ -838,7 +839,16 @@ TEST_F(MenuBars, AcceleratorsReachWmCommand) {
 // ---- A dialog with a menu bar ---------------------------------------------------------------
 INT_PTR CALLBACK MenuDlgProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
     if (m == WM_INITDIALOG) {
+        // the menu takes room from the client area; the dialog grows to give it back
+        RECT before, after, wr;
+        GetClientRect(h, &before);
         SetMenu(h, (HMENU)lp);
+        GetClientRect(h, &after);
+        if (g_log)
+            g_log->menuTook = before.bottom - after.bottom;
+        GetWindowRect(h, &wr);
+        SetWindowPos(h, nullptr, 0, 0, wr.right - wr.left,
+                     wr.bottom - wr.top + before.bottom - after.bottom, SWP_NOMOVE | SWP_NOZORDER);
         PostMessageA(h, WM_APP, 0, 0);
         return TRUE;
     }
@@ -860,11 +870,12 @@ INT_PTR CALLBACK MenuDlgProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
 }
 
 MarvaneDialogTemplate MenuDialogTemplate() {
-    MarvaneDialogTemplate t(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 20, 20, 300, 150,
+    // in dialog units
+    MarvaneDialogTemplate t(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 20, 20, 200, 80,
                             "Menu dialog", 0, "MS Shell Dlg", 8);
-    t.Add(MARVANE_DLG_STATIC, "Choose a command from the menu.", 100, 0, 12, 12, 250, 16)
-        .Add(MARVANE_DLG_BUTTON, "OK", IDOK, WS_TABSTOP | BS_DEFPUSHBUTTON, 124, 92, 75, 24)
-        .Add(MARVANE_DLG_BUTTON, "Cancel", IDCANCEL, WS_TABSTOP, 210, 92, 75, 24);
+    t.Add(MARVANE_DLG_STATIC, "Choose a command from the menu.", 100, 0, 7, 7, 180, 8)
+        .Add(MARVANE_DLG_BUTTON, "OK", IDOK, WS_TABSTOP | BS_DEFPUSHBUTTON, 89, 59, 50, 14)
+        .Add(MARVANE_DLG_BUTTON, "Cancel", IDCANCEL, WS_TABSTOP, 143, 59, 50, 14);
     return t;
 }
 
@@ -938,9 +949,11 @@ TEST_F(MenuDialog, WorkedByMouseAndKeyboard) {
     log.steps = {
         // WM_APP: SetMenu took room from the client area; open File with the mouse
         [&](HWND dlg) {
-            RECT cr;
+            RECT cr, tpl{0, 0, 200, 80};
             GetClientRect(dlg, &cr);
-            EXPECT_EQ(cr.bottom, 150 - GetSystemMetrics(SM_CYMENU));
+            MapDialogRect(dlg, &tpl);
+            EXPECT_EQ(log.menuTook, GetSystemMetrics(SM_CYMENU));
+            EXPECT_EQ(cr.bottom, tpl.bottom);
             ClickAt(BarItem(dlg, 0));
         },
         // in the menu loop: Right moves to Edit (Undo selected), Enter chooses it
