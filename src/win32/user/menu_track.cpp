@@ -27,6 +27,7 @@ struct Tracker {
     bool chosen = false;
     UINT cmd = 0;
     bool altDown = false;
+    bool refused = false; // another menu was being tracked
 };
 
 Tracker* g_active = nullptr; // one menu is tracked at a time (tree lock)
@@ -485,9 +486,16 @@ void Run(Tracker& t) {
 UINT Track(Tracker& t) {
     {
         Lock l(TreeLock());
-        if (g_active)
-            return Fail(ERROR_POPUP_ALREADY_ACTIVE, 0u);
-        g_active = &t;
+        t.refused = g_active != nullptr;
+        if (!t.refused)
+            g_active = &t;
+    }
+    if (t.refused) {
+        // another thread's menu came first: this one's windows go
+        for (const Level& lv : t.levels)
+            if (lv.wnd)
+                DestroyWindow(lv.wnd);
+        return Fail(ERROR_POPUP_ALREADY_ACTIVE, 0u);
     }
     Run(t);
     {
@@ -615,7 +623,7 @@ void TrackBar(HWND h, bool mouse, LPARAM arg) {
     if (choose && !m.items[start].Grayed())
         Execute(t, m.items[start].id);
     UINT cmd = Track(t);
-    if (t.chosen && IsWindow(h))
+    if (t.chosen && !t.refused && IsWindow(h))
         PostMessageA(h, WM_COMMAND, MAKEWPARAM(cmd, 0), 0);
 }
 
@@ -678,6 +686,8 @@ BOOL WINAPI TrackPopupMenuEx(HMENU hMenu, UINT uFlags, int x, int y, HWND hwnd, 
         return FALSE;
     t.levels.push_back(Level{hMenu, w, -1});
     UINT cmd = Track(t);
+    if (t.refused)
+        return FALSE;
     SetLastError(ERROR_SUCCESS);
     if (uFlags & TPM_RETURNCMD)
         return (BOOL)cmd;

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -632,15 +633,31 @@ TEST_F(MenuBars, PopupPostsCommandAndRefusesNesting) {
     AppendMenuA(pop, MF_STRING, 601, "&Go");
     BOOL nested = TRUE;
     DWORD nestedError = 0;
+    BOOL other = TRUE;
+    DWORD otherError = 0;
+    auto otherThread = [&] {
+        // nor may another thread track a menu meanwhile
+        HWND w = CreateWindowExA(0, "MvMenuFrame", "", WS_POPUP, 0, 0, 20, 20, nullptr, nullptr,
+                                 nullptr, nullptr);
+        HMENU m = CreatePopupMenu();
+        AppendMenuA(m, MF_STRING, 1, "x");
+        other = TrackPopupMenu(m, TPM_RETURNCMD, 0, 0, 0, w, nullptr);
+        otherError = GetLastError();
+        DestroyMenu(m);
+        DestroyWindow(w);
+    };
     log.steps = {[&](HWND) {
                      nested = TrackPopupMenu(pop, 0, 10, 10, 0, wnd, nullptr);
                      nestedError = GetLastError();
+                     std::thread(otherThread).join();
                      Tap(VK_DOWN);
                  },
                  [](HWND) { Tap(VK_RETURN); }};
     EXPECT_TRUE(TrackPopupMenu(pop, TPM_LEFTALIGN, 300, 200, 0, wnd, nullptr));
     EXPECT_FALSE(nested);
     EXPECT_EQ(nestedError, (DWORD)ERROR_POPUP_ALREADY_ACTIVE);
+    EXPECT_FALSE(other);
+    EXPECT_EQ(otherError, (DWORD)ERROR_POPUP_ALREADY_ACTIVE);
     EXPECT_TRUE(log.commands.empty()); // posted, not sent
     MarvanePumpMessages();
     EXPECT_EQ(log.commands, (std::vector<UINT>{601}));
