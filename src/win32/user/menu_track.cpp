@@ -264,8 +264,9 @@ void OnMouse(Tracker& t, UINT msg, POINT pt) {
             if (!right && item == t.levels[0].sel && ItemOf(t.levels[0], item, &it) && !it.sub &&
                 !it.Grayed())
                 Execute(t, it.id);
-        } else if (item != t.levels[0].sel && (BarOpen(t) || held)) {
-            BarSelect(t, item, true, false);
+        } else if (item != t.levels[0].sel) {
+            // the highlight follows the mouse; an open pop-up (or a held button) follows too
+            BarSelect(t, item, BarOpen(t) || held, false);
         }
         return;
     }

@@ -529,6 +529,29 @@ TEST_F(MenuBars, MouseOnGrayedItemsSubMenusAndOutside) {
     EXPECT_EQ(log.commands, (std::vector<UINT>{301}));
 }
 
+TEST_F(MenuBars, HoverOnTheBar) {
+    // in keyboard mode the highlight follows the mouse without opening anything
+    log.steps = {[&](HWND) {
+                     POINT p = BarItem(1);
+                     MarvaneInjectMouseMove(p.x, p.y);
+                 },
+                 [&](HWND) {
+                     EXPECT_EQ(OpenPopup(), nullptr);
+                     Tap(VK_DOWN); // opens Edit, the highlighted item
+                 },
+                 [&](HWND) {
+                     // with a pop-up open, moving over File switches to it
+                     POINT p = BarItem(0);
+                     MarvaneInjectMouseMove(p.x, p.y);
+                 },
+                 [](HWND) { Tap(VK_ESCAPE); }, [](HWND) { Tap(VK_ESCAPE); }};
+    Tap(VK_MENU);
+    MarvanePumpMessages();
+    EXPECT_EQ(log.initPopups, (std::vector<HMENU>{GetSubMenu(menu, 1), GetSubMenu(menu, 0)}));
+    EXPECT_EQ(log.next, log.steps.size());
+    EXPECT_TRUE(log.commands.empty());
+}
+
 TEST_F(MenuBars, KeyboardWalksTheMenu) {
     struct Case {
         const char* name;
