@@ -8,6 +8,7 @@
 #include "../backend/backend.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <strings.h>
 #include <unordered_map>
@@ -192,8 +193,11 @@ std::shared_ptr<Class> MakeClass(const WNDCLASSEXA& wc) {
     c->background = wc.hbrBackground;
     if (wc.lpszMenuName && !IS_INTRESOURCE(wc.lpszMenuName))
         c->menu = wc.lpszMenuName;
-    else if (wc.lpszMenuName)
-        c->menu = "#" + std::to_string((ULONG_PTR)wc.lpszMenuName); // an identifier
+    else if (wc.lpszMenuName) { // an identifier, as "#<number>"
+        char id[16];
+        std::snprintf(id, sizeof id, "#%u", (unsigned)(ULONG_PTR)wc.lpszMenuName);
+        c->menu = id;
+    }
     c->extra.assign(c->clsExtra, 0);
     c->global = (wc.style & CS_GLOBALCLASS) != 0;
     return c;
