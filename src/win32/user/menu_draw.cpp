@@ -145,11 +145,33 @@ int TextWidth(const std::string& text) {
     return w;
 }
 
-std::vector<RECT> PopupLayout(const Menu& m, SIZE* size) {
+Measured MeasureOwnerDrawn(HWND owner, const Menu& m) {
+    Measured sizes(m.items.size(), SIZE{0, 0});
+    for (size_t i = 0; i < m.items.size(); i++) {
+        const Item& it = m.items[i];
+        if (!(it.type & MFT_OWNERDRAW) || it.Separator() || !owner)
+            continue;
+        MEASUREITEMSTRUCT mis{ODT_MENU, 0, it.id, 0, (UINT)ItemHeight(), it.data};
+        SendMessageA(owner, WM_MEASUREITEM, 0, (LPARAM)&mis);
+        sizes[i] = SIZE{(LONG)std::min<UINT>(mis.itemWidth, 4096),
+                        (LONG)std::min<UINT>(mis.itemHeight, 1024)};
+    }
+    return sizes;
+}
+
+std::vector<RECT> PopupLayout(const Menu& m, SIZE* size, const Measured* measured) {
+    auto owned = [&](size_t i) {
+        return (m.items[i].type & MFT_OWNERDRAW) && measured && i < measured->size();
+    };
     int label = 0, shortcut = 0;
-    for (const Item& it : m.items) {
+    for (size_t i = 0; i < m.items.size(); i++) {
+        const Item& it = m.items[i];
         if (it.Separator())
             continue;
+        if (owned(i)) {
+            label = std::max<int>(label, (*measured)[i].cx);
+            continue;
+        }
         std::string l, s;
         Split(it.text, &l, &s);
         label = std::max(label, ItemWidth(it));
@@ -161,8 +183,11 @@ std::vector<RECT> PopupLayout(const Menu& m, SIZE* size) {
     width = std::max(width, 60);
     std::vector<RECT> rects;
     int y = kBorder;
-    for (const Item& it : m.items) {
-        int h = it.Separator() ? kSeparatorH : std::max<int>(ItemHeight(), BitmapSize(it).cy + 2);
+    for (size_t i = 0; i < m.items.size(); i++) {
+        const Item& it = m.items[i];
+        int h = it.Separator() ? kSeparatorH
+                : owned(i)     ? (*measured)[i].cy
+                               : std::max<int>(ItemHeight(), BitmapSize(it).cy + 2);
         rects.push_back(RECT{kBorder, y, width - kBorder, y + h});
         y += h;
     }
@@ -171,9 +196,9 @@ std::vector<RECT> PopupLayout(const Menu& m, SIZE* size) {
     return rects;
 }
 
-void PaintPopup(HDC hdc, const Menu& m, int selected) {
+void PaintPopup(HDC hdc, const Menu& m, int selected, const Measured* measured, HWND owner) {
     SIZE size;
-    std::vector<RECT> rects = PopupLayout(m, &size);
+    std::vector<RECT> rects = PopupLayout(m, &size, measured);
     RECT all{0, 0, size.cx, size.cy};
     FillRect(hdc, &all, GetSysColorBrush(COLOR_MENU));
     DrawEdge(hdc, &all, EDGE_RAISED, BF_RECT);
@@ -189,6 +214,19 @@ void PaintPopup(HDC hdc, const Menu& m, int selected) {
             continue;
         }
         bool sel = (int)i == selected;
+        if ((it.type & MFT_OWNERDRAW) && owner) {
+            // the owner draws the whole item
+            UINT state = (sel ? ODS_SELECTED : 0) | ((it.state & MF_GRAYED) ? ODS_GRAYED : 0) |
+                         ((it.state & MF_DISABLED) ? ODS_DISABLED : 0) |
+                         ((it.state & MFS_CHECKED) ? ODS_CHECKED : 0) |
+                         ((it.state & MFS_DEFAULT) ? ODS_DEFAULT : 0);
+            DRAWITEMSTRUCT dis{ODT_MENU,  0,   it.id, ODA_DRAWENTIRE, state,
+                               (HWND)m.h, hdc, r,     it.data};
+            int saved = SaveDC(hdc);
+            SendMessageA(owner, WM_DRAWITEM, 0, (LPARAM)&dis);
+            RestoreDC(hdc, saved);
+            continue;
+        }
         if (sel)
             FillRect(hdc, &r, GetSysColorBrush(COLOR_HIGHLIGHT));
         COLORREF fg = GetSysColor(sel ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT);

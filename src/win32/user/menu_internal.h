@@ -54,8 +54,13 @@ HFONT MenuFont();
 int TextWidth(const std::string& text); // without the '&' prefixes
 int ItemWidth(const Item& it);          // its label (before a tab) or its bitmap
 // Pop-up layout: item rectangles in the pop-up's window coordinates, and its size.
-std::vector<RECT> PopupLayout(const Menu& m, SIZE* size);
-void PaintPopup(HDC hdc, const Menu& m, int selected);
+// Owner-drawn items take the sizes that their owner gave (WM_MEASUREITEM), by position.
+using Measured = std::vector<SIZE>;
+Measured MeasureOwnerDrawn(HWND owner, const Menu& m);
+std::vector<RECT> PopupLayout(const Menu& m, SIZE* size, const Measured* measured = nullptr);
+// Owner-drawn items are drawn by the owner (WM_DRAWITEM) when there is one.
+void PaintPopup(HDC hdc, const Menu& m, int selected, const Measured* measured = nullptr,
+                HWND owner = nullptr);
 void PaintBar(HDC hdc, const Menu& m, const std::vector<RECT>& rects, const RECT& bar, int selected,
               bool open);
 

@@ -15,6 +15,7 @@ struct Level {
     HMENU menu = nullptr;
     HWND wnd = nullptr; // pop-up window; null for the bar
     int sel = -1;
+    Measured measured; // sizes of owner-drawn items, measured as the pop-up opened
 };
 
 struct Tracker {
@@ -106,12 +107,12 @@ POINT KeepOnScreen(POINT p, SIZE s, const RECT* avoid, bool vertical) {
 }
 
 // Creates the window of a pop-up level at a screen point and shows it without activation.
-HWND ShowPopup(Tracker& t, HMENU menu, POINT at) {
+HWND ShowPopup(Tracker& t, HMENU menu, POINT at, const Measured& measured) {
     Menu m;
     if (!Snapshot(menu, &m))
         return nullptr;
     SIZE s;
-    PopupLayout(m, &s);
+    PopupLayout(m, &s, &measured);
     HWND w = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE, "#32768", "",
                              WS_POPUP | WS_CLIPSIBLINGS, at.x, at.y, s.cx, s.cy, t.owner, nullptr,
                              nullptr, nullptr);
@@ -138,8 +139,9 @@ void OpenSub(Tracker& t, size_t level, bool selectFirst) {
     Menu sub;
     if (!Snapshot(it.sub, &sub) || sub.items.empty())
         return;
+    Measured measured = MeasureOwnerDrawn(t.owner, sub);
     SIZE s;
-    PopupLayout(sub, &s);
+    PopupLayout(sub, &s, &measured);
     RECT anchor;
     POINT at;
     bool vertical;
@@ -150,18 +152,18 @@ void OpenSub(Tracker& t, size_t level, bool selectFirst) {
     } else {
         RECT wr;
         GetWindowRect(lv.wnd, &wr);
-        std::vector<RECT> rects = PopupLayout(m, nullptr);
+        std::vector<RECT> rects = PopupLayout(m, nullptr, &lv.measured);
         anchor = wr;
         at = POINT{wr.right - 3, wr.top + rects[lv.sel].top - 3};
         vertical = false;
     }
     at = KeepOnScreen(at, s, &anchor, vertical);
-    HWND w = ShowPopup(t, it.sub, at);
+    HWND w = ShowPopup(t, it.sub, at, measured);
     if (!w)
         return;
     {
         Lock l(TreeLock());
-        t.levels.push_back(Level{it.sub, w, -1});
+        t.levels.push_back(Level{it.sub, w, -1, std::move(measured)});
     }
     if (selectFirst)
         Select(t, t.levels.size() - 1, FirstSelectable(sub, 0, 1), false);
@@ -196,7 +198,7 @@ void HitAt(Tracker& t, POINT pt, int* level, int* item) {
         Menu m;
         if (!Snapshot(lv.menu, &m))
             return;
-        std::vector<RECT> rects = PopupLayout(m, nullptr);
+        std::vector<RECT> rects = PopupLayout(m, nullptr, &lv.measured);
         POINT p{pt.x - wr.left, pt.y - wr.top};
         for (size_t k = 0; k < rects.size(); k++)
             if (PtInRect(&rects[k], p))
@@ -526,6 +528,8 @@ LRESULT CALLBACK PopupMenuProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(h, &ps);
         Menu copy;
+        Measured measured;
+        HWND owner = nullptr;
         int sel = -1;
         bool found = false;
         {
@@ -534,12 +538,14 @@ LRESULT CALLBACK PopupMenuProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
                 for (const Level& lv : g_active->levels)
                     if (lv.wnd == h && menus::Find(lv.menu)) {
                         copy = *menus::Find(lv.menu);
+                        measured = lv.measured;
+                        owner = g_active->owner;
                         sel = lv.sel;
                         found = true;
                     }
         }
         if (found)
-            PaintPopup(dc, copy, sel);
+            PaintPopup(dc, copy, sel, &measured, owner);
         EndPaint(h, &ps);
         return 0;
     }
@@ -564,19 +570,22 @@ bool BarSelection(HWND h, int* item, bool* open) {
 
 bool OpenPopupItemRect(HMENU menu, UINT pos, RECT* out) {
     HWND w = nullptr;
+    Measured measured;
     {
         Lock l(TreeLock());
         if (!g_active)
             return false;
         for (const Level& lv : g_active->levels)
-            if (lv.menu == menu && lv.wnd)
+            if (lv.menu == menu && lv.wnd) {
                 w = lv.wnd;
+                measured = lv.measured;
+            }
     }
     Menu m;
     RECT wr;
     if (!w || !Snapshot(menu, &m) || !GetWindowRect(w, &wr))
         return false;
-    std::vector<RECT> rects = PopupLayout(m, nullptr);
+    std::vector<RECT> rects = PopupLayout(m, nullptr, &measured);
     if (pos >= rects.size())
         return false;
     *out = rects[pos];
@@ -619,7 +628,7 @@ void TrackBar(HWND h, bool mouse, LPARAM arg) {
     }
     SendMessageA(h, WM_ENTERMENULOOP, FALSE, 0);
     SendMessageA(h, WM_INITMENU, (WPARAM)bar, 0);
-    t.levels.push_back(Level{bar, nullptr, -1});
+    t.levels.push_back(Level{bar, nullptr, -1, {}});
     BarSelect(t, start, open, !mouse);
     if (choose && !m.items[start].Grayed())
         Execute(t, m.items[start].id);
@@ -660,8 +669,9 @@ BOOL WINAPI TrackPopupMenuEx(HMENU hMenu, UINT uFlags, int x, int y, HWND hwnd, 
         SetLastError(ERROR_SUCCESS);
         return FALSE;
     }
+    Measured measured = MeasureOwnerDrawn(hwnd, m);
     SIZE s;
-    PopupLayout(m, &s);
+    PopupLayout(m, &s, &measured);
     POINT at{x, y};
     if (uFlags & TPM_CENTERALIGN)
         at.x -= s.cx / 2;
@@ -682,10 +692,10 @@ BOOL WINAPI TrackPopupMenuEx(HMENU hMenu, UINT uFlags, int x, int y, HWND hwnd, 
         }
     }
     at = KeepOnScreen(at, s, avoid, (uFlags & TPM_VERTICAL) != 0);
-    HWND w = ShowPopup(t, hMenu, at);
+    HWND w = ShowPopup(t, hMenu, at, measured);
     if (!w)
         return FALSE;
-    t.levels.push_back(Level{hMenu, w, -1});
+    t.levels.push_back(Level{hMenu, w, -1, std::move(measured)});
     UINT cmd = Track(t);
     if (t.refused)
         return FALSE;

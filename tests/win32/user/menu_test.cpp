@@ -313,6 +313,8 @@ struct Log {
     HMENU popup = nullptr;
     UINT tracked = 0;
     int menuTook = 0; // client height that SetMenu took
+    ULONG_PTR measuredData = 0;
+    std::vector<UINT> drawStates; // of owner-drawn items
 };
 Log* g_log = nullptr;
 
@@ -349,6 +351,26 @@ bool RecordMenuMessage(HWND h, UINT m, WPARAM wp, LPARAM lp) {
         if (wp == MSGF_MENU)
             RunStep(h);
         return true;
+    case WM_MEASUREITEM: {
+        auto* mis = (MEASUREITEMSTRUCT*)lp;
+        if (mis->CtlType != ODT_MENU)
+            return false;
+        g_log->measuredData = mis->itemData;
+        mis->itemWidth = 80;
+        mis->itemHeight = 25;
+        return true;
+    }
+    case WM_DRAWITEM: {
+        auto* dis = (DRAWITEMSTRUCT*)lp;
+        if (dis->CtlType != ODT_MENU)
+            return false;
+        g_log->drawStates.push_back(dis->itemState);
+        HBRUSH b =
+            CreateSolidBrush((dis->itemState & ODS_SELECTED) ? RGB(0, 160, 0) : RGB(0, 0, 160));
+        FillRect(dis->hDC, &dis->rcItem, b);
+        DeleteObject(b);
+        return true;
+    }
     case WM_CONTEXTMENU:
         g_log->contexts.push_back(POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
         if (g_log->popup)
@@ -721,6 +743,38 @@ TEST_F(MenuBars, BitmapItemsShowTheirPicture) {
     EXPECT_GE(item.bottom - item.top, 30); // the item is as high as its picture
     DestroyMenu(pop);
     DeleteObject(red);
+}
+
+TEST_F(MenuBars, OwnerDrawnItems) {
+    HMENU pop = CreatePopupMenu();
+    AppendMenuA(pop, MF_STRING, 1, "Text");
+    AppendMenuA(pop, MF_OWNERDRAW, 7, (LPCSTR)0x55);
+    RECT item{};
+    COLORREF before = 0, after = 0;
+    auto pixel = [&] {
+        HWND w = OpenPopup();
+        RECT pr;
+        GetWindowRect(w, &pr);
+        return mvtest::PixelOf(w, item.left + 30 - pr.left, item.top + 5 - pr.top);
+    };
+    log.steps = {[&](HWND) {
+                     ASSERT_TRUE(GetMenuItemRect(wnd, pop, 1, &item));
+                     before = pixel();
+                     POINT p = Centre(item);
+                     MarvaneInjectMouseMove(p.x, p.y);
+                 },
+                 [&](HWND) {
+                     after = pixel();
+                     ClickAt(Centre(item));
+                 }};
+    EXPECT_EQ(TrackPopupMenu(pop, TPM_RETURNCMD, 200, 200, 0, wnd, nullptr), 7);
+    EXPECT_EQ(log.measuredData, (ULONG_PTR)0x55);
+    EXPECT_EQ(item.bottom - item.top, 25); // the owner's height
+    EXPECT_EQ(before, RGB(0, 0, 160));
+    EXPECT_EQ(after, RGB(0, 160, 0)); // drawn again, selected
+    ASSERT_FALSE(log.drawStates.empty());
+    EXPECT_TRUE(log.drawStates.back() & ODS_SELECTED);
+    DestroyMenu(pop);
 }
 
 TEST_F(MenuBars, PopupPlacement) {
