@@ -65,6 +65,13 @@ public:
     BOOL TrackPopupMenu(UINT nFlags, int x, int y, CWnd* pWnd, LPCRECT lpRect = nullptr);
     BOOL TrackPopupMenuEx(UINT fuFlags, int x, int y, CWnd* pWnd, LPTPMPARAMS lptpm);
 
+    // Owner-drawn items of the menu: the window that owns the menu routes WM_MEASUREITEM and
+    // WM_DRAWITEM (ODT_MENU) here when the object is attached. The defaults do nothing.
+    virtual void MeasureItem(LPMEASUREITEMSTRUCT lpMeasureItemStruct);
+    virtual void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct);
+    // The routing: TRUE when an attached menu of the thread took the message.
+    static BOOL RouteOwnerDraw(UINT message, LPARAM lParam);
+
     CMenu(const CMenu&) = delete;
     CMenu& operator=(const CMenu&) = delete;
 };

@@ -214,6 +214,43 @@ BOOL CMenu::TrackPopupMenuEx(UINT fuFlags, int x, int y, CWnd* pWnd, LPTPMPARAMS
     return ::TrackPopupMenuEx(m_hMenu, fuFlags, x, y, pWnd ? pWnd->m_hWnd : nullptr, lptpm);
 }
 
+void CMenu::MeasureItem(LPMEASUREITEMSTRUCT) {}
+
+void CMenu::DrawItem(LPDRAWITEMSTRUCT) {}
+
+BOOL CMenu::RouteOwnerDraw(UINT message, LPARAM lParam) {
+    if (message == WM_DRAWITEM) {
+        auto* dis = (LPDRAWITEMSTRUCT)lParam;
+        if (!dis || dis->CtlType != ODT_MENU)
+            return FALSE;
+        CMenu* m = FromHandlePermanent((HMENU)dis->hwndItem);
+        if (!m)
+            return FALSE;
+        m->DrawItem(dis);
+        return TRUE;
+    }
+    if (message == WM_MEASUREITEM) {
+        auto* mis = (LPMEASUREITEMSTRUCT)lParam;
+        if (!mis || mis->CtlType != ODT_MENU)
+            return FALSE;
+        // the attached menu that holds an owner-drawn item of that identifier
+        for (auto& [h, m] : Map().permanent) {
+            int n = ::GetMenuItemCount(h);
+            for (int i = 0; i < n; i++) {
+                MENUITEMINFOA mi{};
+                mi.cbSize = sizeof mi;
+                mi.fMask = MIIM_FTYPE | MIIM_ID;
+                if (::GetMenuItemInfoA(h, (UINT)i, TRUE, &mi) && mi.wID == mis->itemID &&
+                    (mi.fType & MFT_OWNERDRAW)) {
+                    m->MeasureItem(mis);
+                    return TRUE;
+                }
+            }
+        }
+    }
+    return FALSE;
+}
+
 // ---- CWnd ---------------------------------------------------------------------------------------
 CMenu* CWnd::GetMenu() const {
     return CMenu::FromHandle(::GetMenu(m_hWnd));

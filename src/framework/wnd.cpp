@@ -1,5 +1,6 @@
 // CWnd: handle maps, the framework's window procedure, message maps and reflection.
 #include "framework/CWnd.h"
+#include "framework/CMenu.h"
 
 #include "framework/CWinApp.h"
 #include "win32/errors.h"
@@ -535,12 +536,16 @@ HBRUSH CWnd::OnCtlColor(CDC*, CWnd* pWnd, UINT) {
 }
 
 void CWnd::OnDrawItem(int, LPDRAWITEMSTRUCT lpDrawItemStruct) {
+    if (CMenu::RouteOwnerDraw(WM_DRAWITEM, (LPARAM)lpDrawItemStruct))
+        return;
     if (lpDrawItemStruct && ReflectLastMsg(lpDrawItemStruct->hwndItem))
         return;
     Default();
 }
 
 void CWnd::OnMeasureItem(int nIDCtl, LPMEASUREITEMSTRUCT lpMeasureItemStruct) {
+    if (CMenu::RouteOwnerDraw(WM_MEASUREITEM, (LPARAM)lpMeasureItemStruct))
+        return;
     HWND child = nIDCtl ? ::GetDlgItem(m_hWnd, nIDCtl) : nullptr;
     if (child && ReflectLastMsg(child))
         return;

@@ -135,6 +135,56 @@ TEST(CMenuTest, WindowMenuAndContextMenu) {
     EXPECT_EQ(f.GetMenu(), nullptr);
 }
 
+// An owner-drawn pop-up: the framework routes the owner's WM_MEASUREITEM/WM_DRAWITEM to it.
+struct COwnerMenu : CMenu {
+    std::vector<UINT> measured, drawn;
+    void MeasureItem(LPMEASUREITEMSTRUCT mis) override {
+        measured.push_back(mis->itemID);
+        mis->itemWidth = 60;
+        mis->itemHeight = 22;
+    }
+    void DrawItem(LPDRAWITEMSTRUCT dis) override {
+        drawn.push_back(dis->itemID);
+        CDC* dc = CDC::FromHandle(dis->hDC);
+        CBrush b(RGB(200, 0, 0));
+        dc->FillRect(&dis->rcItem, &b);
+    }
+};
+
+struct Plain : CWnd {
+    Plain() {
+        LPCSTR cls = AfxRegisterWndClass(0, nullptr, GetSysColorBrush(COLOR_WINDOW));
+        CreateEx(0, cls, "plain", WS_POPUP | WS_VISIBLE, 10, 10, 200, 100, nullptr, nullptr);
+    }
+    ~Plain() override { DestroyWindow(); }
+    LRESULT OnEnterIdle(WPARAM wp, LPARAM) {
+        if (wp == MSGF_MENU) {
+            MarvanePumpMessages(); // the pop-up paints
+            Tap(VK_DOWN);
+            Tap(VK_RETURN);
+        }
+        return 0;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(Plain, CWnd)
+ON_MESSAGE(WM_ENTERIDLE, OnEnterIdle)
+END_MESSAGE_MAP()
+
+TEST(CMenuTest, OwnerDrawnItemsReachTheMenuObject) {
+    Plain w;
+    COwnerMenu menu;
+    menu.CreatePopupMenu();
+    menu.AppendMenu(MF_OWNERDRAW, 31, (LPCSTR)1);
+    menu.AppendMenu(MF_OWNERDRAW, 32, (LPCSTR)2);
+    EXPECT_EQ(menu.TrackPopupMenu(TPM_RETURNCMD, 50, 50, &w), 31);
+    EXPECT_EQ(menu.measured, (std::vector<UINT>{31, 32}));
+    ASSERT_GE(menu.drawn.size(), 2u);
+    EXPECT_EQ(menu.drawn[0], 31u);
+    EXPECT_EQ(menu.drawn[1], 32u);
+}
+
 TEST(CMenuTest, ThreadAcceleratorsInThePump) {
     Frame f;
     ACCEL keys[] = {{FVIRTKEY | FCONTROL, 'O', ID_OPEN}};
