@@ -77,19 +77,27 @@ public:
 };
 
 // ---- Message-map entries of menu messages -------------------------------------------------------
-template <auto F> BOOL AfxThunk_ContextMenu(CWnd* w, UINT, WPARAM wp, LPARAM lp, LRESULT*) {
+// The object a message-map thunk receives, as the map's thunk type names it.
+template <class T> struct AfxThunkTargetOf;
+template <class R, class T, class... A> struct AfxThunkTargetOf<R (*)(T, A...)> { using type = T; };
+using AfxMenuThunkTarget = AfxThunkTargetOf<AFX_MSGTHUNK>::type;
+
+template <auto F>
+BOOL AfxThunk_ContextMenu(AfxMenuThunkTarget w, UINT, WPARAM wp, LPARAM lp, LRESULT*) {
     (AfxThis<F>(w)->*F)(CWnd::FromHandle((HWND)wp), CPoint(GET_X_LPARAM(lp), GET_Y_LPARAM(lp)));
     return TRUE;
 }
-template <auto F> BOOL AfxThunk_InitMenu(CWnd* w, UINT, WPARAM wp, LPARAM, LRESULT*) {
+template <auto F> BOOL AfxThunk_InitMenu(AfxMenuThunkTarget w, UINT, WPARAM wp, LPARAM, LRESULT*) {
     (AfxThis<F>(w)->*F)(CMenu::FromHandle((HMENU)wp));
     return TRUE;
 }
-template <auto F> BOOL AfxThunk_InitMenuPopup(CWnd* w, UINT, WPARAM wp, LPARAM lp, LRESULT*) {
+template <auto F>
+BOOL AfxThunk_InitMenuPopup(AfxMenuThunkTarget w, UINT, WPARAM wp, LPARAM lp, LRESULT*) {
     (AfxThis<F>(w)->*F)(CMenu::FromHandle((HMENU)wp), (UINT)LOWORD(lp), (BOOL)HIWORD(lp));
     return TRUE;
 }
-template <auto F> BOOL AfxThunk_MenuSelect(CWnd* w, UINT, WPARAM wp, LPARAM lp, LRESULT*) {
+template <auto F>
+BOOL AfxThunk_MenuSelect(AfxMenuThunkTarget w, UINT, WPARAM wp, LPARAM lp, LRESULT*) {
     (AfxThis<F>(w)->*F)((UINT)LOWORD(wp), (UINT)HIWORD(wp), (HMENU)lp);
     return TRUE;
 }

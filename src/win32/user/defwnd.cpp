@@ -49,9 +49,9 @@ LRESULT HitTest(HWND h, LPARAM lp) {
 extern "C" {
 
 LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
-    SetLastError(ERROR_SUCCESS);
     if (LRESULT r; MenuDefWindowProc(hWnd, Msg, wParam, lParam, &r))
         return r;
+    SetLastError(ERROR_SUCCESS);
     switch (Msg) {
     case WM_NCCREATE: {
         auto* cs = (CREATESTRUCTA*)lParam;

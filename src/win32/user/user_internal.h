@@ -79,11 +79,11 @@ struct Wnd {
     // life
     bool destroying = false;
     bool created = false;
+    HMENU menu = nullptr; // menu bar of a top-level window
     // top-level surface (window coordinates)
     std::vector<uint32_t> pixels;
     int sw = 0, sh = 0;
     std::unique_ptr<DialogInfo> dlg;
-    HMENU menu = nullptr; // menu bar of a top-level window
 };
 
 // Window lookup (lock held). Null when the handle names no window.
