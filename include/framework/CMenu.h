@@ -82,11 +82,14 @@ template <class T> struct AfxThunkTargetOf;
 template <class R, class T, class... A> struct AfxThunkTargetOf<R (*)(T, A...)> { using type = T; };
 using AfxMenuThunkTarget = AfxThunkTargetOf<AFX_MSGTHUNK>::type;
 
+#ifndef ON_WM_CONTEXTMENU
 template <auto F>
 BOOL AfxThunk_ContextMenu(AfxMenuThunkTarget w, UINT, WPARAM wp, LPARAM lp, LRESULT*) {
     (AfxThis<F>(w)->*F)(CWnd::FromHandle((HWND)wp), CPoint(GET_X_LPARAM(lp), GET_Y_LPARAM(lp)));
     return TRUE;
 }
+#define ON_WM_CONTEXTMENU() AFX_ENTRY(WM_CONTEXTMENU, AfxThunk_ContextMenu, OnContextMenu)
+#endif
 template <auto F> BOOL AfxThunk_InitMenu(AfxMenuThunkTarget w, UINT, WPARAM wp, LPARAM, LRESULT*) {
     (AfxThis<F>(w)->*F)(CMenu::FromHandle((HMENU)wp));
     return TRUE;
@@ -101,7 +104,6 @@ BOOL AfxThunk_MenuSelect(AfxMenuThunkTarget w, UINT, WPARAM wp, LPARAM lp, LRESU
     (AfxThis<F>(w)->*F)((UINT)LOWORD(wp), (UINT)HIWORD(wp), (HMENU)lp);
     return TRUE;
 }
-#define ON_WM_CONTEXTMENU() AFX_ENTRY(WM_CONTEXTMENU, AfxThunk_ContextMenu, OnContextMenu)
 #define ON_WM_INITMENU() AFX_ENTRY(WM_INITMENU, AfxThunk_InitMenu, OnInitMenu)
 #define ON_WM_INITMENUPOPUP() AFX_ENTRY(WM_INITMENUPOPUP, AfxThunk_InitMenuPopup, OnInitMenuPopup)
 #define ON_WM_MENUSELECT() AFX_ENTRY(WM_MENUSELECT, AfxThunk_MenuSelect, OnMenuSelect)

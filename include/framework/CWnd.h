@@ -11,7 +11,6 @@
 #include <type_traits>
 
 class CWnd;
-class CMenu;
 
 // Reflected messages: a parent sends WM_REFLECT_BASE + message to the child that notified it.
 #define WM_REFLECT_BASE 0xBC00
@@ -327,9 +326,13 @@ public:
     void CenterWindow(CWnd* pAlternateOwner = nullptr);
     BOOL ShowWindow(int nCmdShow);
     // The menu bar (a temporary wrapper unless attached to a CMenu), see CMenu.h.
-    CMenu* GetMenu() const;
-    BOOL SetMenu(CMenu* pMenu);
+    class CMenu* GetMenu() const;
+    BOOL SetMenu(class CMenu* pMenu);
     void DrawMenuBar();
+    // Default handlers of menu messages: each passes the message on.
+    void OnInitMenu(class CMenu* pMenu);
+    void OnInitMenuPopup(class CMenu* pPopupMenu, UINT nIndex, BOOL bSysMenu);
+    void OnMenuSelect(UINT nItemID, UINT nFlags, HMENU hSysMenu);
     BOOL IsWindowVisible() const;
     BOOL EnableWindow(BOOL bEnable = TRUE);
     BOOL IsWindowEnabled() const;
@@ -401,10 +404,6 @@ protected:
     void OnCaptureChanged(CWnd* pWnd);
     UINT OnGetDlgCode();
     BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message);
-    void OnContextMenu(CWnd* pWnd, CPoint pos);
-    void OnInitMenu(CMenu* pMenu);
-    void OnInitMenuPopup(CMenu* pPopupMenu, UINT nIndex, BOOL bSysMenu);
-    void OnMenuSelect(UINT nItemID, UINT nFlags, HMENU hSysMenu);
     // These reflect the message to the child first.
     HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
     void OnDrawItem(int nIDCtl, LPDRAWITEMSTRUCT lpDrawItemStruct);

@@ -264,10 +264,6 @@ void CWnd::DrawMenuBar() {
     ::DrawMenuBar(m_hWnd);
 }
 
-void CWnd::OnContextMenu(CWnd*, CPoint) {
-    Default();
-}
-
 void CWnd::OnInitMenu(CMenu*) {
     Default();
 }
