@@ -1,8 +1,8 @@
 #pragma once
 // Dialogs of the framework: modal (DoModal) and modeless (Create), from a dialog resource of the
 // current resource module or from a template in memory (see win32/dlgtemplate.h).
-#include "framework/CWnd.h"
 #include "win32/menu.h"
+#include "framework/CWnd.h"
 
 class MARVANE_API CDialog : public CWnd {
     DECLARE_DYNAMIC(CDialog)
@@ -29,11 +29,11 @@ public:
     void PrevDlgCtrl() const;
     void GotoDlgCtrl(CWnd* pWndCtrl);
     void SetDefID(UINT nID);
+    // Accelerators that PreTranslateMessage applies for this dialog before the dialog keys.
+    HACCEL m_hAccelTable = nullptr;
     DWORD GetDefID() const;
 
     BOOL PreTranslateMessage(MSG* pMsg) override;
-    // Accelerators that PreTranslateMessage applies for this dialog before the dialog keys.
-    HACCEL m_hAccelTable = nullptr;
 
 protected:
     virtual void OnOK();

@@ -1,8 +1,8 @@
 #pragma once
 // A thread of the framework: the base of the application object and of worker threads.
 #include "framework/CObject.h"
-#include "win32/menu.h"
 #include "win32/user.h"
+#include "win32/menu.h"
 
 class CWnd;
 struct CWinThreadStart;
