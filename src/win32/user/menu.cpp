@@ -287,15 +287,19 @@ BOOL WINAPI IsMenu(HMENU hMenu) {
 }
 
 BOOL WINAPI DestroyMenu(HMENU hMenu) {
+    std::vector<HWND> showing;
+    {
+        Lock l(TreeLock());
+        if (!FindOrFail(hMenu))
+            return FALSE;
+        for (Wnd* t : TopLevels())
+            if (t->menu == hMenu)
+                showing.push_back(t->h);
+    }
+    // a window that shows the menu loses its bar, as with SetMenu(NULL)
+    for (HWND h : showing)
+        SetMenu(h, nullptr);
     Lock l(TreeLock());
-    if (!FindOrFail(hMenu))
-        return FALSE;
-    for (Wnd* t : TopLevels())
-        if (t->menu == hMenu) {
-            t->menu = nullptr;
-            t->ncPaint = true;
-            Wake(*t->queue);
-        }
     DestroyTree(hMenu, 0);
     SetLastError(ERROR_SUCCESS);
     return TRUE;

@@ -294,6 +294,21 @@ TEST(MenuTemplates, BadTemplatesAreRefused) {
     EXPECT_EQ(LoadMenuIndirectA(wrongVersion.data()), nullptr);
     EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_DATA);
     EXPECT_EQ(LoadMenuIndirectA(nullptr), nullptr);
+    // nesting without end is refused, not followed down the stack
+    Bytes deep;
+    deep.W(0).W(0);
+    for (int i = 0; i < 40; i++)
+        deep.W(MF_POPUP | MF_END).S("p");
+    deep.W(MF_END).W(1).S("leaf");
+    EXPECT_EQ(LoadMenuIndirectA(deep.data()), nullptr);
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_DATA);
+    // a lone surrogate in a text becomes U+FFFD
+    Bytes lone;
+    lone.W(0).W(0).W(MF_END).W(5).W(0xD800).W('x').W(0);
+    HMENU m = LoadMenuIndirectA(lone.data());
+    ASSERT_TRUE(m);
+    EXPECT_EQ(Text(m, 0), "\xEF\xBF\xBDx");
+    DestroyMenu(m);
     // a menu resource that is not there
     EXPECT_EQ(LoadMenuA(nullptr, MAKEINTRESOURCEA(4242)), nullptr);
     EXPECT_NE(GetLastError(), (DWORD)ERROR_SUCCESS);
@@ -468,6 +483,13 @@ TEST_F(MenuBars, BarTakesRoomFromTheClientArea) {
     EXPECT_FALSE(SetMenu(wnd, (HMENU)0x77));
     EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_MENU_HANDLE);
     EXPECT_TRUE(DrawMenuBar(wnd));
+    // destroying the window's menu takes it off the window
+    RECT full;
+    GetClientRect(wnd, &full);
+    EXPECT_TRUE(DestroyMenu(menu));
+    EXPECT_EQ(GetMenu(wnd), nullptr);
+    GetClientRect(wnd, &cr2);
+    EXPECT_EQ(cr2.bottom - full.bottom, GetSystemMetrics(SM_CYMENU));
 }
 
 TEST_F(MenuBars, NarrowWindowsWrapTheBar) {
