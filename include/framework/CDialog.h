@@ -1,6 +1,7 @@
 #pragma once
 // Dialogs of the framework: modal (DoModal) and modeless (Create), from a dialog resource of the
 // current resource module or from a template in memory (see win32/dlgtemplate.h).
+#include "win32/menu.h"
 #include "framework/CWnd.h"
 
 class MARVANE_API CDialog : public CWnd {
@@ -28,6 +29,8 @@ public:
     void PrevDlgCtrl() const;
     void GotoDlgCtrl(CWnd* pWndCtrl);
     void SetDefID(UINT nID);
+    // Accelerators that PreTranslateMessage applies for this dialog before the dialog keys.
+    HACCEL m_hAccelTable = nullptr;
     DWORD GetDefID() const;
 
     BOOL PreTranslateMessage(MSG* pMsg) override;
@@ -51,3 +54,6 @@ protected:
 
     DECLARE_MESSAGE_MAP()
 };
+
+// The dialog's accelerators, then its thread's when it is the thread's main window (see CMenu.h).
+MARVANE_API BOOL AfxTranslateDialogAccelerators(CDialog* pDlg, MSG* pMsg);

@@ -325,6 +325,14 @@ public:
     BOOL SetWindowPos(const CWnd* pWndInsertAfter, int x, int y, int cx, int cy, UINT nFlags);
     void CenterWindow(CWnd* pAlternateOwner = nullptr);
     BOOL ShowWindow(int nCmdShow);
+    // The menu bar (a temporary wrapper unless attached to a CMenu), see CMenu.h.
+    class CMenu* GetMenu() const;
+    BOOL SetMenu(class CMenu* pMenu);
+    void DrawMenuBar();
+    // Default handlers of menu messages: each passes the message on.
+    void OnInitMenu(class CMenu* pMenu);
+    void OnInitMenuPopup(class CMenu* pPopupMenu, UINT nIndex, BOOL bSysMenu);
+    void OnMenuSelect(UINT nItemID, UINT nFlags, HMENU hSysMenu);
     BOOL IsWindowVisible() const;
     BOOL EnableWindow(BOOL bEnable = TRUE);
     BOOL IsWindowEnabled() const;

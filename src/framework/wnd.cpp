@@ -1,5 +1,6 @@
 // CWnd: handle maps, the framework's window procedure, message maps and reflection.
 #include "framework/CWnd.h"
+#include "framework/CMenu.h"
 
 #include "framework/CWinApp.h"
 #include "win32/errors.h"
@@ -346,6 +347,8 @@ BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
         // The control sees its own notification first.
         if (ReflectLastMsg(hCtl))
             return TRUE;
+    } else {
+        nCode = 0; // menus (0) and accelerators (1) are both plain commands
     }
     return OnCmdMsg(nID, nCode, nullptr, nullptr);
 }
@@ -533,12 +536,16 @@ HBRUSH CWnd::OnCtlColor(CDC*, CWnd* pWnd, UINT) {
 }
 
 void CWnd::OnDrawItem(int, LPDRAWITEMSTRUCT lpDrawItemStruct) {
+    if (CMenu::RouteOwnerDraw(WM_DRAWITEM, (LPARAM)lpDrawItemStruct))
+        return;
     if (lpDrawItemStruct && ReflectLastMsg(lpDrawItemStruct->hwndItem))
         return;
     Default();
 }
 
 void CWnd::OnMeasureItem(int nIDCtl, LPMEASUREITEMSTRUCT lpMeasureItemStruct) {
+    if (CMenu::RouteOwnerDraw(WM_MEASUREITEM, (LPARAM)lpMeasureItemStruct))
+        return;
     HWND child = nIDCtl ? ::GetDlgItem(m_hWnd, nIDCtl) : nullptr;
     if (child && ReflectLastMsg(child))
         return;

@@ -1,5 +1,6 @@
 // The message pump of framework threads.
 #include "framework/CWinThread.h"
+#include "framework/CMenu.h"
 #include "framework/CWnd.h"
 
 namespace {
@@ -7,8 +8,11 @@ thread_local int t_quitCode = 0;
 } // namespace
 
 BOOL CWinThread::PreTranslateMessage(MSG* pMsg) {
-    // From the window of the message up to its top-level window.
-    return CWnd::WalkPreTranslateTree(nullptr, pMsg);
+    // From the window of the message up to its top-level window, then the accelerators.
+    if (CWnd::WalkPreTranslateTree(nullptr, pMsg))
+        return TRUE;
+    return m_hAccelTable && m_pMainWnd && m_pMainWnd->m_hWnd &&
+           ::TranslateAcceleratorA(m_pMainWnd->m_hWnd, m_hAccelTable, pMsg);
 }
 
 BOOL CWinThread::IsIdleMessage(MSG* pMsg) {
@@ -40,6 +44,7 @@ int CWinThread::RunMessageLoop() {
                 CWnd::DeleteTempMap();
                 CDC::DeleteTempMap();
                 CGdiObject::DeleteTempMap();
+                CMenu::DeleteTempMap();
                 idle = false;
             }
         }

@@ -49,6 +49,8 @@ LRESULT HitTest(HWND h, LPARAM lp) {
 extern "C" {
 
 LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+    if (LRESULT r; MenuDefWindowProc(hWnd, Msg, wParam, lParam, &r))
+        return r;
     SetLastError(ERROR_SUCCESS);
     switch (Msg) {
     case WM_NCCREATE: {
@@ -108,7 +110,7 @@ LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
             {
                 Lock l(TreeLock());
                 Wnd* w = Find(hWnd);
-                in = w ? NcInsets(w->style, w->exStyle) : RECT{};
+                in = w ? NcInsetsOf(w) : RECT{};
             }
             POINT old;
             if (lParam & PRF_NONCLIENT)

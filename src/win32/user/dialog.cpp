@@ -416,6 +416,7 @@ HWND CreateFromTemplate(HINSTANCE hInstance, LPCDLGTEMPLATEA lpTemplate, size_t 
         if (wnd->extra.size() >= DWLP_DLGPROC + sizeof(LONG_PTR))
             std::memcpy(wnd->extra.data() + DWLP_DLGPROC, &lpDialogFunc, sizeof lpDialogFunc);
     }
+    AttachDialogMenu(dlg, hInstance, d.menu, d.menuOrdinal);
     SendMessageA(dlg, WM_SETFONT, (WPARAM)font, FALSE);
     for (const Item& it : d.items) {
         const char* ic = it.clsOrdinal ? OrdinalClass(it.clsOrdinal) : it.cls.c_str();

@@ -159,6 +159,8 @@ bool RouteMouse(HWND* target, bool* client, POINT* clientPt, LRESULT* hit) {
         *hit = ((w->style & WS_CAPTION) == WS_CAPTION && y < in.top && y >= in.top - 20) ? HTCAPTION
                                                                                          : HTBORDER;
     }
+    if (!*client && InMenuBar(w, pt))
+        *hit = HTMENU;
     return true;
 }
 

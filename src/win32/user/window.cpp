@@ -8,6 +8,7 @@
 #include "../backend/backend.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <strings.h>
 #include <unordered_map>
@@ -123,7 +124,7 @@ RECT NcInsets(DWORD style, DWORD exStyle) {
 }
 
 RECT ClientRectIn(const Wnd* w) {
-    RECT in = NcInsets(w->style, w->exStyle);
+    RECT in = NcInsetsOf(w);
     RECT r{w->rect.left + in.left, w->rect.top + in.top, w->rect.right - in.right,
            w->rect.bottom - in.bottom};
     if (r.right < r.left)
@@ -192,6 +193,11 @@ std::shared_ptr<Class> MakeClass(const WNDCLASSEXA& wc) {
     c->background = wc.hbrBackground;
     if (wc.lpszMenuName && !IS_INTRESOURCE(wc.lpszMenuName))
         c->menu = wc.lpszMenuName;
+    else if (wc.lpszMenuName) { // an identifier, as "#<number>"
+        char id[16];
+        std::snprintf(id, sizeof id, "#%u", (unsigned)(ULONG_PTR)wc.lpszMenuName);
+        c->menu = id;
+    }
     c->extra.assign(c->clsExtra, 0);
     c->global = (wc.style & CS_GLOBALCLASS) != 0;
     return c;
@@ -211,6 +217,14 @@ void RegisterSystemClasses() {
         wc.lpszClassName = "#32770";
         auto c = MakeClass(wc);
         c->atom = (ATOM)(ULONG_PTR)WC_DIALOG;
+        c->system = true;
+        T().classes.push_back(c);
+        wc.style = CS_SAVEBITS;
+        wc.lpfnWndProc = PopupMenuProc;
+        wc.cbWndExtra = 0;
+        wc.lpszClassName = "#32768";
+        c = MakeClass(wc);
+        c->atom = 32768;
         c->system = true;
         T().classes.push_back(c);
     });
@@ -471,6 +485,11 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
         w->parent = parent;
         w->owner = owner;
         w->id = (dwStyle & WS_CHILD) ? (UINT_PTR)hMenu : 0;
+        if (!(dwStyle & WS_CHILD) && hMenu && !IsMenuHandle(hMenu))
+            return Fail(ERROR_INVALID_MENU_HANDLE, (HWND) nullptr);
+        w->menu = (dwStyle & WS_CHILD) ? nullptr : hMenu;
+        if (!w->menu && !(dwStyle & WS_CHILD) && !cls->menu.empty())
+            w->menu = LoadMenuA(cls->inst ? cls->inst : hInstance, cls->menu.c_str());
         w->inst = hInstance;
         w->extra.assign(cls->wndExtra, 0);
         w->tid = GetCurrentThreadId();
@@ -1118,6 +1137,7 @@ void FreeTree(HWND h) {
                 return;
         }
         bool top = !w->parent;
+        ForgetMenusOf(w);
         Unlink(w);
         DropDCsOf(w);
         PurgeWindow(*w->queue, h);
