@@ -83,7 +83,7 @@ bool CFileFIFO::Ajoute(const char* pszTexte) {
             throw error;
         error->Delete();
 
-        // The old content, up to its first zero byte.
+        // The old content, byte for byte.
         const ULONGLONG fileLength = GetLength();
         std::string old(static_cast<size_t>(fileLength), '\0');
         size_t got = 0;
@@ -95,7 +95,6 @@ bool CFileFIFO::Ajoute(const char* pszTexte) {
             got += n;
         }
         old.resize(got);
-        old.resize(std::strlen(old.c_str()));
 
         LineScan scan{old.data(), old.size(), m_szSeparateur[0], sepLength};
         int lines = 0;

@@ -94,6 +94,24 @@ TEST(Ini, WritesTypedTexts) {
     EXPECT_FALSE(bad.Affecte(1, "k"));
 }
 
+// A failed write leaves the code of the call that failed, not that of the flush after it.
+TEST(Ini, FailedWritesKeepTheirErrorCode) {
+    TempDir dir;
+    CIni bad((dir / "missing/dir/x.ini").c_str(), "S");
+    SetLastError(0);
+    EXPECT_FALSE(bad.Affecte("v", "k"));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+    std::string disk = dir / "disk";
+    std::filesystem::create_directory(disk);
+    int rc = marvane_test::RunOnSmallDisk(disk, 64 * 1024, 0, [&] {
+        CIni ini((disk + "/full.ini").c_str(), "S");
+        if (ini.Affecte(std::string(9000, 'x').c_str(), "k"))
+            return 1;
+        return GetLastError() == ERROR_DISK_FULL ? 0 : 10 + static_cast<int>(GetLastError());
+    });
+    EXPECT_EQ(rc, 0);
+}
+
 TEST(Ini, ReadsIntegersAndBooleans) {
     TempDir dir;
     std::string f = dir.Write("r.ini", "[S]\nnum=12abc\nabc=abc\nempty=\nbig=4000000000\n"

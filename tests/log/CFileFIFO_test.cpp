@@ -71,9 +71,12 @@ TEST(CFileFIFO, ExistingContentAndSwitchingModes) {
     // Lone line feeds are no lines for a CR LF separator: nothing is dropped.
     const std::string lf = dir.Write("lf.txt", "x\ny\nz\n");
     EXPECT_EQ(Add(lf, 2, nullptr, false, {"new"}), "x\ny\nz\nnew\r\n");
-    // A zero byte ends what is read back.
-    const std::string zero = dir.Write("zero.txt", std::string("a\r\n\0junk\r\n", 11));
-    EXPECT_EQ(Add(zero, 10, nullptr, false, {"b"}), "a\r\nb\r\n");
+    // Bytes of the file are kept as they are, a zero byte included, and count as any other.
+    const std::string kept("a\r\n\0junk\r\n", 11);
+    const std::string zero = dir.Write("zero.txt", kept);
+    EXPECT_EQ(Add(zero, 10, nullptr, false, {"b"}), kept + "b\r\n");
+    EXPECT_EQ(Add(zero, 10, nullptr, true, {"c"}), "c\r\n" + kept + "b\r\n");
+    EXPECT_EQ(Add(zero, 3, nullptr, false, {"d"}), kept + "b\r\nd\r\n"); // "c" dropped
     // A file that holds more than the maximum loses one line per addition at the bottom mode,
     // and is brought down to the maximum at once in top mode.
     const std::string big = dir.Write("big.txt", "1;2;3;4;5;");

@@ -219,6 +219,25 @@ TEST(CLog, CreatesTheFoldersOfARelativePath) {
     EXPECT_TRUE(std::filesystem::exists(dir / "bare.log"));
 }
 
+// A ".." after a folder name is resolved by its text first: x\..\y is y, and x is never made.
+TEST(CLog, DotDotInARelativePathIsResolvedFirst) {
+    TempDir dir;
+    const std::filesystem::path cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    MarvaneTestClockEnable(TRUE); // a message that waited for its file would move the clock
+    const DWORD start = GetTickCount();
+    {
+        CLog log("x\\..\\y\\.\\c.log", 0);
+        log.AjouteChaine("kept\n");
+    }
+    const DWORD waited = GetTickCount() - start;
+    MarvaneTestClockEnable(FALSE);
+    std::filesystem::current_path(cwd);
+    EXPECT_EQ(waited, 0u);
+    EXPECT_EQ(ReadFile(dir / "y/c.log"), "kept\r\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "x"));
+}
+
 TEST(CLog, AbsolutePathsMakeNoFoldersBelowTheCurrentDirectory) {
     TempDir cwdDir, elsewhere;
     const std::filesystem::path cwd = std::filesystem::current_path();

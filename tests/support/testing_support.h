@@ -7,6 +7,9 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -106,6 +109,33 @@ inline bool DropPrivileges() {
 // Runs fn in a child process that runs as an unprivileged user.
 inline int RunUnprivileged(const std::function<int()>& fn) {
     return RunInChild([&] { return DropPrivileges() ? fn() : 98; });
+}
+
+// Runs fn in a child process in which the folder dir is a memory file system of its own (in
+// the child's own mount table) holding `bytes` bytes, about `free` of them left free; fn then
+// meets a full disk there. Needs the privilege to mount, which CI has.
+inline int RunOnSmallDisk(const std::string& dir, size_t bytes, size_t free,
+                          const std::function<int()>& fn) {
+    return RunInChild([&] {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr))
+            return 97;
+        const std::string options = "size=" + std::to_string(bytes);
+        if (mount("tmpfs", dir.c_str(), "tmpfs", 0, options.c_str()) != 0)
+            return 96;
+        // Fill the disk, then give back what should stay free.
+        const std::string filler = dir + "/.filler";
+        int fd = open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd < 0)
+            return 95;
+        char block[4096] = {};
+        while (write(fd, block, sizeof block) > 0) {
+        }
+        const off_t full = lseek(fd, 0, SEEK_END);
+        if (ftruncate(fd, full > static_cast<off_t>(free) ? full - static_cast<off_t>(free) : 0))
+            return 94;
+        close(fd);
+        return fn();
+    });
 }
 
 } // namespace marvane_test

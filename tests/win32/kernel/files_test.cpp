@@ -312,6 +312,46 @@ TEST(FindFile, WildcardsWithoutRegardToCase) {
     EXPECT_FALSE(FindClose(h));
 }
 
+// The wildcard rules of Windows' file finding: '*' before a dot, '?' and a dot before a
+// wildcard also match nothing at a dot or at the end of the name. No short (8.3) names.
+TEST(FindFile, DosWildcardRules) {
+    TempDir dir;
+    ScopedEnv drive("MARVANE_DRIVE_X", dir.path());
+    for (const char* n : {"noext", "a.txt", "ab.txt", "abc.txt", "a.b.c", "toolongname.txt",
+                          "short.html", "x", "Box.Tar.Gz"})
+        dir.Write(n, "");
+    struct Case {
+        const char* pattern;
+        std::set<std::string> names;
+    } cases[] = {
+        {"*x*.*", {"noext", "a.txt", "ab.txt", "abc.txt", "toolongname.txt", "x", "Box.Tar.Gz"}},
+        {"a?.txt", {"a.txt", "ab.txt"}},
+        {"a??.txt", {"a.txt", "ab.txt", "abc.txt"}},
+        {"????????.???", {"noext", "a.txt", "ab.txt", "abc.txt", "x"}},
+        {"?", {"x"}},
+        {"x?", {"x"}},
+        {"??", {"x"}},
+        {"*.txt", {"a.txt", "ab.txt", "abc.txt", "toolongname.txt"}},
+        {"*.?", {"noext", "x", "a.b.c"}},
+        {"*.gz", {"Box.Tar.Gz"}},
+        {"*.tar", {}}, // '*' stops at the last dot
+        {"box*", {"Box.Tar.Gz"}},
+        {"a*", {"a.txt", "ab.txt", "abc.txt", "a.b.c"}},
+        {"*t", {"a.txt", "ab.txt", "abc.txt", "noext", "toolongname.txt"}},
+        {"a.*", {"a.txt", "a.b.c"}},
+        {"noext.*", {"noext"}},
+        {"noext.?", {"noext"}},
+        {"short.htm", {}},
+        {"short.htm?", {"short.html"}},
+    };
+    for (const Case& c : cases) {
+        std::set<std::string> found = FindAll(std::string("X:\\") + c.pattern);
+        found.erase(".");
+        found.erase("..");
+        EXPECT_EQ(found, c.names) << c.pattern;
+    }
+}
+
 TEST(Places, BufferLimits) {
     TempDir dir;
     ScopedEnv sys("MARVANE_SYSTEM_DIR", dir.path());
