@@ -103,7 +103,9 @@ TEST(Ini, FailedWritesKeepTheirErrorCode) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
     std::string disk = dir / "disk";
     std::filesystem::create_directory(disk);
-    int rc = marvane_test::RunOnSmallDisk(disk, 64 * 1024, 0, [&] {
+    int rc = marvane_test::RunOnSmallDisk(disk, 64 * 1024, [&] {
+        if (!marvane_test::FillDisk(disk))
+            return 3;
         CIni ini((disk + "/full.ini").c_str(), "S");
         if (ini.Affecte(std::string(9000, 'x').c_str(), "k"))
             return 1;

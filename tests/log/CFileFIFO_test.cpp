@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -100,6 +103,42 @@ TEST(CFileFIFO, LongTextsAreAddedWhole) {
     const std::string path = dir / "long.txt";
     const std::string text(5000, 'L');
     EXPECT_EQ(Add(path, 2, nullptr, true, {text, "s"}), "s\r\n" + text + "\r\n");
+}
+
+// An addition that fails for a full disk leaves the file exactly as it was, whatever the mode,
+// and still shows and raises the file exception.
+TEST(CFileFIFO, FullDiskKeepsTheFileWhole) {
+    struct Case {
+        bool top;
+        int max;
+    } cases[] = {{true, 3}, {true, 10}, {false, 3}, {false, 10}};
+    for (const Case& c : cases) {
+        TempDir dir;
+        chmod(dir.path().c_str(), 0755);
+        const int rc = marvane_test::RunOnSmallDisk(dir.path(), 64 * 1024, [&] {
+            BoxCapture boxes;
+            const std::string path = dir / "history.txt";
+            const std::string before = Add(path, c.max, nullptr, c.top, {"one", "two", "three"});
+            if (!marvane_test::FillDisk(dir.path()))
+                return 3;
+            CFileFIFO fifo(path.c_str(), c.max, nullptr);
+            fifo.Affecte_bAjouteDebut(c.top);
+            try {
+                fifo.Ajoute(std::string(10000, 'n').c_str());
+                return 4; // no room, yet added
+            } catch (CFileException* e) {
+                e->Delete();
+            }
+            if (boxes.texts.size() != 1)
+                return 5;
+            if (ReadFile(path) != before)
+                return 6;
+            if (std::filesystem::exists(dir / ".history.txt.new"))
+                return 7;
+            return 0;
+        });
+        EXPECT_EQ(rc, 0) << c.top << " " << c.max;
+    }
 }
 
 TEST(CFileFIFO, FileTakenByAnotherProcessRaisesTheFileException) {

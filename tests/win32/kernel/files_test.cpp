@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <set>
 #include <sys/stat.h>
 #include <vector>
@@ -350,6 +351,47 @@ TEST(FindFile, DosWildcardRules) {
         found.erase("..");
         EXPECT_EQ(found, c.names) << c.pattern;
     }
+}
+
+// The replacement takes the replaced file's place, permissions and link; an open that does not
+// share deletion keeps the replaced file, as it would keep it from being deleted.
+TEST(ReplaceFile, TakesThePlaceOfTheReplacedFile) {
+    TempDir dir;
+    const std::string old = dir.Write("data.txt", "old");
+    chmod(old.c_str(), 0600);
+    const std::string next = dir.Write("next.txt", "new");
+    ASSERT_TRUE(ReplaceFileA(old.c_str(), next.c_str(), nullptr, 0, nullptr, nullptr));
+    EXPECT_EQ(ReadFile(old), "new");
+    EXPECT_FALSE(std::filesystem::exists(next));
+    struct stat st;
+    ASSERT_EQ(stat(old.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+
+    // Through a link, with a backup of the replaced content.
+    const std::string link = dir / "link.txt";
+    std::filesystem::create_symlink(old, link);
+    dir.Write("next.txt", "newer");
+    const std::string backup = dir / "data.bak";
+    ASSERT_TRUE(ReplaceFileA(link.c_str(), next.c_str(), backup.c_str(), 0, nullptr, nullptr));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(ReadFile(old), "newer");
+    EXPECT_EQ(ReadFile(backup), "new");
+
+    dir.Write("next.txt", "refused");
+    HANDLE held = CreateFileA(old.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(ReplaceFileA(old.c_str(), next.c_str(), nullptr, 0, nullptr, nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    CloseHandle(held);
+    held = CreateFileA(old.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, 0, nullptr);
+    EXPECT_TRUE(ReplaceFileA(old.c_str(), next.c_str(), nullptr, 0, nullptr, nullptr));
+    CloseHandle(held);
+    EXPECT_EQ(ReadFile(old), "refused");
+    EXPECT_FALSE(
+        ReplaceFileA((dir / "missing").c_str(), old.c_str(), nullptr, 0, nullptr, nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
 }
 
 TEST(Places, BufferLimits) {
