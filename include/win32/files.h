@@ -114,6 +114,8 @@ MARVANE_API DWORD WINAPI GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh);
 MARVANE_API BOOL WINAPI GetFileSizeEx(HANDLE hFile, PLARGE_INTEGER lpFileSize);
 MARVANE_API BOOL WINAPI SetEndOfFile(HANDLE hFile);
 MARVANE_API BOOL WINAPI FlushFileBuffers(HANDLE hFile);
+// The system error code (a Win32 code) of the C library's last failing input or output call.
+MARVANE_API int _get_doserrno(unsigned long* pValue);
 MARVANE_API BOOL WINAPI GetFileTime(HANDLE hFile, LPFILETIME lpCreationTime,
                                     LPFILETIME lpLastAccessTime, LPFILETIME lpLastWriteTime);
 MARVANE_API BOOL WINAPI SetFileTime(HANDLE hFile, const FILETIME* lpCreationTime,

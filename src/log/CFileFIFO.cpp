@@ -182,8 +182,18 @@ bool CFileFIFO::Ajoute(const char* pszTexte) {
         CFile next;
         CFileException* nextError = new CFileException;
         if (!next.Open(companion.c_str(),
-                       CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive, nextError))
-            throw nextError;
+                       CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive, nextError)) {
+            if (nextError->m_cause != CFileException::accessDenied)
+                throw nextError;
+            // A folder that refuses new files still lets its writable file be rewritten in
+            // place, as it always was.
+            nextError->Delete();
+            SeekToBegin();
+            Write(content.data(), static_cast<UINT>(content.size()));
+            SetLength(content.size());
+            Close();
+            return true;
+        }
         nextError->Delete();
         try {
             next.Write(content.data(), static_cast<UINT>(content.size()));

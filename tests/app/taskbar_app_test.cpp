@@ -156,7 +156,8 @@ TEST(TaskbarApp, ClicksOnTheIconReachItsWindow) {
     WNDCLASSA wc = {};
     wc.lpfnWndProc = Receiver;
     wc.lpszClassName = "MarvaneTaskbarTestWindow";
-    ASSERT_NE(RegisterClassA(&wc), 0);
+    // Registered once per process: a repeated run finds the class in place.
+    ASSERT_TRUE(RegisterClassA(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS);
     HWND w = CreateWindowExA(0, wc.lpszClassName, "application", WS_OVERLAPPEDWINDOW, 0, 0, 100,
                              100, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(w, nullptr);

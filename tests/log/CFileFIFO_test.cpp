@@ -141,6 +141,27 @@ TEST(CFileFIFO, FullDiskKeepsTheFileWhole) {
     }
 }
 
+// A writable file in a folder the user may not write still takes additions (in place).
+TEST(CFileFIFO, WritableFileInAFolderThatRefusesNewFiles) {
+    TempDir dir;
+    const std::string path = dir.Write("locked/history.txt", "old\r\n");
+    chmod(dir.path().c_str(), 0755);
+    chmod((dir / "locked").c_str(), 0555);
+    chmod(path.c_str(), 0666);
+    const int rc = marvane_test::RunUnprivileged([&] {
+        CFileFIFO fifo(path.c_str(), 10, nullptr);
+        try {
+            return fifo.Ajoute("new") ? 0 : 1;
+        } catch (CFileException* e) {
+            e->Delete();
+            return 2;
+        }
+    });
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(ReadFile(path), "new\r\nold\r\n");
+    chmod((dir / "locked").c_str(), 0755);
+}
+
 TEST(CFileFIFO, FileTakenByAnotherProcessRaisesTheFileException) {
     TempDir dir;
     const std::string path = dir.Write("taken.txt", "kept\r\n");

@@ -288,7 +288,7 @@ bool WriteAll(int fd, const std::string& data) {
 std::string CompanionStem(const std::string& base) {
     constexpr size_t kNameMax = 255, kSuffixMax = 5; // ".lock", ".tmp"
     if (1 + base.size() + kSuffixMax <= kNameMax)
-        return "." + base;
+        return std::string(1, '.').append(base);
     uint64_t h = 1469598103934665603ull;
     for (unsigned char c : base)
         h = (h ^ c) * 1099511628211ull;
@@ -297,7 +297,10 @@ std::string CompanionStem(const std::string& base) {
         --keep;
     char hash[20];
     std::snprintf(hash, sizeof hash, "~%016llx", static_cast<unsigned long long>(h));
-    return "." + base.substr(0, keep) + hash;
+    std::string stem(1, '.');
+    stem.append(base, 0, keep);
+    stem.append(hash);
+    return stem;
 }
 
 // Applies edit (Document& -> bool changed) to the file under the inter-process lock and replaces

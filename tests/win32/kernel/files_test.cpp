@@ -3,6 +3,7 @@
 #include "win32/files.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -392,6 +393,19 @@ TEST(ReplaceFile, TakesThePlaceOfTheReplacedFile) {
     EXPECT_FALSE(
         ReplaceFileA((dir / "missing").c_str(), old.c_str(), nullptr, 0, nullptr, nullptr));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+}
+
+TEST(FileErrors, CLibraryFailuresAsWin32Codes) {
+    TempDir dir;
+    unsigned long code = 0;
+    EXPECT_EQ(std::fopen((dir / "missing.txt").c_str(), "r"), nullptr);
+    EXPECT_EQ(_get_doserrno(&code), 0);
+    EXPECT_EQ(code, static_cast<unsigned long>(ERROR_FILE_NOT_FOUND));
+    FILE* folder = std::fopen(dir.path().c_str(), "w"); // a folder cannot be written
+    EXPECT_EQ(folder, nullptr);
+    EXPECT_EQ(_get_doserrno(&code), 0);
+    EXPECT_EQ(code, static_cast<unsigned long>(ERROR_ACCESS_DENIED));
+    EXPECT_NE(_get_doserrno(nullptr), 0);
 }
 
 TEST(Places, BufferLimits) {
