@@ -9,7 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <cstdio>
 #include <fcntl.h>
+#include <linux/io_uring.h>
+#include <sys/syscall.h>
+#include <sys/utsname.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -129,6 +133,52 @@ TEST(SearchStatx, RechercheSameBothWays) {
         EXPECT_EQ(FirstDifference(batched, single), "") << tri;
         EXPECT_EQ(t1, t2) << tri;
         EXPECT_EQ(s1, s2) << tri;
+    }
+}
+
+// Whether this kernel lets the process make an io_uring with statx requests (5.6 and later),
+// and the library was built with liburing.
+bool KernelBatches() {
+#if __has_include(<liburing.h>)
+    io_uring_params p{};
+    const long fd = syscall(__NR_io_uring_setup, 4, &p);
+    if (fd < 0)
+        return false;
+    close(static_cast<int>(fd));
+    utsname u{};
+    int major = 0, minor = 0;
+    return uname(&u) == 0 && std::sscanf(u.release, "%d.%d", &major, &minor) == 2 &&
+           (major > 5 || (major == 5 && minor >= 6));
+#else
+    return false;
+#endif
+}
+
+// The one difference a folder changing during a listing shows: a batch has read the statuses
+// of the entries ahead, so an entry removed after the first call is still reported (with the
+// status it had); read one by one, it is skipped.
+TEST(SearchStatx, RemovedDuringListing) {
+    TempDir top;
+    for (const char* uring : {"0", "1"}) {
+        const std::string dir = top / (std::string("d") + uring);
+        for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt"})
+            top.Write(std::string("d") + uring + "/" + name, name);
+        ScopedEnv env("MARVANE_IO_URING", uring);
+        WIN32_FIND_DATAA d;
+        HANDLE h = FindFirstFileA((dir + "/*.txt").c_str(), &d);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        std::vector<std::string> names{d.cFileName};
+        // Remove every other entry while the listing is open.
+        for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt"})
+            if (names[0] != name)
+                unlink((dir + "/" + name).c_str());
+        while (FindNextFileA(h, &d)) {
+            names.push_back(d.cFileName);
+            EXPECT_EQ(d.nFileSizeLow, 5u);
+        }
+        FindClose(h);
+        const bool batched = uring[0] == '1' && KernelBatches();
+        EXPECT_EQ(names.size(), batched ? 4u : 1u) << uring;
     }
 }
 
