@@ -1,6 +1,7 @@
 // Folder searches on a generated tree of 100,000 files in 1,000 folders, timed next to GNU find
-// walking the same tree.
+// walking the same tree, with the statuses read one by one and in io_uring batches.
 #include "CRepertoire.h"
+#include "ratios.h"
 
 #include <benchmark/benchmark.h>
 
@@ -63,7 +64,8 @@ void BM_GnuFind(benchmark::State& state) {
     }
 }
 
-void BM_RechercheFichiers(benchmark::State& state) {
+void Search(benchmark::State& state, const char* uring) {
+    setenv("MARVANE_IO_URING", uring, 1);
     e_Masque_Tri tri = static_cast<e_Masque_Tri>(state.range(0));
     int found = 0;
     for (auto _ : state) {
@@ -74,6 +76,15 @@ void BM_RechercheFichiers(benchmark::State& state) {
     state.counters["files"] = found;
     if (found != kFiles)
         state.SkipWithError("not every file was found");
+    unsetenv("MARVANE_IO_URING");
+}
+
+void BM_RechercheFichiers(benchmark::State& state) {
+    Search(state, "0");
+}
+
+void BM_RechercheUring(benchmark::State& state) {
+    Search(state, "1");
 }
 
 void BM_DonneTailleTotale(benchmark::State& state) {
@@ -87,21 +98,21 @@ void BM_DonneTailleTotale(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_GnuFind)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RechercheFichiers)
-    ->ArgName("tri")
-    ->Arg(Tri_Aucun)
-    ->Arg(Tri_Nom)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+void Sorts(benchmark::internal::Benchmark* b) {
+    b->ArgName("tri")->Arg(Tri_Aucun)->Arg(Tri_Nom)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+// find runs once per sort order, so that each search has its peer measured beside it.
+BENCHMARK(BM_GnuFind)->Apply(Sorts);
+BENCHMARK(BM_RechercheFichiers)->Apply(Sorts);
+BENCHMARK(BM_RechercheUring)->Apply(Sorts);
 BENCHMARK(BM_DonneTailleTotale)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
     MakeTree();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int rc = bench_ratios::Main(
+        argc, argv, {{"BM_RechercheFichiers", "BM_GnuFind"}, {"BM_RechercheUring", "BM_GnuFind"}});
     std::error_code ec;
     std::filesystem::remove_all(g_root, ec);
-    return 0;
+    return rc;
 }

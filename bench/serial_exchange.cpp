@@ -1,6 +1,8 @@
-// Round trips of framed requests and block sends over a pseudo-terminal: CCom against the same
-// exchange written directly with termios and poll.
+// Round trips of framed requests, of requests with an expected reply length, and block sends over
+// a pseudo-terminal: CCom against the same exchange written directly with termios and poll. Also
+// the processor time that a reception waiting for a silent device takes.
 #include "CCom.h"
+#include "ratios.h"
 #include "win32/windows.h"
 
 #include <atomic>
@@ -18,11 +20,15 @@
 
 namespace {
 
-// The device: the master side of a pseudo-terminal, run by a thread that either echoes every
-// frame "[...]" it receives or drains whatever comes.
+// What the simulated device does with what it receives.
+enum class Mode { Drain, EchoFrames, EchoAll };
+
+// The device: the master side of a pseudo-terminal, run by a thread that echoes every frame
+// "[...]" it receives, echoes every byte, or drains whatever comes.
 class Device {
 public:
-    explicit Device(bool echo) {
+    explicit Device(bool echo) : Device(echo ? Mode::EchoFrames : Mode::Drain) {}
+    explicit Device(Mode mode) {
         m_master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
         grantpt(m_master);
         unlockpt(m_master);
@@ -33,7 +39,7 @@ public:
         tcgetattr(m_master, &t);
         cfmakeraw(&t);
         tcsetattr(m_master, TCSANOW, &t);
-        m_thread = std::thread([this, echo] { Run(echo); });
+        m_thread = std::thread([this, mode] { Run(mode); });
     }
     ~Device() {
         m_stop = true;
@@ -43,7 +49,7 @@ public:
     const std::string& path() const { return m_path; }
 
 private:
-    void Run(bool echo) {
+    void Run(Mode mode) {
         std::string pending;
         char buf[65536];
         while (!m_stop) {
@@ -56,8 +62,12 @@ private:
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 continue;
             }
-            if (!echo)
+            if (mode == Mode::Drain)
                 continue;
+            if (mode == Mode::EchoAll) {
+                WriteAll(buf, static_cast<size_t>(n));
+                continue;
+            }
             pending.append(buf, static_cast<size_t>(n));
             size_t end;
             while ((end = pending.find(']')) != std::string::npos) {
@@ -207,11 +217,120 @@ void BM_TermiosWrite(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
 }
 
+// EmissionReception with the reply's length given, against a device that echoes every byte.
+void BM_CComExpected(benchmark::State& state) {
+    Device device(Mode::EchoAll);
+    const size_t size = static_cast<size_t>(state.range(0));
+    CCom com(device.path().c_str(), 115200, 8, NOPARITY, ONESTOPBIT);
+    if (com.Donne_ErrCom() != CCom::ErrCom_Ok) {
+        state.SkipWithError("port did not open");
+        return;
+    }
+    std::vector<char> request = Payload(size), reply(size + 64);
+    for (auto _ : state) {
+        unsigned int got = static_cast<unsigned int>(size);
+        if (com.EmissionReception(request.data(), static_cast<unsigned int>(size), reply.data(),
+                                  static_cast<unsigned int>(reply.size()), &got,
+                                  2000) != CCom::ErrCom_Ok ||
+            got != size) {
+            state.SkipWithError("exchange failed");
+            return;
+        }
+        benchmark::DoNotOptimize(reply.data());
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+
+// The baseline: write the request, then poll and read until as many bytes came back.
+void BM_TermiosExpected(benchmark::State& state) {
+    Device device(Mode::EchoAll);
+    const size_t size = static_cast<size_t>(state.range(0));
+    int fd = open(device.path().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    termios t;
+    tcgetattr(fd, &t);
+    cfmakeraw(&t);
+    cfsetspeed(&t, B115200);
+    tcsetattr(fd, TCSANOW, &t);
+    std::vector<char> request = Payload(size), reply(size + 64);
+    for (auto _ : state) {
+        size_t sent = 0;
+        while (sent < size) {
+            ssize_t w = write(fd, request.data() + sent, size - sent);
+            if (w > 0)
+                sent += static_cast<size_t>(w);
+            else {
+                pollfd p{fd, POLLOUT, 0};
+                poll(&p, 1, 2000);
+            }
+        }
+        size_t got = 0;
+        while (got < size) {
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, 2000) <= 0) {
+                state.SkipWithError("no reply");
+                close(fd);
+                return;
+            }
+            ssize_t r = read(fd, reply.data() + got, size - got);
+            if (r > 0)
+                got += static_cast<size_t>(r);
+        }
+        benchmark::DoNotOptimize(reply.data());
+    }
+    close(fd);
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+
+double ThreadCpuSeconds() {
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+double WallSeconds() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// A frame reception waiting 1 s for a device that never answers: cpu_share is the calling
+// thread's processor time over the wall time.
+void BM_CComSilentWait(benchmark::State& state) {
+    Device device(Mode::Drain);
+    CCom com(device.path().c_str(), 115200, 8, NOPARITY, ONESTOPBIT);
+    if (com.Donne_ErrCom() != CCom::ErrCom_Ok) {
+        state.SkipWithError("port did not open");
+        return;
+    }
+    com.DefinitionTrame('[', ']', 0);
+    char reply[256];
+    double cpu = 0, wall = 0;
+    for (auto _ : state) {
+        const double c0 = ThreadCpuSeconds(), w0 = WallSeconds();
+        unsigned int got = 0;
+        if (com.ReceptionTrameReperee(reply, sizeof reply, &got, 1000) != CCom::ErrCom_TimeOut) {
+            state.SkipWithError("expected a time-out");
+            return;
+        }
+        cpu += ThreadCpuSeconds() - c0;
+        wall += WallSeconds() - w0;
+    }
+    state.counters["cpu_share"] = wall > 0 ? cpu / wall : 0;
+}
+
 BENCHMARK(BM_CComRoundTrip)->Arg(16)->Arg(1024)->UseRealTime();
 BENCHMARK(BM_TermiosRoundTrip)->Arg(16)->Arg(1024)->UseRealTime();
 BENCHMARK(BM_CComEmission)->Arg(64)->Arg(65536)->UseRealTime();
 BENCHMARK(BM_TermiosWrite)->Arg(64)->Arg(65536)->UseRealTime();
+BENCHMARK(BM_CComExpected)->Arg(16)->Arg(1024)->UseRealTime();
+BENCHMARK(BM_TermiosExpected)->Arg(16)->Arg(1024)->UseRealTime();
+BENCHMARK(BM_CComSilentWait)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return bench_ratios::Main(argc, argv,
+                              {{"BM_CComRoundTrip", "BM_TermiosRoundTrip"},
+                               {"BM_CComEmission", "BM_TermiosWrite"},
+                               {"BM_CComExpected", "BM_TermiosExpected"}});
+}

@@ -1,6 +1,8 @@
 // CFFT<double> and CFFT<float>, forward and inverse, against FFTW (estimated plans, out of place)
-// and a textbook radix-2 transform, at 2^10, 2^14, 2^18 and 2^20 samples.
+// and a textbook radix-2 transform, at every power of two from 2^6 to 2^22 samples (the textbook
+// one at 2^10, 2^14, 2^18 and 2^20).
 #include "CFFT.h"
+#include "ratios.h"
 
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
@@ -140,6 +142,12 @@ void BM_Naive_float(benchmark::State& s, int inverse) {
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {
+    for (int log2 = 6; log2 <= 22; ++log2)
+        b->Arg(1 << log2);
+    b->Unit(benchmark::kMicrosecond);
+}
+
+void NaiveSizes(benchmark::internal::Benchmark* b) {
     for (int log2 : {10, 14, 18, 20})
         b->Arg(1 << log2);
     b->Unit(benchmark::kMicrosecond);
@@ -147,17 +155,23 @@ void Sizes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK_CAPTURE(BM_CFFT_double, forward, 0)->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_FFTW_double, forward, 0)->Apply(Sizes);
-BENCHMARK_CAPTURE(BM_Naive_double, forward, 0)->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_Naive_double, forward, 0)->Apply(NaiveSizes);
 BENCHMARK_CAPTURE(BM_CFFT_double, inverse, 1)->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_FFTW_double, inverse, 1)->Apply(Sizes);
-BENCHMARK_CAPTURE(BM_Naive_double, inverse, 1)->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_Naive_double, inverse, 1)->Apply(NaiveSizes);
 BENCHMARK_CAPTURE(BM_CFFT_float, forward, 0)->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_FFTW_float, forward, 0)->Apply(Sizes);
-BENCHMARK_CAPTURE(BM_Naive_float, forward, 0)->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_Naive_float, forward, 0)->Apply(NaiveSizes);
 BENCHMARK_CAPTURE(BM_CFFT_float, inverse, 1)->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_FFTW_float, inverse, 1)->Apply(Sizes);
-BENCHMARK_CAPTURE(BM_Naive_float, inverse, 1)->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_Naive_float, inverse, 1)->Apply(NaiveSizes);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return bench_ratios::Main(argc, argv,
+                              {{"BM_CFFT_double/forward", "BM_FFTW_double/forward"},
+                               {"BM_CFFT_double/inverse", "BM_FFTW_double/inverse"},
+                               {"BM_CFFT_float/forward", "BM_FFTW_float/forward"},
+                               {"BM_CFFT_float/inverse", "BM_FFTW_float/inverse"}});
+}

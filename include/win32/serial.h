@@ -5,6 +5,7 @@
 // variable MARVANE_COMn, else /dev/ttyS<n-1>) or on the path of a terminal device; the open is
 // exclusive. ReadFile, WriteFile, FlushFileBuffers and CloseHandle work on the port handle.
 #include "win32/errors.h"
+#include "win32/files.h"
 #include "win32/types.h"
 
 #ifndef ERROR_DEVICE_REMOVED
@@ -77,6 +78,18 @@
 #define CE_FRAME 0x0008
 #define CE_BREAK 0x0010
 #define CE_TXFULL 0x0100
+
+// SetCommMask / WaitCommEvent events. Only EV_RXCHAR is signalled on this platform; the other
+// bits are kept in the mask and never reported.
+#define EV_RXCHAR 0x0001
+#define EV_RXFLAG 0x0002
+#define EV_TXEMPTY 0x0004
+#define EV_CTS 0x0008
+#define EV_DSR 0x0010
+#define EV_RLSD 0x0020
+#define EV_BREAK 0x0040
+#define EV_ERR 0x0080
+#define EV_RING 0x0100
 
 // GetCommModemStatus.
 #define MS_CTS_ON 0x0010
@@ -165,6 +178,24 @@ MARVANE_API BOOL WINAPI SetupComm(HANDLE hFile, DWORD dwInQueue, DWORD dwOutQueu
 MARVANE_API BOOL WINAPI GetCommModemStatus(HANDLE hFile, LPDWORD lpModemStat);
 MARVANE_API BOOL WINAPI GetCommConfig(HANDLE hCommDev, LPCOMMCONFIG lpCC, LPDWORD lpdwSize);
 MARVANE_API BOOL WINAPI SetCommConfig(HANDLE hCommDev, LPCOMMCONFIG lpCC, DWORD dwSize);
+MARVANE_API BOOL WINAPI SetCommMask(HANDLE hFile, DWORD dwEvtMask);
+MARVANE_API BOOL WINAPI GetCommMask(HANDLE hFile, LPDWORD lpEvtMask);
+// Waits in the kernel for an event of the handle's mask (EV_RXCHAR: returns at once while
+// received bytes wait). lpOverlapped must be null. A SetCommMask from another thread ends the
+// wait with *lpEvtMask = 0.
+MARVANE_API BOOL WINAPI WaitCommEvent(HANDLE hFile, LPDWORD lpEvtMask, LPOVERLAPPED lpOverlapped);
+// Marvane extension: waits like WaitCommEvent for an event of dwEvtMask (the handle's mask is
+// neither used nor changed) for at most dwMilliseconds (INFINITE: no limit); TRUE with
+// *lpEvtMask = 0 when the time ran out. On the test clock the time-out also ends once the
+// tick count has moved on by its length.
+MARVANE_API BOOL WINAPI MarvaneWaitCommEvent(HANDLE hFile, DWORD dwEvtMask, LPDWORD lpEvtMask,
+                                             DWORD dwMilliseconds);
+// Marvane extension: takes at most nMax of the received bytes that wait, without waiting (the
+// port's time-outs play no part; *lpRead may be 0). With nStop a byte value (0-255) the read
+// ends after the first byte equal to it, so no byte behind it is taken. Fails as ReadFile does
+// when the device hung up and nothing is left to take.
+MARVANE_API BOOL WINAPI MarvaneReadCommWaiting(HANDLE hFile, LPVOID lpBuffer, DWORD nMax, int nStop,
+                                               LPDWORD lpRead);
 }
 
 #define BuildCommDCB BuildCommDCBA

@@ -3,6 +3,7 @@
 
 #include "win32/windows.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -57,6 +58,40 @@ bool FindFrame(const char* p, int count, char debut, char fin, int longueur, Fra
     return true;
 }
 
+// Waits in the kernel until a byte waits in the port or the receive loop's deadline has passed
+// (the tick strictly past start + limit). A port that cannot wait ends the wait at once: the
+// next pass finds out why.
+void WaitForByte(HANDLE port, DWORD start, DWORD limit) {
+    const DWORD elapsed = Elapsed(start);
+    if (elapsed > limit)
+        return;
+    DWORD events = 0;
+    const DWORD left = limit - elapsed;
+    const DWORD wait = left >= MAXDWORD - 1 ? MAXDWORD - 1 : left + 1;
+    MarvaneWaitCommEvent(port, EV_RXCHAR, &events, wait);
+}
+
+// One pass of a receive loop: what Reception does, but taking up to most of the waiting bytes
+// at once (at least one), ending after the first byte stop (-1: none). The loops bound most so
+// that they take no byte that passes of one byte each would have left in the port.
+CCom::e_ErrCom TakeWaiting(HANDLE port, char* buffer, unsigned int capacity, unsigned int most,
+                           int stop, unsigned int* read) {
+    DWORD errors = 0;
+    COMSTAT stat{};
+    if (!ClearCommError(port, &errors, &stat)) {
+        *read = 0;
+        return CCom::ErrCom_Reception;
+    }
+    if (capacity == 0 || stat.cbInQue == 0)
+        return CCom::ErrCom_Ok;
+    DWORD got = 0;
+    const DWORD n = std::min<DWORD>({stat.cbInQue, capacity, std::max(most, 1u)});
+    if (!MarvaneReadCommWaiting(port, buffer, n, stop, &got))
+        return CCom::ErrCom_Reception;
+    *read = got;
+    return CCom::ErrCom_Ok;
+}
+
 } // namespace
 
 CCom::e_ErrCom CCom::Emission(const void* pData, unsigned int nLength) {
@@ -105,7 +140,9 @@ CCom::e_ErrCom CCom::EmissionReception(void* pRequest, unsigned int nRequestLeng
     unsigned int count = 0;
     for (;;) {
         unsigned int n = 0;
-        m_eErrCom = Reception(reply + count, nReplyCapacity - count, &n, true);
+        const unsigned int room = nReplyCapacity - count;
+        m_eErrCom = TakeWaiting(m_hCom, reply + count, room,
+                                expected != 0 ? std::min(expected - count, room) : room, -1, &n);
         if (m_eErrCom != ErrCom_Ok)
             break;
         count += n;
@@ -115,6 +152,8 @@ CCom::e_ErrCom CCom::EmissionReception(void* pRequest, unsigned int nRequestLeng
             break;
         if (count >= nReplyCapacity)
             break;
+        if (n == 0)
+            WaitForByte(m_hCom, start, limit);
     }
     *pnReplyLength = count;
     if (Elapsed(start) > limit) {
@@ -181,7 +220,21 @@ CCom::e_ErrCom CCom::ReceptionTrameReperee(void* pBuffer, unsigned int nCapacity
     FrameCursor cursor;
     for (;;) {
         unsigned int n = 0;
-        m_eErrCom = Reception(p + count, nCapacity - count, &n, true);
+        // Bytes that a pass of one byte each would take before the frame can be complete: up
+        // to the end character, or up to the fixed length from the start character (or from
+        // here while none is found).
+        unsigned int most = nCapacity - count;
+        int stop = -1;
+        if (m_nLongueurTrame == 0)
+            stop = static_cast<unsigned char>(m_cFinTrame);
+        else if (m_nLongueurTrame > 0) {
+            // The search skips buffers shorter than the length: look for the start here.
+            const void* hit = std::memchr(p, m_cDebutTrame, count);
+            const long long from = hit ? static_cast<const char*>(hit) - p : count;
+            const long long need = from + m_nLongueurTrame - count;
+            most = static_cast<unsigned int>(std::clamp<long long>(need, 1, most));
+        }
+        m_eErrCom = TakeWaiting(m_hCom, p + count, nCapacity - count, most, stop, &n);
         const bool ok = m_eErrCom == ErrCom_Ok;
         if (ok) {
             count += n;
@@ -195,6 +248,8 @@ CCom::e_ErrCom CCom::ReceptionTrameReperee(void* pBuffer, unsigned int nCapacity
         }
         if (!ok || count >= nCapacity || LoopExpired(start, limit) || found)
             break;
+        if (n == 0)
+            WaitForByte(m_hCom, start, limit);
     }
     *pnReceived = count;
     if (Elapsed(start) > limit)

@@ -5,9 +5,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
+#include <mutex>
 #include <new>
+#include <pthread.h>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -81,6 +85,84 @@ unsigned int ThreadCount(std::size_t coefficients, std::size_t terms) {
         n = 1;
     return static_cast<unsigned int>(std::min<std::size_t>(n, coefficients));
 }
+
+// Worker threads for the full transform, started on first use (never at load) and kept for the
+// later transforms, so that small grids do not pay for starting threads on every call. One
+// transform uses the pool at a time; another one meanwhile runs on its caller alone.
+class DftPool {
+public:
+    // The pool, made on first call; a child process after fork gets a new one.
+    static DftPool& Get() {
+        static std::once_flag once;
+        std::call_once(once, [] { pthread_atfork(nullptr, nullptr, [] { s_pool = nullptr; }); });
+        std::lock_guard<std::mutex> g(s_make);
+        if (!s_pool)
+            s_pool = new DftPool; // kept to the end: its threads wait on it
+        return *s_pool;
+    }
+
+    // Runs fn on the caller and on up to helpers pool threads at once; false (fn not run) when
+    // another transform holds the pool.
+    bool Run(unsigned int helpers, const std::function<void()>& fn) {
+        std::unique_lock<std::mutex> busy(m_busy, std::try_to_lock);
+        if (!busy)
+            return false;
+        helpers = Grow(helpers);
+        {
+            std::lock_guard<std::mutex> g(m_lock);
+            m_job = &fn;
+            m_wanted = helpers;
+            m_taken = 0;
+        }
+        m_wake.notify_all();
+        fn();
+        std::unique_lock<std::mutex> l(m_lock);
+        m_wanted = m_taken; // helpers that have not started are no longer needed
+        m_done.wait(l, [this] { return m_running == 0; });
+        m_job = nullptr;
+        m_wanted = m_taken = 0;
+        return true;
+    }
+
+private:
+    // Starts threads up to n; returns how many there are (fewer when the system refuses more).
+    unsigned int Grow(unsigned int n) {
+        while (m_threads < n) {
+            try {
+                std::thread(&DftPool::Loop, this).detach();
+            } catch (const std::system_error&) {
+                break;
+            }
+            ++m_threads;
+        }
+        return std::min(n, m_threads);
+    }
+
+    void Loop() {
+        std::unique_lock<std::mutex> l(m_lock);
+        for (;;) {
+            m_wake.wait(l, [this] { return m_taken < m_wanted; });
+            ++m_taken;
+            ++m_running;
+            const std::function<void()>* job = m_job;
+            l.unlock();
+            (*job)();
+            l.lock();
+            if (--m_running == 0)
+                m_done.notify_all();
+        }
+    }
+
+    static inline DftPool* s_pool = nullptr;
+    static inline std::mutex s_make;
+
+    std::mutex m_busy; // held by the transform that uses the pool
+    std::mutex m_lock;
+    std::condition_variable m_wake, m_done;
+    const std::function<void()>* m_job = nullptr;
+    unsigned int m_wanted = 0, m_taken = 0, m_running = 0;
+    unsigned int m_threads = 0; // changed under m_busy only
+};
 
 } // namespace
 
@@ -168,7 +250,7 @@ void CFourier::ComputeDFT(CComplex* pData, bool bNormalise) {
     const std::size_t chunk =
         std::max<std::size_t>(1, std::min<std::size_t>(count / (threads * 8), 4096 / count));
     std::atomic<std::size_t> next{0};
-    auto worker = [&] {
+    const std::function<void()> worker = [&] {
         for (;;) {
             const std::size_t first = next.fetch_add(chunk);
             if (first >= count)
@@ -176,19 +258,10 @@ void CFourier::ComputeDFT(CComplex* pData, bool bNormalise) {
             work(first, std::min(count, first + chunk));
         }
     };
-    std::vector<std::thread> pool;
-    pool.reserve(threads - 1);
-    // Threads that cannot be started leave their share to the others.
-    for (unsigned int t = 1; t < threads; ++t) {
-        try {
-            pool.emplace_back(worker);
-        } catch (const std::system_error&) {
-            break;
-        }
-    }
-    worker();
-    for (auto& t : pool)
-        t.join();
+    // Threads that cannot be started, or a pool busy with another transform, leave the work to
+    // the threads there are.
+    if (!DftPool::Get().Run(threads - 1, worker))
+        worker();
 }
 
 void CFourier::ComputeDFT(float* pData, bool bNormalise) {

@@ -10,6 +10,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+#if defined(MARVANE_HAVE_LIBURING)
+#include <cstdlib>
+#include <liburing.h>
+#include <memory>
+#endif
 
 using namespace marvane;
 using namespace marvane::files;
@@ -120,7 +125,130 @@ public:
     size_t next = 0;
     // The folder itself, so that each entry's status is read relative to it (-1: by full path).
     int dirfd = -1;
+    // Statuses read ahead in one batch for names [batchFrom, batchFrom + batch.size()): the
+    // result of each request (0, or minus the error) and the status it read.
+    size_t batchFrom = 0;
+    std::vector<int> batchResult;
+    std::vector<struct statx> batch;
 };
+
+constexpr unsigned kStatxMask = STATX_BASIC_STATS | STATX_BTIME;
+
+#if defined(MARVANE_HAVE_LIBURING)
+// Status reads in batches through io_uring statx requests: the kernel runs the requests of a
+// batch concurrently, so their waits overlap without threads of ours. Used when
+// MARVANE_IO_URING is 1 (on the kernels measured, the kernel's worker threads made a search
+// slower than one status read after the other while the statuses were cached). One ring per
+// thread, made on first use; null when not asked for or when the kernel (or a sandbox) refuses
+// io_uring or its statx requests, and the caller then reads each status on its own.
+class StatxRing {
+public:
+    static constexpr unsigned kDepth = 256;
+
+    static StatxRing* ForThread() {
+        const char* env = std::getenv("MARVANE_IO_URING");
+        if (!env || std::strcmp(env, "1") != 0)
+            return nullptr;
+        thread_local std::unique_ptr<StatxRing> ring = Make();
+        return ring.get();
+    }
+
+    ~StatxRing() { io_uring_queue_exit(&m_ring); }
+
+    // Reads the statuses of names [from, from + count) relative to dirfd (count <= kDepth),
+    // links followed; false when the ring failed (nothing is known then).
+    bool Read(int dirfd, const std::vector<std::string>& names, size_t from, size_t count,
+              std::vector<int>& result, std::vector<struct statx>& out) {
+        result.assign(count, -EAGAIN);
+        out.resize(count);
+        for (size_t i = 0; i < count; ++i) {
+            io_uring_sqe* sqe = io_uring_get_sqe(&m_ring);
+            if (!sqe)
+                return false;
+            io_uring_prep_statx(sqe, dirfd, names[from + i].c_str(), AT_STATX_SYNC_AS_STAT,
+                                kStatxMask, &out[i]);
+            io_uring_sqe_set_data64(sqe, i);
+        }
+        size_t done = 0;
+        int r = io_uring_submit(&m_ring);
+        if (r < 0 || static_cast<size_t>(r) != count) {
+            // Requests that never went out would complete later into freed memory: drop the
+            // ring for good, after the ones that went out.
+            Drain(r < 0 ? 0 : static_cast<size_t>(r));
+            m_broken = true;
+            return false;
+        }
+        while (done < count) {
+            io_uring_cqe* cqe = nullptr;
+            r = io_uring_wait_cqe(&m_ring, &cqe);
+            if (r == -EINTR)
+                continue;
+            if (r < 0) {
+                m_broken = true;
+                return false;
+            }
+            const uint64_t i = io_uring_cqe_get_data64(cqe);
+            if (i < count)
+                result[i] = cqe->res;
+            io_uring_cqe_seen(&m_ring, cqe);
+            ++done;
+        }
+        return true;
+    }
+
+    bool Broken() const { return m_broken; }
+
+private:
+    static std::unique_ptr<StatxRing> Make() {
+        auto ring = std::unique_ptr<StatxRing>(new StatxRing);
+        if (io_uring_queue_init(kDepth, &ring->m_ring, 0) != 0)
+            return nullptr;
+        io_uring_probe* probe = io_uring_get_probe_ring(&ring->m_ring);
+        const bool statx = probe && io_uring_opcode_supported(probe, IORING_OP_STATX);
+        if (probe)
+            io_uring_free_probe(probe);
+        if (!statx)
+            return nullptr;
+        return ring;
+    }
+    StatxRing() = default;
+
+    void Drain(size_t submitted) {
+        for (size_t done = 0; done < submitted;) {
+            io_uring_cqe* cqe = nullptr;
+            int r = io_uring_wait_cqe(&m_ring, &cqe);
+            if (r == -EINTR)
+                continue;
+            if (r < 0)
+                return;
+            io_uring_cqe_seen(&m_ring, cqe);
+            ++done;
+        }
+    }
+
+    io_uring m_ring{};
+    bool m_broken = false;
+};
+#endif
+
+// Reads ahead the statuses of the names from f.next on in one batch, when a ring is there.
+void ReadAhead(FindObject& f) {
+    f.batchFrom = f.next;
+    f.batchResult.clear();
+    f.batch.clear();
+#if defined(MARVANE_HAVE_LIBURING)
+    if (f.dirfd < 0 || f.names.size() - f.next < 2)
+        return;
+    StatxRing* ring = StatxRing::ForThread();
+    if (!ring || ring->Broken())
+        return;
+    const size_t count = std::min<size_t>(f.names.size() - f.next, StatxRing::kDepth);
+    if (!ring->Read(f.dirfd, f.names, f.next, count, f.batchResult, f.batch)) {
+        f.batchResult.clear();
+        f.batch.clear();
+    }
+#endif
+}
 
 struct timespec Timespec(const struct statx_timestamp& t) {
     struct timespec ts;
@@ -130,7 +258,8 @@ struct timespec Timespec(const struct statx_timestamp& t) {
 }
 
 // One status read per entry, links followed (a dangling link reports itself).
-bool Fill(const FindObject& f, const std::string& name, WIN32_FIND_DATAA* fd) {
+bool Fill(const FindObject& f, size_t index, WIN32_FIND_DATAA* fd) {
+    const std::string& name = f.names[index];
     if (name.size() >= MAX_PATH)
         return false;
     std::string full;
@@ -141,11 +270,15 @@ bool Fill(const FindObject& f, const std::string& name, WIN32_FIND_DATAA* fd) {
         base = AT_FDCWD;
         path = full.c_str();
     }
-    const unsigned mask = STATX_BASIC_STATS | STATX_BTIME;
+    const unsigned mask = kStatxMask;
     struct statx sx;
-    if (statx(base, path, AT_STATX_SYNC_AS_STAT, mask, &sx) != 0 &&
-        statx(base, path, AT_STATX_SYNC_AS_STAT | AT_SYMLINK_NOFOLLOW, mask, &sx) != 0)
+    const size_t b = index - f.batchFrom;
+    if (index >= f.batchFrom && b < f.batchResult.size() && f.batchResult[b] == 0) {
+        sx = f.batch[b]; // read ahead, as the first read below would have
+    } else if (statx(base, path, AT_STATX_SYNC_AS_STAT, mask, &sx) != 0 &&
+               statx(base, path, AT_STATX_SYNC_AS_STAT | AT_SYMLINK_NOFOLLOW, mask, &sx) != 0) {
         return false;
+    }
     struct stat st;
     std::memset(&st, 0, sizeof st);
     st.st_mode = sx.stx_mode;
@@ -168,8 +301,9 @@ bool Fill(const FindObject& f, const std::string& name, WIN32_FIND_DATAA* fd) {
 
 BOOL Advance(FindObject& f, WIN32_FIND_DATAA* data) {
     while (f.next < f.names.size()) {
-        const std::string& name = f.names[f.next++];
-        if (Fill(f, name, data)) {
+        if (f.next >= f.batchFrom + f.batch.size())
+            ReadAhead(f);
+        if (Fill(f, f.next++, data)) {
             SetLastError(ERROR_SUCCESS);
             return TRUE;
         }

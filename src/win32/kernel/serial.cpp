@@ -24,9 +24,15 @@
 #include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
+#include <vector>
 
 namespace marvane::serial {
 namespace {
+
+// The receive buffer's size until SetupComm sets another, and the bounds of what it may set.
+constexpr size_t kDefaultInQueue = 4096;
+constexpr size_t kMinInQueue = 16;
+constexpr size_t kMaxInQueue = size_t{1} << 20;
 
 constexpr DWORD kGenericRead = 0x80000000u;
 constexpr DWORD kGenericWrite = 0x40000000u;
@@ -177,23 +183,38 @@ public:
     std::mutex readLock, writeLock;
     std::atomic<bool> closing{false};
 
-    // Received bytes taken from the terminal ahead of ReadFile (by ClearCommError, which so
-    // counts them with one read). They are older than anything still in the terminal, and every
-    // read from the terminal happens under inLock, so the order of the bytes holds.
+    // The port's receive buffer. When bytes are asked for and it is empty, one read takes all
+    // that the terminal holds (up to its size); ReadFile and ClearCommError are served from it
+    // while it holds bytes. Every read from the terminal happens under inLock, so the order of
+    // the bytes holds.
     std::mutex inLock;
-    char inBuf[4096];
+    std::vector<char> inBuf = std::vector<char>(kDefaultInQueue);
     size_t inHead = 0, inTail = 0;
+    // What the terminal still held after the last fill (asked only when the fill filled the
+    // buffer, else 0).
+    size_t deviceHeld = 0;
+    // ReadFile took bytes since the last ClearCommError: the next one answers from the buffer.
+    bool takenSinceAsk = false;
+    std::atomic<bool> dropNul{false};   // fNull of the settings in force
+    std::atomic<DWORD> lastOutQueue{0}; // the output queue at the last ClearCommError that asked
+    // Wakes a WaitCommEvent that waits (SetCommMask from another thread, or bytes taken ahead).
+    int evWake = -1;
+    std::atomic<DWORD> eventMask{0};
+    std::atomic<unsigned> maskChanges{0};
+    std::atomic<int> eventWaiters{0};
 
     size_t Buffered() const { return inTail - inHead; }
 
-    // Pulls what waits in the terminal into the buffer, discarding NUL bytes when dropNul (so
-    // that they are never counted as received); false with err set on a failure (0 for the
-    // other side hanging up). Called with inLock held.
-    bool TopUp(int& err, bool dropNul) {
+    // Pulls what waits in the terminal into the buffer with one read (again only when NUL bytes
+    // were dropped from a full read), discarding NUL bytes when dropNul (so that they are never
+    // counted as received); false with err set on a failure (0 for the other side hanging
+    // up). Called with inLock held.
+    bool TopUp(int& err) {
+        const bool drop = dropNul;
         if (inHead == inTail)
             inHead = inTail = 0;
-        else if (inTail == sizeof inBuf && inHead > 0) {
-            std::memmove(inBuf, inBuf + inHead, Buffered());
+        else if (inTail == inBuf.size() && inHead > 0) {
+            std::memmove(inBuf.data(), inBuf.data() + inHead, Buffered());
             inTail -= inHead;
             inHead = 0;
         }
@@ -202,17 +223,24 @@ public:
             Port& port;
             size_t was;
             ~Notify() {
-                if (port.inTail > was && port.readerWaiting)
-                    Wake(port.rxData);
+                if (port.inTail > was) {
+                    if (port.readerWaiting)
+                        Wake(port.rxData);
+                    if (port.eventWaiters > 0)
+                        Wake(port.evWake);
+                }
             }
         } notify{*this, was};
-        while (inTail < sizeof inBuf) {
-            ssize_t n = ::read(fd, inBuf + inTail, sizeof inBuf - inTail);
+        deviceHeld = 0;
+        while (inTail < inBuf.size()) {
+            const size_t space = inBuf.size() - inTail;
+            ssize_t n = ::read(fd, inBuf.data() + inTail, space);
             if (n > 0) {
-                char* from = inBuf + inTail;
+                char* from = inBuf.data() + inTail;
                 char* end = from + n;
-                inTail +=
-                    static_cast<size_t>((dropNul ? std::remove(from, end, '\0') : end) - from);
+                inTail += static_cast<size_t>((drop ? std::remove(from, end, '\0') : end) - from);
+                if (static_cast<size_t>(n) < space)
+                    return true; // the terminal held no more
                 continue;
             }
             if (n < 0 && errno == EINTR)
@@ -222,23 +250,41 @@ public:
             err = n == 0 ? 0 : errno;
             return false;
         }
+        int more = 0;
+        if (ioctl(fd, FIONREAD, &more) == 0 && more > 0)
+            deviceHeld = static_cast<size_t>(more);
         return true;
     }
 
-    // Takes buffered bytes, else reads the terminal: like read(2), errno in err. Called with
-    // inLock held.
-    ssize_t TakeOrRead(char* dst, size_t max, int& err) {
+    // Takes buffered bytes, else fills the buffer (or, for a read at least as large as the
+    // buffer, reads the terminal straight into dst): like read(2), errno in err. NUL bytes are
+    // already gone from what comes from the buffer. Called with inLock held.
+    ssize_t TakeOrRead(char* dst, size_t max, int& err, bool& filtered) {
+        filtered = true;
+        if (Buffered() == 0 && max < inBuf.size()) {
+            err = 0;
+            if (!TopUp(err) && Buffered() == 0)
+                return err == 0 ? 0 : -1;
+            if (Buffered() == 0) {
+                err = EAGAIN;
+                return -1;
+            }
+        }
         if (size_t have = Buffered()) {
             size_t n = std::min(have, max);
-            std::memcpy(dst, inBuf + inHead, n);
+            std::memcpy(dst, inBuf.data() + inHead, n);
             inHead += n;
+            takenSinceAsk = true;
             return static_cast<ssize_t>(n);
         }
+        filtered = false;
         ssize_t n;
         do
             n = ::read(fd, dst, max);
         while (n < 0 && errno == EINTR);
         err = n < 0 ? errno : 0;
+        if (n > 0)
+            takenSinceAsk = true;
         return n;
     }
 
@@ -249,13 +295,14 @@ public:
         closing = true;
         Wake(rxWake);
         Wake(txWake);
+        Wake(evWake);
         std::scoped_lock g(readLock, writeLock, stateLock, inLock);
         if (fd >= 0) {
             ioctl(fd, TIOCNXCL);
             ::close(fd);
             fd = -1;
         }
-        for (int* w : {&rxWake, &txWake, &rxData})
+        for (int* w : {&rxWake, &txWake, &rxData, &evWake})
             if (*w >= 0) {
                 ::close(*w);
                 *w = -1;
@@ -527,7 +574,8 @@ HANDLE OpenDevice(const std::string& device, DWORD access, bool mustBeTty, bool*
     port->rxWake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     port->txWake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     port->rxData = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (port->rxWake < 0 || port->txWake < 0 || port->rxData < 0) {
+    port->evWake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (port->rxWake < 0 || port->txWake < 0 || port->rxData < 0 || port->evWake < 0) {
         DWORD e = ErrnoToWin32(errno);
         port->Close();
         SetLastError(e);
@@ -603,6 +651,64 @@ DWORD AfterWait(const Port& port, int w) {
     return ERROR_SUCCESS;
 }
 
+// Waits until an event of mask happens on the port: EV_RXCHAR when bytes wait (at once when
+// the buffer holds some). Ends with *events = 0 when timeoutMs (INFINITE: none) passes or,
+// for byMask, when SetCommMask changes the mask. FALSE with the last error set when the port
+// closes or the device hangs up.
+BOOL WaitEvent(Port& port, DWORD mask, DWORD* events, DWORD timeoutMs, bool byMask) {
+    const unsigned changes = port.maskChanges;
+    Stopwatch clock;
+    struct Waiter {
+        Port& port;
+        explicit Waiter(Port& p) : port(p) { ++port.eventWaiters; }
+        ~Waiter() { --port.eventWaiters; }
+    } waiter{port};
+    for (;;) {
+        Port::Drain(port.evWake);
+        if (port.closing || port.fd < 0)
+            return Fail(ERROR_OPERATION_ABORTED);
+        if (mask & EV_RXCHAR) {
+            std::lock_guard<std::mutex> l(port.inLock);
+            if (port.Buffered() > 0) {
+                *events = EV_RXCHAR;
+                SetLastError(ERROR_SUCCESS);
+                return TRUE;
+            }
+        }
+        if (byMask && port.maskChanges != changes) {
+            *events = 0;
+            SetLastError(ERROR_SUCCESS);
+            return TRUE;
+        }
+        uint64_t remaining = UINT64_MAX;
+        if (timeoutMs != INFINITE) {
+            uint64_t elapsed = clock.Elapsed();
+            if (elapsed >= timeoutMs) {
+                *events = 0;
+                SetLastError(ERROR_SUCCESS);
+                return TRUE;
+            }
+            remaining = timeoutMs - elapsed;
+        }
+        pollfd p[2] = {{port.fd, static_cast<short>((mask & EV_RXCHAR) ? POLLIN : 0), 0},
+                       {port.evWake, POLLIN, 0}};
+        int r = ::poll(p, 2, clock.Slice(remaining));
+        if (r < 0 && errno != EINTR)
+            return FailErrno();
+        if (r <= 0)
+            continue;
+        if (p[0].revents & POLLNVAL)
+            return Fail(ERROR_OPERATION_ABORTED);
+        if (p[0].revents & (POLLHUP | POLLERR))
+            return Fail(ERROR_DEVICE_REMOVED);
+        if (p[0].revents & POLLIN) {
+            *events = EV_RXCHAR;
+            SetLastError(ERROR_SUCCESS);
+            return TRUE;
+        }
+    }
+}
+
 } // namespace
 
 bool OpenIfPort(const char* name, DWORD access, DWORD, DWORD disposition, DWORD flags,
@@ -673,15 +779,27 @@ BOOL ReadPort(Port& port, void* buffer, DWORD count, DWORD* read, const void* ov
     std::lock_guard<std::mutex> g(port.readLock);
     if (port.fd < 0)
         return Fail(ERROR_INVALID_HANDLE);
+    if (port.closing)
+        return Fail(ERROR_OPERATION_ABORTED);
+    // Served from the buffer when it holds the whole count: every form of time-out returns
+    // at once then.
+    {
+        std::lock_guard<std::mutex> l(port.inLock);
+        if (port.Buffered() >= count && count > 0) {
+            std::memcpy(buffer, port.inBuf.data() + port.inHead, count);
+            port.inHead += count;
+            port.takenSinceAsk = true;
+            if (read)
+                *read = count;
+            SetLastError(ERROR_SUCCESS);
+            return TRUE;
+        }
+    }
     COMMTIMEOUTS t;
-    bool dropNul;
     {
         std::lock_guard<std::mutex> s(port.stateLock);
         t = port.timeouts;
-        dropNul = port.dcb.fNull != 0;
     }
-    if (port.closing)
-        return Fail(ERROR_OPERATION_ABORTED);
     // The forms of COMMTIMEOUTS: MAXDWORD/0/0 returns at once with what waits; MAXDWORD/
     // MAXDWORD/c returns as soon as a byte is there, waiting up to c ms for the first one;
     // otherwise a total time-out (multiplier * count + constant, when either is set) and an
@@ -708,14 +826,15 @@ BOOL ReadPort(Port& port, void* buffer, DWORD count, DWORD* read, const void* ov
     DWORD error = ERROR_SUCCESS;
     while (done < count) {
         ssize_t n;
-        int err;
+        int err = 0;
+        bool filtered = true;
         {
             std::lock_guard<std::mutex> l(port.inLock);
-            n = port.TakeOrRead(p + done, count - done, err);
+            n = port.TakeOrRead(p + done, count - done, err, filtered);
         }
         if (n > 0) {
             DWORD got = static_cast<DWORD>(n);
-            if (dropNul)
+            if (!filtered && port.dropNul)
                 got = static_cast<DWORD>(std::remove(p + done, p + done + got, '\0') - (p + done));
             done += got;
             if (got > 0)
@@ -896,6 +1015,7 @@ BOOL WINAPI SetCommState(HANDLE hFile, LPDCB lpDCB) {
     port->dcb = *lpDCB;
     port->dcb.DCBlength = sizeof(DCB);
     port->dcb.fBinary = 1;
+    port->dropNul = lpDCB->fNull != 0;
     SetLastError(ERROR_SUCCESS);
     return TRUE;
 }
@@ -928,27 +1048,38 @@ BOOL WINAPI ClearCommError(HANDLE hFile, LPDWORD lpErrors, LPCOMSTAT lpStat) {
     auto port = LookupPort(hFile);
     if (!port)
         return FALSE;
-    bool dropNul;
-    {
-        std::lock_guard<std::mutex> s(port->stateLock);
-        dropNul = port->dcb.fNull != 0;
-    }
     size_t in = 0;
     {
         std::lock_guard<std::mutex> l(port->inLock);
+        // Asks the terminal when the buffer is empty, or when nothing was read since the last
+        // call (a caller watching the queue grow); otherwise answers from the buffer, with the
+        // output queue and the error counters of that last call.
+        const bool ask = port->Buffered() == 0 || !port->takenSinceAsk;
+        port->takenSinceAsk = false;
+        if (!ask) {
+            in = port->Buffered() + port->deviceHeld;
+            if (lpErrors)
+                *lpErrors = 0;
+            if (lpStat) {
+                std::memset(lpStat, 0, sizeof *lpStat);
+                lpStat->cbInQue = static_cast<DWORD>(in);
+                lpStat->cbOutQue = port->lastOutQueue;
+            }
+            SetLastError(ERROR_SUCCESS);
+            return TRUE;
+        }
         int err = 0;
-        bool ok = port->TopUp(err, dropNul);
+        bool ok = port->TopUp(err);
         in = port->Buffered();
         if (!ok && in == 0)
             return Fail(err == 0 ? ERROR_DEVICE_REMOVED : marvane::serial::ErrnoToWin32(err));
-        int more = 0;
-        if (ok && in == sizeof port->inBuf && ioctl(port->fd, FIONREAD, &more) == 0)
-            in += static_cast<size_t>(more);
+        in += port->deviceHeld;
     }
     // A pseudo-terminal hands what is written straight to the other side: nothing waits.
     int out = 0;
     if (!port->pseudo && ioctl(port->fd, TIOCOUTQ, &out) != 0)
         out = 0;
+    port->lastOutQueue = static_cast<DWORD>(out);
     DWORD errors = 0;
     {
         std::lock_guard<std::mutex> s(port->stateLock);
@@ -998,8 +1129,10 @@ BOOL WINAPI PurgeComm(HANDLE hFile, DWORD dwFlags) {
     else if (dwFlags & PURGE_TXCLEAR)
         queue = TCOFLUSH;
     std::lock_guard<std::mutex> l(port->inLock);
-    if (dwFlags & PURGE_RXCLEAR)
+    if (dwFlags & PURGE_RXCLEAR) {
         port->inHead = port->inTail = 0;
+        port->deviceHeld = 0;
+    }
     if (queue >= 0 && tcflush(port->fd, queue) != 0)
         return FailErrno();
     SetLastError(ERROR_SUCCESS);
@@ -1044,6 +1177,95 @@ BOOL WINAPI EscapeCommFunction(HANDLE hFile, DWORD dwFunc) {
     return TRUE;
 }
 
+BOOL WINAPI SetCommMask(HANDLE hFile, DWORD dwEvtMask) {
+    auto port = LookupPort(hFile);
+    if (!port)
+        return FALSE;
+    port->eventMask = dwEvtMask;
+    ++port->maskChanges;
+    marvane::serial::Port::Wake(port->evWake);
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
+
+BOOL WINAPI GetCommMask(HANDLE hFile, LPDWORD lpEvtMask) {
+    auto port = LookupPort(hFile);
+    if (!port)
+        return FALSE;
+    if (!lpEvtMask)
+        return Fail(ERROR_INVALID_PARAMETER);
+    *lpEvtMask = port->eventMask;
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
+
+BOOL WINAPI WaitCommEvent(HANDLE hFile, LPDWORD lpEvtMask, LPOVERLAPPED lpOverlapped) {
+    auto port = LookupPort(hFile);
+    if (!port)
+        return FALSE;
+    const DWORD mask = port->eventMask;
+    if (!lpEvtMask || lpOverlapped || mask == 0)
+        return Fail(ERROR_INVALID_PARAMETER);
+    return marvane::serial::WaitEvent(*port, mask, lpEvtMask, INFINITE, true);
+}
+
+BOOL WINAPI MarvaneWaitCommEvent(HANDLE hFile, DWORD dwEvtMask, LPDWORD lpEvtMask,
+                                 DWORD dwMilliseconds) {
+    auto port = LookupPort(hFile);
+    if (!port)
+        return FALSE;
+    if (!lpEvtMask || dwEvtMask == 0)
+        return Fail(ERROR_INVALID_PARAMETER);
+    return marvane::serial::WaitEvent(*port, dwEvtMask, lpEvtMask, dwMilliseconds, false);
+}
+
+BOOL WINAPI MarvaneReadCommWaiting(HANDLE hFile, LPVOID lpBuffer, DWORD nMax, int nStop,
+                                   LPDWORD lpRead) {
+    auto port = LookupPort(hFile);
+    if (!port)
+        return FALSE;
+    if (lpRead)
+        *lpRead = 0;
+    if (!(port->access & GENERIC_READ))
+        return Fail(ERROR_ACCESS_DENIED);
+    if ((!lpBuffer && nMax) || nStop < -1 || nStop > 255)
+        return Fail(ERROR_INVALID_PARAMETER);
+    char* dst = static_cast<char*>(lpBuffer);
+    DWORD done = 0;
+    bool filled = false, stopped = false;
+    std::lock_guard<std::mutex> l(port->inLock);
+    while (done < nMax && !stopped) {
+        if (port->Buffered() == 0) {
+            if (filled)
+                break;
+            filled = true;
+            int err = 0;
+            if (!port->TopUp(err) && port->Buffered() == 0) {
+                if (done > 0)
+                    break;
+                return Fail(err == 0 ? ERROR_DEVICE_REMOVED : marvane::serial::ErrnoToWin32(err));
+            }
+            if (port->Buffered() == 0)
+                break;
+        }
+        const char* from = port->inBuf.data() + port->inHead;
+        size_t n = std::min<size_t>(port->Buffered(), nMax - done);
+        if (nStop >= 0)
+            if (const void* hit = std::memchr(from, nStop, n)) {
+                n = static_cast<size_t>(static_cast<const char*>(hit) - from) + 1;
+                stopped = true;
+            }
+        std::memcpy(dst + done, from, n);
+        port->inHead += n;
+        port->takenSinceAsk = true;
+        done += static_cast<DWORD>(n);
+    }
+    if (lpRead)
+        *lpRead = done;
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
+
 BOOL WINAPI SetCommBreak(HANDLE hFile) {
     return EscapeCommFunction(hFile, SETBREAK);
 }
@@ -1056,6 +1278,21 @@ BOOL WINAPI SetupComm(HANDLE hFile, DWORD dwInQueue, DWORD dwOutQueue) {
     auto port = LookupPort(hFile);
     if (!port)
         return FALSE;
+    {
+        // The receive buffer takes the size asked for (within bounds, never below what it
+        // holds); 0 keeps the current size.
+        std::lock_guard<std::mutex> l(port->inLock);
+        if (dwInQueue != 0) {
+            size_t want = std::clamp<size_t>(dwInQueue, marvane::serial::kMinInQueue,
+                                             marvane::serial::kMaxInQueue);
+            const size_t have = port->Buffered();
+            std::memmove(port->inBuf.data(), port->inBuf.data() + port->inHead, have);
+            port->inHead = 0;
+            port->inTail = have;
+            port->inBuf.resize(std::max(want, have));
+            port->inBuf.shrink_to_fit();
+        }
+    }
     std::lock_guard<std::mutex> s(port->stateLock);
     port->inQueue = dwInQueue;
     port->outQueue = dwOutQueue;
