@@ -1,8 +1,5 @@
 #pragma once
-// Resource identifiers of the framework and the system, as resource scripts and their
-// resource.h use them.
-#include "windows.h"
-#include "framework/CWinApp.h"
-#ifndef IDC_STATIC
-#define IDC_STATIC (-1)
-#endif
+// <afxres.h> of resource scripts and ported code: the window system's constants and the
+// framework's standard command identifiers.
+#include "win32/resdefs.h"
+#include "framework/resids.h"

@@ -1,6 +1,3 @@
 #pragma once
-// Resource identifiers of the system, as resource scripts use them.
-#include "windows.h"
-#ifndef IDC_STATIC
-#define IDC_STATIC (-1)
-#endif
+// <winres.h> of resource scripts: the constants of the window system.
+#include "win32/resdefs.h"

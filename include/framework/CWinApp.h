@@ -3,13 +3,8 @@
 #include "framework/CString.h"
 #include "framework/CWinThread.h"
 
-// Help commands of the framework.
-#define ID_HELP 0xE146
-#define ID_HELP_INDEX 0xE142
-#define ID_HELP_FINDER 0xE143
-#define ID_HELP_USING 0xE144
-#define ID_CONTEXT_HELP 0xE145
-#define ID_DEFAULT_HELP 0xE147
+#include "framework/resids.h"
+
 // Sent to the active window for ID_HELP; a non-zero result means it gave help itself.
 #define WM_COMMANDHELP 0x0365
 

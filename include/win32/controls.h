@@ -2,6 +2,7 @@
 // The standard controls the window system provides: buttons (push, default push, check boxes,
 // radio buttons, group boxes, owner-drawn), static texts, combo boxes, tree views and single-line
 // edit boxes. The classes are registered when the library is loaded.
+#include "win32/resdefs.h"
 #include "win32/user.h"
 
 #if __has_include("win32/imagelist.h")

@@ -2,6 +2,7 @@
 // The window system: classes, windows, message queues, timers, geometry, painting, input, focus
 // and dialogs. Top-level windows draw into memory surfaces of a virtual screen (headless display);
 // the Marvane* calls at the end inject input and save pictures of windows.
+#include "win32/resdefs.h"
 #include "win32/types.h"
 #include "win32/msgbox.h"
 
