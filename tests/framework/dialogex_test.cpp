@@ -64,19 +64,36 @@ struct DialogBackground : ::testing::Test {
     CDialogEx dlg;
 };
 
+// The client point at the right end of control id, halfway down.
+POINT RightOf(HWND dlg, int id) {
+    RECT r;
+    GetWindowRect(GetDlgItem(dlg, id), &r);
+    POINT p{r.right - 3, (r.top + r.bottom) / 2};
+    ScreenToClient(dlg, &p);
+    return p;
+}
+
+SIZE Client(HWND dlg) {
+    RECT r;
+    GetClientRect(dlg, &r);
+    return SIZE{r.right, r.bottom};
+}
+
 TEST_F(DialogBackground, ColourFillsTheDialogAndShowsThroughTexts) {
     ASSERT_TRUE(dlg.CreateIndirect(tpl.Get()));
     MarvanePumpMessages();
-    POINT open = InPicture(dlg.m_hWnd, 200, 30);
+    SIZE c = Client(dlg.m_hWnd);
+    POINT open = InPicture(dlg.m_hWnd, c.cx - 4, 4);
     EXPECT_EQ(Pixel(dlg.m_hWnd, open.x, open.y), GetSysColor(COLOR_BTNFACE));
     dlg.SetBackgroundColor(RGB(0, 128, 128));
     MarvanePumpMessages();
     EXPECT_EQ(Pixel(dlg.m_hWnd, open.x, open.y), RGB(0, 128, 128));
     // Behind the static's text and the check box's label.
-    POINT text = InPicture(dlg.m_hWnd, 125, 12);
-    EXPECT_EQ(Pixel(dlg.m_hWnd, text.x, text.y), RGB(0, 128, 128));
-    POINT label = InPicture(dlg.m_hWnd, 125, 42);
-    EXPECT_EQ(Pixel(dlg.m_hWnd, label.x, label.y), RGB(0, 128, 128));
+    for (int id : {10, 11}) {
+        POINT p = RightOf(dlg.m_hWnd, id);
+        POINT at = InPicture(dlg.m_hWnd, p.x, p.y);
+        EXPECT_EQ(Pixel(dlg.m_hWnd, at.x, at.y), RGB(0, 128, 128)) << id;
+    }
     if (const char* dir = std::getenv("MARVANE_TEST_PNG_DIR"))
         MarvaneSaveWindowAsPngA(dlg.m_hWnd, (std::string(dir) + "/dialogex_colour.png").c_str());
 }
@@ -85,12 +102,15 @@ TEST_F(DialogBackground, ImageTilesOrSitsInACorner) {
     ASSERT_TRUE(dlg.CreateIndirect(tpl.Get()));
     dlg.SetBackgroundImage(Halves(20, 10));
     MarvanePumpMessages();
+    SIZE c = Client(dlg.m_hWnd);
     struct Probe {
         int x, y;
         COLORREF c;
     };
-    for (Probe p : {Probe{5, 95, RGB(255, 0, 0)}, Probe{15, 95, RGB(0, 0, 255)},
-                    Probe{145, 63, RGB(255, 0, 0)}, Probe{235, 115, RGB(0, 0, 255)}}) {
+    // Tiles from the client's origin: red then blue every 10 pixels.
+    for (Probe p : {Probe{5, c.cy - 3, RGB(255, 0, 0)}, Probe{15, c.cy - 3, RGB(0, 0, 255)},
+                    Probe{c.cx - 4, 3, (c.cx - 4) % 20 < 10 ? RGB(255, 0, 0) : RGB(0, 0, 255)},
+                    Probe{105, c.cy - 3, RGB(255, 0, 0)}}) {
         POINT at = InPicture(dlg.m_hWnd, p.x, p.y);
         EXPECT_EQ(Pixel(dlg.m_hWnd, at.x, at.y), p.c) << p.x << "," << p.y;
     }
@@ -100,11 +120,11 @@ TEST_F(DialogBackground, ImageTilesOrSitsInACorner) {
     dlg.SetBackgroundImage(Halves(20, 10), CDialogEx::BACKGR_BOTTOMRIGHT);
     dlg.SetBackgroundColor(RGB(255, 255, 0));
     MarvanePumpMessages();
-    POINT corner = InPicture(dlg.m_hWnd, 238, 118);
+    POINT corner = InPicture(dlg.m_hWnd, c.cx - 2, c.cy - 2);
     EXPECT_EQ(Pixel(dlg.m_hWnd, corner.x, corner.y), RGB(0, 0, 255));
-    POINT left = InPicture(dlg.m_hWnd, 222, 118);
+    POINT left = InPicture(dlg.m_hWnd, c.cx - 18, c.cy - 2);
     EXPECT_EQ(Pixel(dlg.m_hWnd, left.x, left.y), RGB(255, 0, 0));
-    POINT away = InPicture(dlg.m_hWnd, 5, 95);
+    POINT away = InPicture(dlg.m_hWnd, 3, 3);
     EXPECT_EQ(Pixel(dlg.m_hWnd, away.x, away.y), RGB(255, 255, 0));
     EXPECT_FALSE(dlg.SetBackgroundImage(4242u)) << "no such bitmap resource";
 }
