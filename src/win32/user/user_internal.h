@@ -43,6 +43,9 @@ struct Queue;
 struct DialogInfo {
     HFONT font = nullptr;
     bool ownFont = false;
+    int baseX = 4, baseY = 8; // dialog base units of the template's font (MapDialogRect)
+    WORD menuOrdinal = 0;     // the template's MENU: an identifier, or
+    std::string menuName;     // a name (both empty when it has none)
     bool ended = false;
     INT_PTR result = 0;
     HWND savedFocus = nullptr;
@@ -89,6 +92,9 @@ std::vector<Wnd*>& TopLevels(); // z-order, topmost first
 Wnd* Root(Wnd* w);
 bool IsVisibleChain(const Wnd* w); // the window and all its ancestors are visible
 bool IsDescendant(const Wnd* ancestor, const Wnd* w);
+
+// Dialog base units of a font created for a template's face and point size (dialog.cpp).
+SIZE DialogFontBaseUnits(HFONT font, const char* face, int pointSize);
 
 // Non-client insets of a window with these styles.
 RECT NcInsets(DWORD style, DWORD exStyle);
