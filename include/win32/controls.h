@@ -508,3 +508,5 @@ extern "C" {
 // load time; the call is for callers that unregistered them). Returns TRUE when all exist.
 MARVANE_API BOOL WINAPI MarvaneRegisterControlClasses(void);
 }
+
+#include "win32/scrollbar.h"

@@ -109,6 +109,7 @@ void RegisterStatic();
 void RegisterCombo();
 void RegisterTree();
 void RegisterEdit();
+void RegisterScrollBar();
 
 // Registers one control class as a global class; true when it exists afterwards.
 bool RegisterControlClass(const char* name, WNDPROC proc, UINT style, HCURSOR cursor = nullptr);

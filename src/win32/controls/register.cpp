@@ -25,10 +25,12 @@ bool RegisterAll() {
     RegisterCombo();
     RegisterTree();
     RegisterEdit();
+    RegisterScrollBar();
     WNDCLASSEXA wc{};
     wc.cbSize = sizeof wc;
     for (const char* n :
-         {WC_BUTTONA, WC_STATICA, WC_COMBOBOXA, WC_COMBOLBOXA, WC_TREEVIEWA, WC_EDITA})
+         {WC_BUTTONA, WC_STATICA, WC_COMBOBOXA, WC_COMBOLBOXA, WC_TREEVIEWA, WC_EDITA,
+          WC_SCROLLBARA})
         if (!GetClassInfoExA(nullptr, n, &wc))
             return false;
     return true;

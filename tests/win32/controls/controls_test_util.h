@@ -58,6 +58,14 @@ public:
                 n++;
         return n;
     }
+    // Codes of the WM_HSCROLL or WM_VSCROLL messages received.
+    std::vector<int> ScrollCodes(UINT msg = WM_VSCROLL) const {
+        std::vector<int> v;
+        for (auto& r : records)
+            if (r.msg == msg)
+                v.push_back(LOWORD(r.wp));
+        return v;
+    }
     std::vector<UINT> NotifyCodes() const {
         std::vector<UINT> v;
         for (auto& r : records)
@@ -81,6 +89,8 @@ private:
             return DefWindowProcA(h, m, wp, lp);
         switch (m) {
         case WM_COMMAND:
+        case WM_HSCROLL:
+        case WM_VSCROLL:
             self->records.push_back({m, wp, lp});
             return 0;
         case WM_DRAWITEM: {
@@ -154,6 +164,13 @@ inline int CountOther(HWND h, RECT r, COLORREF c) {
     DeleteDC(dc);
     DeleteObject(bmp);
     return n;
+}
+
+// Saves the window's picture as <build>/pictures/<name>.png for a look by eye.
+inline void SavePicture(HWND h, const char* name) {
+    std::string dir = std::string(MARVANE_BINARY_DIR) + "/pictures";
+    CreateDirectoryA(dir.c_str(), nullptr);
+    MarvaneSaveWindowAsPngA(h, (dir + "/" + name + ".png").c_str());
 }
 
 inline void MoveTo(HWND h, int x, int y) {
