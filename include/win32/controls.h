@@ -509,4 +509,5 @@ extern "C" {
 MARVANE_API BOOL WINAPI MarvaneRegisterControlClasses(void);
 }
 
+#include "win32/listbox.h"
 #include "win32/scrollbar.h"

@@ -110,6 +110,7 @@ void RegisterCombo();
 void RegisterTree();
 void RegisterEdit();
 void RegisterScrollBar();
+void RegisterListBox();
 
 // Registers one control class as a global class; true when it exists afterwards.
 bool RegisterControlClass(const char* name, WNDPROC proc, UINT style, HCURSOR cursor = nullptr);

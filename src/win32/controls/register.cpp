@@ -26,11 +26,12 @@ bool RegisterAll() {
     RegisterTree();
     RegisterEdit();
     RegisterScrollBar();
+    RegisterListBox();
     WNDCLASSEXA wc{};
     wc.cbSize = sizeof wc;
     for (const char* n :
          {WC_BUTTONA, WC_STATICA, WC_COMBOBOXA, WC_COMBOLBOXA, WC_TREEVIEWA, WC_EDITA,
-          WC_SCROLLBARA})
+          WC_SCROLLBARA, WC_LISTBOXA})
         if (!GetClassInfoExA(nullptr, n, &wc))
             return false;
     return true;

@@ -88,6 +88,9 @@ private:
         if (!self)
             return DefWindowProcA(h, m, wp, lp);
         switch (m) {
+        case WM_DELETEITEM:
+            self->records.push_back({m, wp, (LPARAM)((DELETEITEMSTRUCT*)lp)->itemData});
+            return TRUE;
         case WM_COMMAND:
         case WM_HSCROLL:
         case WM_VSCROLL:
