@@ -509,5 +509,6 @@ extern "C" {
 MARVANE_API BOOL WINAPI MarvaneRegisterControlClasses(void);
 }
 
+#include "win32/commctrl.h"
 #include "win32/listbox.h"
 #include "win32/scrollbar.h"

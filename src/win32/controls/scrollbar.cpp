@@ -316,6 +316,10 @@ void Draw(HDC hdc, const Layout& l, const Info& s, bool enabled, Part pressed) {
     DrawEdge(hdc, &th, EDGE_RAISED, BF_RECT | BF_MIDDLE);
 }
 
+void DrawArrowButton(HDC hdc, const RECT& r, int dir, bool pushed, bool disabled) {
+    Button(hdc, r, dir, pushed, disabled);
+}
+
 void DrawCorner(HDC hdc, const RECT& r, bool grip) {
     FillRect(hdc, &r, GetSysColorBrush(COLOR_BTNFACE));
     if (!grip)

@@ -39,6 +39,9 @@ RECT PartRect(const Layout& l, Part p);
 
 // Draws the bar; `pressed` is the part held down by the mouse (shown pushed).
 void Draw(HDC hdc, const Layout& l, const Info& s, bool enabled, Part pressed);
+// An arrow button as the bars draw it (dir: 0 up, 1 down, 2 left, 3 right), also used by the
+// up-down control.
+void DrawArrowButton(HDC hdc, const RECT& r, int dir, bool pushed, bool disabled);
 // The face-coloured square between two window scroll bars, or a size box.
 void DrawCorner(HDC hdc, const RECT& r, bool grip);
 

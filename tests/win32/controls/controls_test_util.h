@@ -15,6 +15,7 @@ struct Record {
     MEASUREITEMSTRUCT mis{};
     NMTREEVIEWA nmtv{};
     UINT code = 0;
+    NMUPDOWN nmud{};
 };
 
 // A top-level window that records the notifications its controls send.
@@ -79,6 +80,7 @@ public:
     COLORREF staticText = CLR_INVALID;
     int measureHeight = 0;       // answer to WM_MEASUREITEM when set
     LRESULT expandingAnswer = 0; // answer to TVN_ITEMEXPANDING
+    LRESULT deltaAnswer = 0;     // answer to UDN_DELTAPOS
 
 private:
     static LRESULT CALLBACK Proc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
@@ -117,9 +119,13 @@ private:
             if (r.code == TVN_SELCHANGED || r.code == TVN_ITEMEXPANDING ||
                 r.code == TVN_ITEMEXPANDED || r.code == TVN_SELCHANGING || r.code == TVN_DELETEITEM)
                 r.nmtv = *(NMTREEVIEWA*)lp;
+            if (r.code == UDN_DELTAPOS)
+                r.nmud = *(NMUPDOWN*)lp;
             self->records.push_back(r);
             if (r.code == TVN_ITEMEXPANDING)
                 return self->expandingAnswer;
+            if (r.code == UDN_DELTAPOS)
+                return self->deltaAnswer;
             return 0;
         }
         case WM_CTLCOLORSTATIC:
