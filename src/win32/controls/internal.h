@@ -114,6 +114,8 @@ void RegisterListBox();
 void RegisterProgress();
 void RegisterTrackbar();
 void RegisterUpDown();
+void RegisterHeader();
+void RegisterListView();
 
 // Registers one control class as a global class; true when it exists afterwards.
 bool RegisterControlClass(const char* name, WNDPROC proc, UINT style, HCURSOR cursor = nullptr);

@@ -2,6 +2,7 @@
 // Helpers of the control tests: a recording parent window, pixels, injected input.
 #include "win32/windows.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@ struct Record {
     NMTREEVIEWA nmtv{};
     UINT code = 0;
     NMUPDOWN nmud{};
+    NMLISTVIEW nmlv{};
 };
 
 // A top-level window that records the notifications its controls send.
@@ -81,6 +83,8 @@ public:
     int measureHeight = 0;       // answer to WM_MEASUREITEM when set
     LRESULT expandingAnswer = 0; // answer to TVN_ITEMEXPANDING
     LRESULT deltaAnswer = 0;     // answer to UDN_DELTAPOS
+    // Sees every WM_NOTIFY first; its answer is returned when it is set.
+    std::function<LRESULT(NMHDR*)> notifyHook;
 
 private:
     static LRESULT CALLBACK Proc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
@@ -121,7 +125,19 @@ private:
                 r.nmtv = *(NMTREEVIEWA*)lp;
             if (r.code == UDN_DELTAPOS)
                 r.nmud = *(NMUPDOWN*)lp;
-            self->records.push_back(r);
+            if (r.code == LVN_ITEMCHANGED || r.code == LVN_COLUMNCLICK ||
+                r.code == LVN_DELETEITEM || r.code == LVN_INSERTITEM ||
+                r.code == LVN_ITEMACTIVATE || r.code == NM_CLICK || r.code == NM_DBLCLK)
+                r.nmlv = *(NMLISTVIEW*)lp;
+            if (r.code == LVN_ODSTATECHANGED || r.code == LVN_ODCACHEHINT) {
+                auto* od = (NMLVCACHEHINT*)lp; // iFrom and iTo lead both structures
+                r.nmlv.iItem = od->iFrom;
+                r.nmlv.iSubItem = od->iTo;
+            }
+            if (r.code != LVN_GETDISPINFOA)
+                self->records.push_back(r);
+            if (self->notifyHook)
+                return self->notifyHook((NMHDR*)lp);
             if (r.code == TVN_ITEMEXPANDING)
                 return self->expandingAnswer;
             if (r.code == UDN_DELTAPOS)
