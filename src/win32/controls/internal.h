@@ -116,6 +116,7 @@ void RegisterTrackbar();
 void RegisterUpDown();
 void RegisterHeader();
 void RegisterListView();
+void RegisterTab();
 
 // Registers one control class as a global class; true when it exists afterwards.
 bool RegisterControlClass(const char* name, WNDPROC proc, UINT style, HCURSOR cursor = nullptr);
