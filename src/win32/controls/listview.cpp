@@ -126,6 +126,14 @@ struct ListView {
     bool hasFocus = false;
     char search[64] = {};
     ULONGLONG searchAt = 0;
+    // Geometry held while a paint runs (nothing changes the layout meanwhile).
+    struct Cache {
+        bool on = false;
+        int rowH = 0, headerH = 0, total = 0;
+        std::vector<int> widths, lefts;
+        HWND parent = nullptr;
+        UINT_PTR id = 0;
+    } cache;
 };
 
 constexpr int kIconCell = 75; // width of an icon view cell
@@ -183,6 +191,8 @@ int TextWidth(const ListView& lv, const std::string& s) {
 }
 
 int RowHeight(const ListView& lv) {
+    if (lv.cache.on)
+        return lv.cache.rowH;
     int cy = ImageSize(lv.images[LVSIL_SMALL]).cy;
     return std::max((int)Metrics(lv).tmHeight + 2, cy + 1);
 }
@@ -192,6 +202,8 @@ bool HeaderShown(HWND h, const ListView& lv) {
 }
 
 int HeaderHeight(HWND h, const ListView& lv) {
+    if (lv.cache.on)
+        return lv.cache.headerH;
     if (!HeaderShown(h, lv))
         return 0;
     RECT rc;
@@ -200,6 +212,8 @@ int HeaderHeight(HWND h, const ListView& lv) {
 }
 
 int ColumnWidth(const ListView& lv, int c) {
+    if (lv.cache.on)
+        return c >= 0 && c < (int)lv.cache.widths.size() ? lv.cache.widths[(size_t)c] : 0;
     HDITEMA it{};
     it.mask = HDI_WIDTH;
     if (!lv.header || !Header_GetItem(lv.header, c, &it))
@@ -208,6 +222,8 @@ int ColumnWidth(const ListView& lv, int c) {
 }
 
 int TotalWidth(const ListView& lv) {
+    if (lv.cache.on)
+        return lv.cache.total;
     int w = 0;
     for (int c = 0; c < (int)lv.cols.size(); c++)
         w += ColumnWidth(lv, c);
@@ -215,6 +231,8 @@ int TotalWidth(const ListView& lv) {
 }
 
 int ColumnLeft(const ListView& lv, int c) {
+    if (lv.cache.on)
+        return c >= 0 && c < (int)lv.cache.lefts.size() ? lv.cache.lefts[(size_t)c] : 0;
     int x = 0;
     for (int k = 0; k < c; k++)
         x += ColumnWidth(lv, k);
@@ -311,7 +329,8 @@ Shown Display(HWND h, ListView& lv, int i, int sub, UINT mask) {
         return s;
     char buf[260] = {};
     NMLVDISPINFOA di{};
-    di.hdr = NMHDR{h, (UINT_PTR)GetDlgCtrlID(h), LVN_GETDISPINFOA};
+    UINT_PTR id = lv.cache.on ? lv.cache.id : (UINT_PTR)GetDlgCtrlID(h);
+    di.hdr = NMHDR{h, id, LVN_GETDISPINFOA};
     di.item.mask = ask;
     di.item.iItem = i;
     di.item.iSubItem = sub;
@@ -319,7 +338,7 @@ Shown Display(HWND h, ListView& lv, int i, int sub, UINT mask) {
     di.item.cchTextMax = sizeof buf;
     di.item.stateMask = lv.callbackMask;
     di.item.lParam = s.param;
-    if (HWND p = NotifyTarget(h))
+    if (HWND p = lv.cache.on ? lv.cache.parent : NotifyTarget(h))
         SendMessageA(p, WM_NOTIFY, di.hdr.idFrom, (LPARAM)&di);
     if (ask & LVIF_TEXT) {
         const char* t =
@@ -863,12 +882,15 @@ void DrawReportRow(HWND h, HDC hdc, ListView& lv, int i, const RECT& clip) {
         RECT tr = lb;
         tr.left += 2;
         tr.right -= 2;
-        int w = TextWidth(lv, s.text);
-        RECT hl{lb.left, lb.top, std::min((int)lb.right, (int)lb.left + w + 4), lb.bottom};
-        if (hi && !full)
-            Fill(hdc, hl, bg);
-        if (!full)
+        if (!full) {
+            SIZE sz{};
+            GetTextExtentPoint32A(hdc, s.text.c_str(), (int)s.text.size(), &sz);
+            RECT hl{lb.left, lb.top, std::min((int)lb.right, (int)lb.left + (int)sz.cx + 4),
+                    lb.bottom};
+            if (hi)
+                Fill(hdc, hl, bg);
             focusRect = hl;
+        }
         SetTextColor(hdc, hi ? fg : text);
         int fmt = lv.cols.empty() ? LVCFMT_LEFT : lv.cols[0].fmt;
         DrawTextA(hdc, s.text.c_str(), (int)s.text.size(), &tr,
@@ -965,7 +987,23 @@ bool VisibleRange(HWND h, ListView& lv, int* first, int* last) {
     return *first <= *last;
 }
 
+void FillCache(HWND h, ListView& lv) {
+    ListView::Cache c;
+    c.rowH = RowHeight(lv);
+    c.headerH = HeaderHeight(h, lv);
+    for (int k = 0; k < (int)lv.cols.size(); k++) {
+        c.lefts.push_back(c.total);
+        c.widths.push_back(ColumnWidth(lv, k));
+        c.total += c.widths.back();
+    }
+    c.parent = NotifyTarget(h);
+    c.id = (UINT_PTR)GetDlgCtrlID(h);
+    c.on = true;
+    lv.cache = std::move(c);
+}
+
 void Paint(HWND h, HDC hdc, ListView& lv) {
+    FillCache(h, lv);
     RECT rc = Client(h);
     Fill(hdc, rc, Or(lv.bk, COLOR_WINDOW));
     HGDIOBJ oldFont = SelectObject(hdc, FontOr(lv.font));
@@ -979,31 +1017,31 @@ void Paint(HWND h, HDC hdc, ListView& lv) {
             hint.iTo = last;
             Notify(h, &hint.hdr);
         }
+        bool report = View(h) == LVS_REPORT;
         for (int i = first; i <= last && i < Count(h, lv); i++) {
-            if (View(h) == LVS_REPORT)
+            if (report)
                 DrawReportRow(h, hdc, lv, i, rc);
             else
                 DrawIconItem(h, hdc, lv, i);
         }
     }
     if (View(h) == LVS_REPORT && (lv.ex & LVS_EX_GRIDLINES)) {
-        HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNFACE));
-        HGDIOBJ old = SelectObject(hdc, pen);
+        HBRUSH grid = GetSysColorBrush(COLOR_BTNFACE);
         int rh = RowHeight(lv);
-        int right = TotalWidth(lv) - lv.scrollX;
-        for (int y = HeaderHeight(h, lv) + rh - 1; y < rc.bottom; y += rh) {
-            MoveToEx(hdc, 0, y, nullptr);
-            LineTo(hdc, std::min((int)rc.right, right), y);
+        int right = std::min((int)rc.right, TotalWidth(lv) - lv.scrollX);
+        int hh = HeaderHeight(h, lv);
+        for (int y = hh + rh - 1; y < rc.bottom; y += rh) {
+            RECT line{0, y, right, y + 1};
+            FillRect(hdc, &line, grid);
         }
         for (int c = 0, x = -lv.scrollX; c < (int)lv.cols.size(); c++) {
             x += ColumnWidth(lv, c);
-            MoveToEx(hdc, x - 1, HeaderHeight(h, lv), nullptr);
-            LineTo(hdc, x - 1, rc.bottom);
+            RECT line{x - 1, hh, x, rc.bottom};
+            FillRect(hdc, &line, grid);
         }
-        SelectObject(hdc, old);
-        DeleteObject(pen);
     }
     SelectObject(hdc, oldFont);
+    lv.cache.on = false;
 }
 
 // ---- Items and columns --------------------------------------------------------------------------

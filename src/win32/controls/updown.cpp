@@ -63,12 +63,25 @@ std::string Format(const UpDown& u, DWORD style, int v) {
         std::snprintf(buf, sizeof buf, "0x%04X", (unsigned)v);
         return buf;
     }
-    std::snprintf(buf, sizeof buf, "%d", v < 0 ? -v : v);
-    std::string digits = buf;
-    if (!(style & UDS_NOTHOUSANDS))
-        for (int i = (int)digits.size() - 3; i > 0; i -= 3)
-            digits.insert((size_t)i, ",");
-    return (v < 0 ? "-" : "") + digits;
+    // Decimal, with a thousands separator every three digits unless UDS_NOTHOUSANDS.
+    long long n = v;
+    bool negative = n < 0;
+    unsigned long long mag = negative ? (unsigned long long)(-n) : (unsigned long long)n;
+    bool group = !(style & UDS_NOTHOUSANDS);
+    char out[40];
+    int at = (int)sizeof out;
+    out[--at] = 0;
+    int count = 0;
+    do {
+        if (group && count && count % 3 == 0)
+            out[--at] = ',';
+        out[--at] = (char)('0' + mag % 10);
+        mag /= 10;
+        count++;
+    } while (mag);
+    if (negative)
+        out[--at] = '-';
+    return std::string(out + at);
 }
 
 // Reads the buddy's number; false when its text is not one.
