@@ -129,7 +129,7 @@ struct ListView {
     // Geometry held while a paint runs (nothing changes the layout meanwhile).
     struct Cache {
         bool on = false;
-        int rowH = 0, headerH = 0, total = 0;
+        int rowH = 0, headerH = 0, total = 0, fontH = 0;
         std::vector<int> widths, lefts;
         HWND parent = nullptr;
         UINT_PTR id = 0;
@@ -856,6 +856,27 @@ void Fill(HDC hdc, const RECT& r, COLORREF c) {
     SetBkColor(hdc, old);
 }
 
+// One line of text in a cell: drawn directly when it fits, with an ellipsis otherwise.
+void DrawCell(HDC hdc, const ListView& lv, const std::string& text, const RECT& r, int fmt) {
+    if (text.empty() || r.right <= r.left)
+        return;
+    SIZE sz{};
+    GetTextExtentPoint32A(hdc, text.c_str(), (int)text.size(), &sz);
+    int w = r.right - r.left;
+    if (sz.cx > w || !lv.cache.on) {
+        RECT tr = r;
+        DrawTextA(hdc, text.c_str(), (int)text.size(), &tr,
+                  Align(fmt) | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+        return;
+    }
+    UINT align = Align(fmt);
+    int x = align == DT_RIGHT    ? r.right - sz.cx
+            : align == DT_CENTER ? r.left + (w - sz.cx) / 2
+                                 : r.left;
+    int y = r.top + (r.bottom - r.top - lv.cache.fontH) / 2;
+    ExtTextOutA(hdc, x, y, ETO_CLIPPED, &r, text.c_str(), (UINT)text.size(), nullptr);
+}
+
 void DrawReportRow(HWND h, HDC hdc, ListView& lv, int i, const RECT& clip) {
     Shown s = Display(h, lv, i, 0, LVIF_TEXT | LVIF_IMAGE | LVIF_STATE);
     bool sel = (s.state & LVIS_SELECTED) != 0;
@@ -892,9 +913,7 @@ void DrawReportRow(HWND h, HDC hdc, ListView& lv, int i, const RECT& clip) {
             focusRect = hl;
         }
         SetTextColor(hdc, hi ? fg : text);
-        int fmt = lv.cols.empty() ? LVCFMT_LEFT : lv.cols[0].fmt;
-        DrawTextA(hdc, s.text.c_str(), (int)s.text.size(), &tr,
-                  Align(fmt) | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+        DrawCell(hdc, lv, s.text, tr, lv.cols.empty() ? LVCFMT_LEFT : lv.cols[0].fmt);
     }
     for (int c = 1; c < (int)lv.cols.size(); c++) {
         RECT cell = SubRect(h, lv, i, c);
@@ -905,9 +924,7 @@ void DrawReportRow(HWND h, HDC hdc, ListView& lv, int i, const RECT& clip) {
         Shown t = Display(h, lv, i, lv.cols[(size_t)c].sub, LVIF_TEXT);
         RECT tr{cell.left + kSubMargin, cell.top, cell.right - kSubMargin, cell.bottom};
         SetTextColor(hdc, hi && full ? fg : text);
-        DrawTextA(hdc, t.text.c_str(), (int)t.text.size(), &tr,
-                  Align(lv.cols[(size_t)c].fmt) | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX |
-                      DT_END_ELLIPSIS);
+        DrawCell(hdc, lv, t.text, tr, lv.cols[(size_t)c].fmt);
     }
     if (full)
         focusRect = RECT{b.left, b.top, b.right, b.bottom};
@@ -990,6 +1007,7 @@ bool VisibleRange(HWND h, ListView& lv, int* first, int* last) {
 void FillCache(HWND h, ListView& lv) {
     ListView::Cache c;
     c.rowH = RowHeight(lv);
+    c.fontH = Metrics(lv).tmHeight;
     c.headerH = HeaderHeight(h, lv);
     for (int k = 0; k < (int)lv.cols.size(); k++) {
         c.lefts.push_back(c.total);
