@@ -6,6 +6,7 @@
 #include "framework/CCmdTarget.h"
 #include "framework/CString.h"
 #include "framework/Gdi.h"
+#include "win32/scrollbar.h"
 #include "win32/user.h"
 
 #include <type_traits>
@@ -129,7 +130,8 @@ template <auto F> BOOL AfxThunk_NotifyRange(CCmdTarget* w, UINT, WPARAM, LPARAM 
 // The scroll bar of WM_HSCROLL/WM_VSCROLL, null for a window's own bars.
 template <auto F> BOOL AfxThunk_Scroll(CCmdTarget* w, UINT, WPARAM wp, LPARAM lp, LRESULT*) {
     using Bar = AfxArg<F, 2>;
-    (AfxThis<F>(w)->*F)((UINT)LOWORD(wp), (UINT)HIWORD(wp), (Bar)AfxWndFromHandle((HWND)lp));
+    // The position is signed, as a scroll bar's range may be.
+    (AfxThis<F>(w)->*F)((UINT)LOWORD(wp), (UINT)(short)HIWORD(wp), (Bar)AfxWndFromHandle((HWND)lp));
     return TRUE;
 }
 template <auto F> BOOL AfxThunk_QueryIcon(CCmdTarget* w, UINT, WPARAM, LPARAM, LRESULT* r) {
@@ -155,8 +157,6 @@ template <auto F> BOOL AfxThunk_GetMinMax(CCmdTarget* w, UINT, WPARAM, LPARAM lp
 }
 
 // ---- Message-map macros -------------------------------------------------------------------------
-#define ON_WM_HSCROLL() AFX_ENTRY(WM_HSCROLL, AfxThunk_Scroll, OnHScroll)
-#define ON_WM_VSCROLL() AFX_ENTRY(WM_VSCROLL, AfxThunk_Scroll, OnVScroll)
 #define ON_WM_QUERYDRAGICON() AFX_ENTRY(WM_QUERYDRAGICON, AfxThunk_QueryIcon, OnQueryDragIcon)
 #define ON_WM_CONTEXTMENU() AFX_ENTRY(WM_CONTEXTMENU, AfxThunk_ContextMenu, OnContextMenu)
 #define ON_WM_SYSCOMMAND() AFX_ENTRY(WM_SYSCOMMAND, AfxThunk_SysCommand, OnSysCommand)
@@ -189,6 +189,8 @@ template <auto F> BOOL AfxThunk_GetMinMax(CCmdTarget* w, UINT, WPARAM, LPARAM lp
 #define ON_WM_CAPTURECHANGED() AFX_ENTRY(WM_CAPTURECHANGED, AfxThunk_Focus, OnCaptureChanged)
 #define ON_WM_GETDLGCODE() AFX_ENTRY(WM_GETDLGCODE, AfxThunk_GetDlgCode, OnGetDlgCode)
 #define ON_WM_SETCURSOR() AFX_ENTRY(WM_SETCURSOR, AfxThunk_SetCursor, OnSetCursor)
+#define ON_WM_HSCROLL() AFX_ENTRY(WM_HSCROLL, AfxThunk_Scroll, OnHScroll)
+#define ON_WM_VSCROLL() AFX_ENTRY(WM_VSCROLL, AfxThunk_Scroll, OnVScroll)
 // WM_CTLCOLORMSGBOX ... WM_CTLCOLORSTATIC all reach OnCtlColor(CDC*, CWnd*, UINT nCtlColor).
 #define ON_WM_CTLCOLOR() AFX_ENTRY(WM_CTLCOLOR, AfxThunk_CtlColor, OnCtlColor)
 #define ON_WM_DRAWITEM() AFX_ENTRY(WM_DRAWITEM, AfxThunk_DrawItem, OnDrawItem)
@@ -406,6 +408,21 @@ public:
     LRESULT SendDlgItemMessage(int nID, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
     int MessageBox(LPCSTR lpszText, LPCSTR lpszCaption = nullptr, UINT nType = MB_OK);
 
+    // The window's own scroll bars (SB_HORZ, SB_VERT) and window scrolling.
+    BOOL SetScrollInfo(int nBar, LPSCROLLINFO lpScrollInfo, BOOL bRedraw = TRUE);
+    BOOL GetScrollInfo(int nBar, LPSCROLLINFO lpScrollInfo, UINT nMask = SIF_ALL);
+    int SetScrollPos(int nBar, int nPos, BOOL bRedraw = TRUE);
+    int GetScrollPos(int nBar) const;
+    void SetScrollRange(int nBar, int nMinPos, int nMaxPos, BOOL bRedraw = TRUE);
+    void GetScrollRange(int nBar, LPINT lpMinPos, LPINT lpMaxPos) const;
+    int GetScrollLimit(int nBar);
+    void ShowScrollBar(UINT nBar, BOOL bShow = TRUE);
+    BOOL EnableScrollBar(int nSBFlags, UINT nArrowFlags = ESB_ENABLE_BOTH);
+    void ScrollWindow(int xAmount, int yAmount, LPCRECT lpRect = nullptr,
+                      LPCRECT lpClipRect = nullptr);
+    int ScrollWindowEx(int dx, int dy, LPCRECT lpRectScroll, LPCRECT lpRectClip, CRgn* prgnUpdate,
+                       LPRECT lpRectUpdate, UINT flags);
+
     // The framework's window procedure: every window with a permanent CWnd runs through it.
     static LRESULT CALLBACK AfxWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -443,8 +460,6 @@ protected:
     void OnCaptureChanged(CWnd* pWnd);
     UINT OnGetDlgCode();
     BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message);
-    void OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
-    void OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
     HCURSOR OnQueryDragIcon();
     void OnContextMenu(CWnd* pWnd, CPoint pos);
     void OnSysCommand(UINT nID, LPARAM lParam);
@@ -454,6 +469,9 @@ protected:
     HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
     void OnDrawItem(int nIDCtl, LPDRAWITEMSTRUCT lpDrawItemStruct);
     void OnMeasureItem(int nIDCtl, LPMEASUREITEMSTRUCT lpMeasureItemStruct);
+    // The scrolling control (pScrollBar, null for the window's own bars) may take it first.
+    void OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
+    void OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
 
     WNDPROC m_pfnSuper; // the procedure this window had before it was subclassed
     bool m_bTemporary;

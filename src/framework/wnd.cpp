@@ -525,20 +525,6 @@ BOOL CWnd::OnSetCursor(CWnd*, UINT, UINT) {
     return (BOOL)Default();
 }
 
-void CWnd::OnHScroll(UINT, UINT, CScrollBar*) {
-    // A scroll bar control sees its own request first.
-    HWND bar = (HWND)t_current.lParam;
-    if (bar && ReflectLastMsg(bar))
-        return;
-    Default();
-}
-void CWnd::OnVScroll(UINT, UINT, CScrollBar*) {
-    // A scroll bar control sees its own request first.
-    HWND bar = (HWND)t_current.lParam;
-    if (bar && ReflectLastMsg(bar))
-        return;
-    Default();
-}
 HCURSOR CWnd::OnQueryDragIcon() {
     return (HCURSOR)Default();
 }
