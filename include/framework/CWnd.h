@@ -129,9 +129,11 @@ template <auto F> BOOL AfxThunk_NotifyRange(CCmdTarget* w, UINT, WPARAM, LPARAM 
 }
 // The scroll bar of WM_HSCROLL/WM_VSCROLL, null for a window's own bars.
 template <auto F> BOOL AfxThunk_Scroll(CCmdTarget* w, UINT, WPARAM wp, LPARAM lp, LRESULT*) {
+    // The control that scrolls (a scroll bar, trackbar or up-down), as the handler's pointer
+    // type, whatever its class; the position is signed, as a scroll bar's range may be.
     using Bar = AfxArg<F, 2>;
-    // The position is signed, as a scroll bar's range may be.
-    (AfxThis<F>(w)->*F)((UINT)LOWORD(wp), (UINT)(short)HIWORD(wp), (Bar)AfxWndFromHandle((HWND)lp));
+    (AfxThis<F>(w)->*F)((UINT)LOWORD(wp), (UINT)(short)HIWORD(wp),
+                        reinterpret_cast<Bar>(lp ? AfxWndFromHandle((HWND)lp) : nullptr));
     return TRUE;
 }
 template <auto F> BOOL AfxThunk_QueryIcon(CCmdTarget* w, UINT, WPARAM, LPARAM, LRESULT* r) {

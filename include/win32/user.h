@@ -690,9 +690,11 @@ typedef struct tagCOMPAREITEMSTRUCT {
 #ifndef SM_CYVSCROLL
 #define SM_CYVTHUMB 9
 #define SM_CXHTHUMB 10
-#define SM_CYKANJIWINDOW 18
 #define SM_CYVSCROLL 20
 #define SM_CXHSCROLL 21
+#endif
+#ifndef SM_CXSIZE
+#define SM_CYKANJIWINDOW 18
 #define SM_DEBUG 22
 #define SM_CXSIZE 30
 #define SM_CYSIZE 31
