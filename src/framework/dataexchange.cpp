@@ -4,6 +4,7 @@
 #include "framework/AfxMessageBox.h"
 #include "framework/Exceptions.h"
 #include "win32/controls.h"
+#include "win32/listbox.h"
 
 #include <cerrno>
 #include <cfloat>
@@ -15,15 +16,6 @@
 #include <string>
 
 namespace {
-
-// List box messages (the list box control answers them where it exists).
-constexpr UINT kLbSetCurSel = 0x0186;
-constexpr UINT kLbGetCurSel = 0x0188;
-constexpr UINT kLbGetText = 0x0189;
-constexpr UINT kLbGetTextLen = 0x018A;
-constexpr UINT kLbSelectString = 0x018C;
-constexpr UINT kLbFindStringExact = 0x01A2;
-constexpr LRESULT kLbErr = -1;
 
 std::string WindowText(HWND h) {
     int n = ::GetWindowTextLengthA(h);
@@ -294,14 +286,14 @@ void ComboString(CDataExchange* pDX, int nIDC, CString& value, bool exact) {
 void ListString(CDataExchange* pDX, int nIDC, CString& value, bool exact) {
     HWND h = pDX->PrepareCtrl(nIDC);
     if (pDX->m_bSaveAndValidate) {
-        value = ListText(h, kLbGetTextLen, kLbGetText, ::SendMessageA(h, kLbGetCurSel, 0, 0));
+        value = ListText(h, LB_GETTEXTLEN, LB_GETTEXT, ::SendMessageA(h, LB_GETCURSEL, 0, 0));
         return;
     }
     if (exact) {
-        LRESULT at = ::SendMessageA(h, kLbFindStringExact, (WPARAM)-1, (LPARAM)(LPCSTR)value);
-        ::SendMessageA(h, kLbSetCurSel, (WPARAM)(at == kLbErr ? -1 : at), 0);
-    } else if (::SendMessageA(h, kLbSelectString, (WPARAM)-1, (LPARAM)(LPCSTR)value) == kLbErr) {
-        ::SendMessageA(h, kLbSetCurSel, (WPARAM)-1, 0);
+        LRESULT at = ::SendMessageA(h, LB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)(LPCSTR)value);
+        ::SendMessageA(h, LB_SETCURSEL, (WPARAM)(at == LB_ERR ? -1 : at), 0);
+    } else if (::SendMessageA(h, LB_SELECTSTRING, (WPARAM)-1, (LPARAM)(LPCSTR)value) == LB_ERR) {
+        ::SendMessageA(h, LB_SETCURSEL, (WPARAM)-1, 0);
     }
 }
 
@@ -317,9 +309,9 @@ void DDX_CBStringExact(CDataExchange* pDX, int nIDC, CString& value) {
 void DDX_LBIndex(CDataExchange* pDX, int nIDC, int& index) {
     HWND h = pDX->PrepareCtrl(nIDC);
     if (pDX->m_bSaveAndValidate)
-        index = (int)::SendMessageA(h, kLbGetCurSel, 0, 0);
+        index = (int)::SendMessageA(h, LB_GETCURSEL, 0, 0);
     else
-        ::SendMessageA(h, kLbSetCurSel, (WPARAM)index, 0);
+        ::SendMessageA(h, LB_SETCURSEL, (WPARAM)index, 0);
 }
 void DDX_LBString(CDataExchange* pDX, int nIDC, CString& value) {
     ListString(pDX, nIDC, value, false);

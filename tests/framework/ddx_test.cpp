@@ -281,3 +281,58 @@ TEST_F(DataExchange, MissingControlReportsAndFails) {
 }
 
 } // namespace
+
+namespace {
+
+class CListDlg : public CDialog {
+public:
+    int index = 2;
+    CString text = "Pear";
+    bool exact = false;
+
+protected:
+    BOOL OnInitDialog() override {
+        for (const char* t : {"Apple", "Pear", "Peach", "Plum"})
+            ::SendDlgItemMessageA(m_hWnd, 200, LB_ADDSTRING, 0, (LPARAM)t);
+        for (const char* t : {"Apple", "Pear", "Peach", "Plum"})
+            ::SendDlgItemMessageA(m_hWnd, 201, LB_ADDSTRING, 0, (LPARAM)t);
+        return CDialog::OnInitDialog();
+    }
+    void DoDataExchange(CDataExchange* pDX) override {
+        DDX_LBIndex(pDX, 200, index);
+        if (exact)
+            DDX_LBStringExact(pDX, 201, text);
+        else
+            DDX_LBString(pDX, 201, text);
+    }
+};
+
+TEST(DataExchangeLists, ListBoxIndexAndText) {
+    MarvaneDialogTemplate tpl(WS_POPUP | WS_CAPTION, 0, 0, 300, 150, "lists");
+    tpl.Add(MARVANE_DLG_LISTBOX, "", 200, LBS_NOTIFY | WS_BORDER, 10, 10, 120, 100);
+    tpl.Add(MARVANE_DLG_LISTBOX, "", 201, LBS_NOTIFY | WS_BORDER, 150, 10, 120, 100);
+    CListDlg dlg;
+    ASSERT_TRUE(dlg.CreateIndirect(tpl.Get()));
+    EXPECT_EQ(::SendDlgItemMessageA(dlg.m_hWnd, 200, LB_GETCURSEL, 0, 0), 2);
+    EXPECT_EQ(::SendDlgItemMessageA(dlg.m_hWnd, 201, LB_GETCURSEL, 0, 0), 1);
+    ::SendDlgItemMessageA(dlg.m_hWnd, 200, LB_SETCURSEL, 3, 0);
+    ::SendDlgItemMessageA(dlg.m_hWnd, 201, LB_SETCURSEL, 0, 0);
+    ASSERT_TRUE(dlg.UpdateData(TRUE));
+    EXPECT_EQ(dlg.index, 3);
+    EXPECT_STREQ(dlg.text, "Apple");
+    // A prefix selects the first item that starts with it; the exact form wants the whole text.
+    dlg.text = "Pe";
+    ASSERT_TRUE(dlg.UpdateData(FALSE));
+    EXPECT_EQ(::SendDlgItemMessageA(dlg.m_hWnd, 201, LB_GETCURSEL, 0, 0), 1);
+    dlg.exact = true;
+    ASSERT_TRUE(dlg.UpdateData(FALSE));
+    EXPECT_EQ(::SendDlgItemMessageA(dlg.m_hWnd, 201, LB_GETCURSEL, 0, 0), LB_ERR);
+    ASSERT_TRUE(dlg.UpdateData(TRUE));
+    EXPECT_STREQ(dlg.text, "");
+    dlg.text = "Peach";
+    ASSERT_TRUE(dlg.UpdateData(FALSE));
+    EXPECT_EQ(::SendDlgItemMessageA(dlg.m_hWnd, 201, LB_GETCURSEL, 0, 0), 2);
+    dlg.DestroyWindow();
+}
+
+} // namespace
