@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
+#include <string>
 
 class MARVANE_API CLog : public CObject {
     DECLARE_DYNAMIC(CLog)
@@ -55,6 +56,8 @@ protected:
 
 private:
     bool OpenFile(const char* mode);
-    void WriteText(const char* text, size_t length);
+    static void WriteText(std::string& message, const char* text, size_t length);
+    // Writes the message whole or not at all; false (last error set) when it could not.
+    bool WriteMessage(const std::string& message);
     static CLog* Find(unsigned long nId);
 };

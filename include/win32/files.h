@@ -56,6 +56,10 @@
 #define MOVEFILE_COPY_ALLOWED 0x00000002
 #define MOVEFILE_WRITE_THROUGH 0x00000008
 
+#define REPLACEFILE_WRITE_THROUGH 0x00000001
+#define REPLACEFILE_IGNORE_MERGE_ERRORS 0x00000002
+#define REPLACEFILE_IGNORE_ACL_ERRORS 0x00000004
+
 typedef struct _OVERLAPPED {
     ULONG_PTR Internal;
     ULONG_PTR InternalHigh;
@@ -110,6 +114,8 @@ MARVANE_API DWORD WINAPI GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh);
 MARVANE_API BOOL WINAPI GetFileSizeEx(HANDLE hFile, PLARGE_INTEGER lpFileSize);
 MARVANE_API BOOL WINAPI SetEndOfFile(HANDLE hFile);
 MARVANE_API BOOL WINAPI FlushFileBuffers(HANDLE hFile);
+// The system error code (a Win32 code) of the C library's last failing input or output call.
+MARVANE_API int _get_doserrno(unsigned long* pValue);
 MARVANE_API BOOL WINAPI GetFileTime(HANDLE hFile, LPFILETIME lpCreationTime,
                                     LPFILETIME lpLastAccessTime, LPFILETIME lpLastWriteTime);
 MARVANE_API BOOL WINAPI SetFileTime(HANDLE hFile, const FILETIME* lpCreationTime,
@@ -119,6 +125,12 @@ MARVANE_API BOOL WINAPI SetFileTime(HANDLE hFile, const FILETIME* lpCreationTime
 MARVANE_API BOOL WINAPI DeleteFileA(LPCSTR lpFileName);
 MARVANE_API BOOL WINAPI MoveFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName);
 MARVANE_API BOOL WINAPI MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags);
+// Puts the replacement file in the place of the replaced one in one step, keeping the replaced
+// file's permissions (and owner, for root); a symbolic link keeps naming the new file. A backup
+// name receives the replaced file.
+MARVANE_API BOOL WINAPI ReplaceFileA(LPCSTR lpReplacedFileName, LPCSTR lpReplacementFileName,
+                                     LPCSTR lpBackupFileName, DWORD dwReplaceFlags,
+                                     LPVOID lpExclude, LPVOID lpReserved);
 MARVANE_API BOOL WINAPI CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName,
                                   BOOL bFailIfExists);
 MARVANE_API BOOL WINAPI CreateDirectoryA(LPCSTR lpPathName,
@@ -150,6 +162,7 @@ MARVANE_API DWORD WINAPI GetLongPathNameA(LPCSTR lpszShortPath, LPSTR lpszLongPa
 #define DeleteFile DeleteFileA
 #define MoveFile MoveFileA
 #define MoveFileEx MoveFileExA
+#define ReplaceFile ReplaceFileA
 #define CopyFile CopyFileA
 #define CreateDirectory CreateDirectoryA
 #define RemoveDirectory RemoveDirectoryA

@@ -55,7 +55,13 @@ void CTaskbarApp::FormatTip(const char* format, va_list args) {
 
 void CTaskbarApp::Cree_Icone(HWND hWnd, HICON hIcon, DWORD callbackMessage, const char* format,
                              ...) {
-    NOTIFYICONDATAA previous = m_NotifyIconData;
+    const NOTIFYICONDATAA previous = m_NotifyIconData;
+    const bool wasVisible = m_bVisible;
+    // The shell knows an icon by its window: the one shown goes before the record changes.
+    if (wasVisible) {
+        Shell_NotifyIconA(NIM_DELETE, &m_NotifyIconData);
+        m_bVisible = false;
+    }
     m_NotifyIconData.cbSize = kRecordSize;
     m_NotifyIconData.hWnd = hWnd;
     m_NotifyIconData.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
@@ -70,6 +76,8 @@ void CTaskbarApp::Cree_Icone(HWND hWnd, HICON hIcon, DWORD callbackMessage, cons
         m_bVisible = true;
     } else if (m_bCree) {
         m_NotifyIconData = previous; // the icon already made stays as it was
+        if (wasVisible)
+            m_bVisible = Shell_NotifyIconA(NIM_ADD, &m_NotifyIconData) != FALSE;
     }
 }
 

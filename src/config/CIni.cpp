@@ -105,7 +105,10 @@ bool CIni::Write(const char* text, const char* key, const char* section, const c
     const char* f = Donne_FicIni(file);
     const char* s = Donne_Section(section);
     bool ok = WritePrivateProfileStringA(s, key, text, f) != FALSE;
+    const DWORD error = GetLastError();
     WritePrivateProfileStringA(nullptr, nullptr, nullptr, f);
+    if (!ok)
+        SetLastError(error); // the flush succeeds; the failure's code is the one to keep
     return ok;
 }
 

@@ -326,10 +326,19 @@ BOOL AfxWinInit(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, i
     (void)hPrevInstance;
     (void)lpCmdLine;
     (void)nCmdShow;
-    char path[MAX_PATH];
-    DWORD n = GetModuleFileNameA(hInstance, path, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH)
-        return FALSE;
+    // Module file names have no length limit here: the buffer grows until the name fits.
+    std::string file(MAX_PATH, '\0');
+    for (;;) {
+        const DWORD n = GetModuleFileNameA(hInstance, file.data(), static_cast<DWORD>(file.size()));
+        if (n == 0)
+            return FALSE;
+        if (n < file.size()) {
+            file.resize(n);
+            break;
+        }
+        file.resize(file.size() * 2);
+    }
+    const char* path = file.c_str();
     g_instance.store(hInstance);
     g_resource.store(hInstance);
 

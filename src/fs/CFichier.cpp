@@ -11,6 +11,8 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
+#include <vector>
 
 using namespace marvane::fs;
 
@@ -256,6 +258,33 @@ bool CFichier::Comparer(const char* pszFichier1, const char* pszFichier2) {
     return identiques;
 }
 
+namespace {
+
+// A folder path resolved by its text, as Windows resolves paths: "." names go, and ".." takes
+// away the name before it (x\..\y is y); a ".." with no name before it stays. Names are joined
+// with backslashes.
+CString ResoutParTexte(const char* debut, int longueur) {
+    std::vector<std::string> noms;
+    int i = 0;
+    while (i < longueur) {
+        int j = i;
+        while (j < longueur && !EstSeparateur(debut[j]))
+            ++j;
+        std::string nom(debut + i, static_cast<size_t>(j - i));
+        if (nom == ".." && !noms.empty() && noms.back() != "..")
+            noms.pop_back();
+        else if (!nom.empty() && nom != ".")
+            noms.push_back(nom);
+        i = j + 1;
+    }
+    std::string texte;
+    for (const std::string& nom : noms)
+        texte += (texte.empty() ? "" : "\\") + nom;
+    return CString(texte.c_str());
+}
+
+} // namespace
+
 bool CFichier::VerifiePathRelatifVersFichier(const char* pszPath, bool bCreation) {
     if (!pszPath)
         return false;
@@ -267,8 +296,10 @@ bool CFichier::VerifiePathRelatifVersFichier(const char* pszPath, bool bCreation
     DWORD n = GetCurrentDirectoryA(sizeof courant, courant);
     if (n == 0 || n >= sizeof courant)
         return false;
+    CString partie = ResoutParTexte(pszPath, sep);
+    if (partie.IsEmpty())
+        return true; // the folder part comes back to the current folder itself
     CRepertoire repertoire(courant);
-    CString partie(pszPath, sep);
     repertoire += partie;
     if (repertoire.EstValide())
         return true;

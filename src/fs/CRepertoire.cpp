@@ -645,6 +645,14 @@ bool CRepertoire::ExisteExtension(const char* pszExtensions, const char* pszExte
 bool CRepertoire::EffaceRepertoire() {
     if (!EstValide())
         return false;
+    BOOL lien = FALSE;
+    if (MarvaneGetFileIdentityA(m_sNomComplet, nullptr, nullptr, &lien) && lien) {
+        // A folder named by a link: the link goes, never what it leads to.
+        CString nom = m_sNomComplet;
+        while (nom.GetLength() > 1 && (nom.Right(1) == "\\" || nom.Right(1) == "/"))
+            nom = nom.Left(nom.GetLength() - 1);
+        return DeleteFileA(nom) != FALSE;
+    }
     return EffaceRepertoireRecursif(m_sNomComplet, true);
 }
 

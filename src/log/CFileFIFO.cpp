@@ -1,9 +1,11 @@
 #include "CFileFIFO.h"
 
 #include "framework/AfxMessageBox.h"
+#include "win32/drives.h"
 #include "win32/windows.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -40,27 +42,69 @@ struct LineScan {
     }
 };
 
-// Opens the file for reading and writing with exclusive access, creating it when missing and
-// never truncating it. The file is first made to exist by an open that asks for no access and
-// shares everything, which never meets another addition's exclusive open; the exclusive open
-// then opens an existing file, so a refused addition never removes a file that another one has
-// just created and is writing.
-bool OpenExclusive(CFile& file, const char* path, CFileException* error) {
+// Fills error as a failed open of path does.
+void OpenFailed(CFileException* error, const char* path) {
+    error->m_lOsError = static_cast<LONG>(GetLastError());
+    error->m_cause = CFileException::OsErrorToException(error->m_lOsError);
+    error->m_strFileName = path;
+}
+
+// Opens the file for reading and writing with exclusive access among additions, creating it when
+// missing and never truncating it. Readers may share it, and it may be replaced while open (the
+// new content takes its place so). The file is first made to exist by an open that asks for no
+// access and shares everything, which never meets another addition's exclusive open; the
+// exclusive open then opens an existing file, so a refused addition never removes a file that
+// another one has just created and is writing.
+HANDLE OpenExclusive(const char* path, CFileException* error) {
+    const DWORD share = FILE_SHARE_READ | FILE_SHARE_DELETE;
     HANDLE h = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h != INVALID_HANDLE_VALUE) {
         CloseHandle(h);
-        if (file.Open(path, CFile::modeReadWrite | CFile::shareExclusive, error))
-            return true;
-        if (error->m_cause != CFileException::fileNotFound)
-            return false;
+        ULARGE_INTEGER volume{}, index{}, nowVolume{}, nowIndex{};
+        const bool known = MarvaneGetFileIdentityA(path, &volume, &index, nullptr) != FALSE;
+        h = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_EXISTING,
+                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        // Another addition that put its new content in place between the name's lookup and the
+        // sharing check leaves this open on the file it replaced: that addition was in the
+        // way, as a held file is.
+        if (h != INVALID_HANDLE_VALUE &&
+            (!known || !MarvaneGetFileIdentityA(path, &nowVolume, &nowIndex, nullptr) ||
+             nowVolume.QuadPart != volume.QuadPart || nowIndex.QuadPart != index.QuadPart)) {
+            CloseHandle(h);
+            h = INVALID_HANDLE_VALUE;
+            SetLastError(ERROR_SHARING_VIOLATION);
+        }
+        if (h != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_NOT_FOUND) {
+            if (h == INVALID_HANDLE_VALUE)
+                OpenFailed(error, path);
+            return h;
+        }
     }
     // The file could not be made to exist, or was removed meanwhile: the open with creation
     // gives the error of the creation.
-    return file.Open(path,
-                     CFile::modeCreate | CFile::modeNoTruncate | CFile::modeReadWrite |
-                         CFile::shareExclusive,
-                     error) != FALSE;
+    h = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_ALWAYS,
+                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        OpenFailed(error, path);
+    return h;
+}
+
+// The file beside path that receives the new content: "." and the name, then ".new"; a name too
+// long for that within 255 bytes gives ".~" and a hash of the name.
+std::string CompanionOf(const char* path) {
+    const std::string full(path);
+    const size_t sep = full.find_last_of("\\/");
+    const std::string folder = sep == std::string::npos ? std::string() : full.substr(0, sep + 1);
+    const std::string name = sep == std::string::npos ? full : full.substr(sep + 1);
+    if (name.size() + 5 <= 255)
+        return folder + "." + name + ".new";
+    unsigned long long h = 1469598103934665603ull;
+    for (unsigned char c : name)
+        h = (h ^ c) * 1099511628211ull;
+    char hash[24];
+    std::snprintf(hash, sizeof hash, ".~%016llx", h);
+    return folder + hash + ".new";
 }
 
 } // namespace
@@ -79,11 +123,17 @@ bool CFileFIFO::Ajoute(const char* pszTexte) {
     const size_t sepLength = std::strlen(m_szSeparateur);
     try {
         CFileException* error = new CFileException;
-        if (!OpenExclusive(*this, m_pszFichier, error))
+        HANDLE h = OpenExclusive(m_pszFichier, error);
+        if (h == INVALID_HANDLE_VALUE)
             throw error;
         error->Delete();
+        m_hFile = h;
+        m_bCloseOnDelete = TRUE;
+        char full[4096];
+        const DWORD n = GetFullPathNameA(m_pszFichier, sizeof full, full, nullptr);
+        m_strFileName = n > 0 && n < sizeof full ? full : m_pszFichier;
 
-        // The old content, up to its first zero byte.
+        // The old content, byte for byte.
         const ULONGLONG fileLength = GetLength();
         std::string old(static_cast<size_t>(fileLength), '\0');
         size_t got = 0;
@@ -95,7 +145,6 @@ bool CFileFIFO::Ajoute(const char* pszTexte) {
             got += n;
         }
         old.resize(got);
-        old.resize(std::strlen(old.c_str()));
 
         LineScan scan{old.data(), old.size(), m_szSeparateur[0], sepLength};
         int lines = 0;
@@ -127,9 +176,35 @@ bool CFileFIFO::Ajoute(const char* pszTexte) {
             content.append(text, textLength).append(m_szSeparateur, sepLength);
         }
 
-        SeekToBegin();
-        Write(content.data(), static_cast<UINT>(content.size()));
-        SetLength(content.size());
+        // The new content is built whole beside the file, which it then replaces in one step:
+        // a write that fails (full disk, quota, input/output error) leaves the file as it was.
+        const std::string companion = CompanionOf(m_pszFichier);
+        CFile next;
+        CFileException* nextError = new CFileException;
+        if (!next.Open(companion.c_str(),
+                       CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive, nextError)) {
+            if (nextError->m_cause != CFileException::accessDenied)
+                throw nextError;
+            // A folder that refuses new files still lets its writable file be rewritten in
+            // place, as it always was.
+            nextError->Delete();
+            SeekToBegin();
+            Write(content.data(), static_cast<UINT>(content.size()));
+            SetLength(content.size());
+            Close();
+            return true;
+        }
+        nextError->Delete();
+        try {
+            next.Write(content.data(), static_cast<UINT>(content.size()));
+            next.Close();
+            if (!ReplaceFileA(m_pszFichier, companion.c_str(), nullptr, 0, nullptr, nullptr))
+                CFileException::ThrowOsError(static_cast<LONG>(GetLastError()), m_strFileName);
+        } catch (CFileException*) {
+            next.Abort();
+            DeleteFileA(companion.c_str());
+            throw;
+        }
         Close();
     } catch (CFileException* e) {
         char message[256];

@@ -4,6 +4,7 @@
 #include "log/log_registry.h"
 #include "win32/windows.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -80,20 +81,59 @@ bool CLog::OpenFile(const char* mode) {
     return m_pFile != nullptr;
 }
 
-void CLog::WriteText(const char* p, size_t length) {
-    // Text mode: each line feed is stored as carriage return and line feed.
+void CLog::WriteText(std::string& message, const char* p, size_t length) {
+    // Text mode: each line feed is stored as carriage return and line feed. The text joins
+    // the message being built, which WriteMessage writes whole.
     const char* end = p + length;
     while (p < end) {
         const char* nl =
             static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
         if (!nl) {
-            std::fwrite(p, 1, static_cast<size_t>(end - p), m_pFile);
+            message.append(p, static_cast<size_t>(end - p));
             break;
         }
-        std::fwrite(p, 1, static_cast<size_t>(nl - p), m_pFile);
-        std::fwrite("\r\n", 1, 2, m_pFile);
+        message.append(p, static_cast<size_t>(nl - p));
+        message.append("\r\n", 2);
         p = nl + 1;
     }
+}
+
+bool CLog::WriteMessage(const std::string& message) {
+    // The message goes out whole at once: when it cannot, what reached the file of it is cut
+    // off again, so the file never holds part of a message.
+    std::fflush(m_pFile);
+    std::fseek(m_pFile, 0, SEEK_END);
+    const long before = std::ftell(m_pFile);
+    const bool ok = std::fwrite(message.data(), 1, message.size(), m_pFile) == message.size() &&
+                    std::fflush(m_pFile) == 0;
+    if (ok)
+        return true;
+    unsigned long code = ERROR_WRITE_FAULT;
+    _get_doserrno(&code);
+    if (code == ERROR_SUCCESS)
+        code = ERROR_WRITE_FAULT;
+    std::fclose(m_pFile); // its buffer holds the failed bytes: the next message opens it again
+    m_pFile = nullptr;
+    char native[4096];
+    const DWORD n = GetFullPathNameA(m_szFichier, sizeof native, native, nullptr);
+    if (before >= 0 && n > 0 && n < sizeof native) {
+        HANDLE h = CreateFileA(native, GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h != INVALID_HANDLE_VALUE) {
+            LARGE_INTEGER at;
+            at.QuadPart = before;
+            if (SetFilePointerEx(h, at, nullptr, FILE_BEGIN))
+                SetEndOfFile(h);
+            CloseHandle(h);
+        }
+    }
+    char text[4200];
+    std::snprintf(text, sizeof text, "CLog: a message to %s was not written (error %lu)\n",
+                  m_szFichier, code);
+    OutputDebugStringA(text);
+    SetLastError(static_cast<DWORD>(code));
+    return false;
 }
 
 void CLog::AjouteChaine(const char* pszFormat, ...) {
@@ -115,9 +155,10 @@ void CLog::AjouteChaineInterne(const char* pszFormat, va_list args) {
             }
         }
         if (m_pFile) {
+            std::string message;
             if (m_szPrefixe && !(m_dwOptions & kNoPrefix)) {
-                WriteText(m_szPrefixe, std::strlen(m_szPrefixe));
-                WriteText(" : ", 3);
+                WriteText(message, m_szPrefixe, std::strlen(m_szPrefixe));
+                WriteText(message, " : ", 3);
             }
             char buffer[kMessageBuffer];
             size_t length = 0;
@@ -145,10 +186,11 @@ void CLog::AjouteChaineInterne(const char* pszFormat, va_list args) {
             } else {
                 buffer[0] = 0;
             }
-            WriteText(buffer, length);
+            WriteText(message, buffer, length);
+            WriteMessage(message);
             if ((m_dwOptions & kDebugOutput) && m_bOutputDebug.load(std::memory_order_relaxed))
                 OutputDebugStringA(buffer);
-            if (m_dwOptions & kCloseAfterEach) {
+            if (m_pFile && (m_dwOptions & kCloseAfterEach)) {
                 std::fclose(m_pFile);
                 m_pFile = nullptr;
             }

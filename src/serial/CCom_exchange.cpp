@@ -75,7 +75,14 @@ CCom::e_ErrCom CCom::Reception(void* pBuffer, unsigned int nCapacity, unsigned i
     m_eErrCom = ErrCom_Ok;
     DWORD errors = 0;
     COMSTAT stat{};
-    DWORD waiting = ClearCommError(m_hCom, &errors, &stat) ? stat.cbInQue : 0;
+    // A port that cannot be asked (not open, hung up, removed) has failed: waiting on it for
+    // bytes that can never come would only run out the caller's deadline.
+    if (!ClearCommError(m_hCom, &errors, &stat)) {
+        *pnRead = 0;
+        m_eErrCom = ErrCom_Reception;
+        return m_eErrCom;
+    }
+    const DWORD waiting = stat.cbInQue;
     if (nCapacity != 0 && waiting > 0) {
         if (!ReadFile(m_hCom, pBuffer, 1, pnRead, nullptr))
             m_eErrCom = ErrCom_Reception;

@@ -12,8 +12,19 @@ CCom::CCom(const char* pszFicIni, const char* pszSection)
     Lecture_Ini(pszFicIni);
 }
 
+namespace {
+
+// With no file name, "PORT" is read from the profile service's own default file (win.ini in the
+// Windows folder); the other keys are read and every key is saved in that same file, so that
+// saved settings read back.
+const char* FileOrDefault(const char* pszFicIni) {
+    return pszFicIni ? pszFicIni : "win.ini";
+}
+
+} // namespace
+
 CCom::e_ErrCom CCom::Lecture_Ini(const char* pszFicIni) {
-    CIni ini(pszFicIni);
+    CIni ini(FileOrDefault(pszFicIni));
     char port[MAX_PATH] = {};
     ini.Donne(port, "PORT", "ECHEC", m_pszSection, pszFicIni);
     // The default word itself counts as a missing key.
@@ -52,7 +63,7 @@ CCom::e_ErrCom CCom::Lecture_Ini(const char* pszFicIni) {
 }
 
 void CCom::Sauvegarde_Ini(const char* pszFicIni) {
-    CIni ini(pszFicIni);
+    CIni ini(FileOrDefault(pszFicIni));
     ini.Affecte(static_cast<const char*>(m_sPort), "PORT", m_pszSection);
     ini.Affecte(static_cast<int>(m_Dcb.BaudRate), "BAUD_RATE", m_pszSection);
     ini.Affecte(static_cast<unsigned char>(m_Dcb.ByteSize), "BYTE_SIZE", m_pszSection);

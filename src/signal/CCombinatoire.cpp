@@ -44,8 +44,6 @@ long CCombinatoire::Factoriel(unsigned int n) {
 }
 
 long CCombinatoire::Arrangements(unsigned int n, unsigned int k, bool bRepetition) {
-    if (n < k)
-        return 0;
     if (bRepetition) {
         float base = static_cast<float>(n);
         float result = 1.0f;
@@ -57,6 +55,8 @@ long CCombinatoire::Arrangements(unsigned int n, unsigned int k, bool bRepetitio
         }
         return FloatToInt(result);
     }
+    if (n < k)
+        return 0;
     return Result(Falling(n, k));
 }
 

@@ -19,6 +19,7 @@
 #include <immintrin.h>
 #endif
 #include <type_traits>
+#include <new>
 #include <vector>
 
 #if defined(__FMA__) && defined(__GNUC__) && !defined(__clang__)
@@ -113,6 +114,38 @@ template <> struct PolicyOf<float> { using P = PolFloat; };
 template <> struct PolicyOf<double> { using P = PolDouble; };
 template <> struct PolicyOf<long double> { using P = PolLongDouble; };
 
+// The factors of one stage (BlockEnd B) by the trigonometric recurrence, one after the other:
+// factor n is what the n-th call gives.
+struct Recurrence {
+    double w, ar2, ar1, ai2, ai1;
+    Recurrence(double numerator, std::size_t blockEnd) {
+        const double delta = numerator / static_cast<double>(blockEnd * 2);
+        const double sm2 = std::sin(-2 * delta);
+        const double sm1 = std::sin(-delta);
+        const double cm2 = std::cos(-2 * delta);
+        const double cm1 = std::cos(-delta);
+        w = 2 * cm1;
+        ar2 = cm2;
+        ar1 = cm1;
+        ai2 = sm2;
+        ai1 = sm1;
+    }
+    void Next(double& wr, double& wi) {
+        const double ar0 = w * ar1 - ar2;
+        ar2 = ar1;
+        ar1 = ar0;
+        const double ai0 = w * ai1 - ai2;
+        ai2 = ai1;
+        ai1 = ai0;
+        wr = ar0;
+        wi = ai0;
+    }
+};
+
+double Numerator(bool inverse) {
+    return inverse ? -kTwoPi : kTwoPi;
+}
+
 // Twiddle tables of every stage, forward or inverse: the factors of BlockEnd = B (BlockSize 2B)
 // are entries B - 1 ... 2B - 2. Each thread keeps the stages it has computed.
 struct Twiddles {
@@ -120,38 +153,28 @@ struct Twiddles {
     std::size_t upTo = 0; // tables cover every BlockEnd < upTo (a power of two, 0 or >= 1)
 };
 
-const Twiddles& TablesFor(bool inverse, std::size_t numSamples) {
+// The tables for numSamples, or null when the memory for them cannot be had.
+const Twiddles* TablesFor(bool inverse, std::size_t numSamples) {
     thread_local Twiddles tables[2];
     Twiddles& t = tables[inverse ? 1 : 0];
     if (t.upTo >= numSamples)
-        return t;
-    t.re.resize(numSamples - 1);
-    t.im.resize(numSamples - 1);
-    const double numerator = inverse ? -kTwoPi : kTwoPi;
+        return &t;
+    try {
+        t.re.resize(numSamples - 1);
+        t.im.resize(numSamples - 1);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
     std::size_t blockEnd = t.upTo == 0 ? 1 : t.upTo;
     for (; blockEnd < numSamples; blockEnd <<= 1) {
-        const double delta = numerator / static_cast<double>(blockEnd * 2);
-        const double sm2 = std::sin(-2 * delta);
-        const double sm1 = std::sin(-delta);
-        const double cm2 = std::cos(-2 * delta);
-        const double cm1 = std::cos(-delta);
-        const double w = 2 * cm1;
-        double ar2 = cm2, ar1 = cm1, ai2 = sm2, ai1 = sm1;
+        Recurrence r(Numerator(inverse), blockEnd);
         double* wr = t.re.data() + (blockEnd - 1);
         double* wi = t.im.data() + (blockEnd - 1);
-        for (std::size_t n = 0; n < blockEnd; ++n) {
-            const double ar0 = w * ar1 - ar2;
-            ar2 = ar1;
-            ar1 = ar0;
-            const double ai0 = w * ai1 - ai2;
-            ai2 = ai1;
-            ai1 = ai0;
-            wr[n] = ar0;
-            wi[n] = ai0;
-        }
+        for (std::size_t n = 0; n < blockEnd; ++n)
+            r.Next(wr[n], wi[n]);
     }
     t.upTo = numSamples;
-    return t;
+    return &t;
 }
 
 // One block's butterflies: j = n, k = n + B for n < B.
@@ -585,11 +608,13 @@ void Transform(unsigned int numSamples, unsigned int bits, bool inverse, const v
     E* io = static_cast<E*>(imagOut);
     const std::size_t n = numSamples;
 
-    const Twiddles& t = TablesFor(inverse, n);
+    const Twiddles* t = TablesFor(inverse, n);
     static const Kernel<E> kernel = PickKernel<P>();
     const bool overlap = ro < io + n && io < ro + n;
-    if (overlap) {
-        // Aliased outputs: the plain order, element by element, without the vector kernel.
+    if (overlap || !t) {
+        // Aliased outputs, or no memory for the tables: the plain order, element by element,
+        // without the vector kernel; without tables each block takes its factors from the
+        // recurrence that fills them, so the results are the same.
         const unsigned int shift = 32 - bits;
         for (std::size_t j = 0; j < n; ++j) {
             const unsigned int i = Reverse32(static_cast<unsigned int>(j)) >> shift;
@@ -597,10 +622,17 @@ void Transform(unsigned int numSamples, unsigned int bits, bool inverse, const v
             io[j] = ii ? P::In(ii[i]) : E(0);
         }
         for (std::size_t blockEnd = 1; blockEnd < n; blockEnd <<= 1)
-            for (std::size_t i = 0; i < n; i += 2 * blockEnd)
+            for (std::size_t i = 0; i < n; i += 2 * blockEnd) {
+                Recurrence factors(Numerator(inverse), blockEnd);
                 for (std::size_t m = 0; m < blockEnd; ++m) {
                     const std::size_t j = i + m, k = j + blockEnd;
-                    const double wr = t.re[blockEnd - 1 + m], wi = t.im[blockEnd - 1 + m];
+                    double wr, wi;
+                    if (t) {
+                        wr = t->re[blockEnd - 1 + m];
+                        wi = t->im[blockEnd - 1 + m];
+                    } else {
+                        factors.Next(wr, wi);
+                    }
                     const E tr = P::St(wr * P::R(ro[k]) - wi * P::R(io[k]));
                     const E ti = P::St(wr * P::R(io[k]) + wi * P::R(ro[k]));
                     ro[k] = P::Sub(ro[j], tr);
@@ -608,28 +640,29 @@ void Transform(unsigned int numSamples, unsigned int bits, bool inverse, const v
                     ro[j] = P::Add(ro[j], tr);
                     io[j] = P::Add(io[j], ti);
                 }
+            }
     } else if (n == 2) {
         E r0 = P::In(ri[0]), r1 = P::In(ri[1]);
         E m0 = ii ? P::In(ii[0]) : E(0), m1 = ii ? P::In(ii[1]) : E(0);
-        Butterfly<P>(r0, m0, r1, m1, t.re[0], t.im[0]);
+        Butterfly<P>(r0, m0, r1, m1, t->re[0], t->im[0]);
         ro[0] = r0;
         ro[1] = r1;
         io[0] = m0;
         io[1] = m1;
     } else {
-        Butterflies<P> b{ro, io, t.re.data(), t.im.data(), kernel};
+        Butterflies<P> b{ro, io, t->re.data(), t->im.data(), kernel};
         bool vector = false;
 #if defined(__x86_64__)
         if constexpr (std::is_same_v<P, PolDouble> || std::is_same_v<P, PolFloat>) {
             if (HasAvx2() && n >= 16) {
-                FirstStagesAvx2(n, bits, ri, ii, ro, io, t.re.data(), t.im.data());
+                FirstStagesAvx2(n, bits, ri, ii, ro, io, t->re.data(), t->im.data());
                 b.Run(0, n, 32);
                 vector = true;
             }
         }
 #endif
         if (!vector) {
-            CopyAndFirstStages<P>(n, bits, ri, ii, ro, io, t.re.data(), t.im.data());
+            CopyAndFirstStages<P>(n, bits, ri, ii, ro, io, t->re.data(), t->im.data());
             b.Run(0, n, 8);
         }
     }

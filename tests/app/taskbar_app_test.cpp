@@ -101,6 +101,29 @@ TEST(TaskbarApp, NothingBeforeCreationAndRefusedCreation) {
     EXPECT_FALSE(Shown(Window(3), &icon));
 }
 
+TEST(TaskbarApp, CreatingAgainMovesTheIcon) {
+    NOTIFYICONDATAA icon;
+    CTaskbarApp app;
+    app.Cree_Icone(Window(6), IconHandle(1), 0x8001, "first");
+    app.Cree_Icone(Window(7), IconHandle(2), 0x8002, "second");
+    EXPECT_TRUE(app.Donne_bVisible());
+    EXPECT_FALSE(Shown(Window(6), &icon)); // the first window's icon is gone
+    ASSERT_TRUE(Shown(Window(7), &icon));
+    EXPECT_STREQ(icon.szTip, "second");
+
+    // Refused because another object holds that window's icon: the shown one stays.
+    CTaskbarApp other;
+    other.Cree_Icone(Window(8), IconHandle(3), 0x8003, "other");
+    app.Cree_Icone(Window(8), IconHandle(4), 0x8004, "clash");
+    EXPECT_TRUE(app.Donne_bVisible());
+    ASSERT_TRUE(Shown(Window(7), &icon));
+    EXPECT_STREQ(icon.szTip, "second");
+    ASSERT_TRUE(Shown(Window(8), &icon));
+    EXPECT_STREQ(icon.szTip, "other");
+    app.Cache_Icone();
+    EXPECT_FALSE(Shown(Window(7), &icon));
+}
+
 TEST(TaskbarApp, LongTooltipsAreCut) {
     struct Case {
         std::string text, kept;
@@ -133,7 +156,8 @@ TEST(TaskbarApp, ClicksOnTheIconReachItsWindow) {
     WNDCLASSA wc = {};
     wc.lpfnWndProc = Receiver;
     wc.lpszClassName = "MarvaneTaskbarTestWindow";
-    ASSERT_NE(RegisterClassA(&wc), 0);
+    // Registered once per process: a repeated run finds the class in place.
+    ASSERT_TRUE(RegisterClassA(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS);
     HWND w = CreateWindowExA(0, wc.lpszClassName, "application", WS_OVERLAPPEDWINDOW, 0, 0, 100,
                              100, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(w, nullptr);

@@ -6,7 +6,10 @@
 
 #include "../framework/oledatetime_locales.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <unistd.h>
+#include <sys/wait.h>
 #include <filesystem>
 #include <fstream>
 
@@ -29,6 +32,32 @@ std::string Backslashed(std::string path) {
         if (c == '/')
             c = '\\';
     return "C:" + path;
+}
+
+// The table of trace files is process-wide and every read that traces takes a place in it for
+// good: the tests of the trace run alone, in a new run of this program.
+
+int RunAlone(const std::string& test) {
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        setenv("MARVANE_INI_TEST_ALONE", "1", 1);
+        const std::string filter = "--gtest_filter=" + test;
+        execl("/proc/self/exe", "test_config", filter.c_str(), static_cast<char*>(nullptr));
+        _exit(90);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// True in the run that holds the current test alone; elsewhere runs it so and gives false.
+bool Alone() {
+    if (std::getenv("MARVANE_INI_TEST_ALONE"))
+        return true;
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    EXPECT_EQ(RunAlone(std::string(info->test_suite_name()) + "." + info->name()), 0);
+    return false;
 }
 
 } // namespace
@@ -92,6 +121,26 @@ TEST(Ini, WritesTypedTexts) {
     // A write the service refuses gives false.
     CIni bad((dir / "missing/dir/x.ini").c_str(), "S");
     EXPECT_FALSE(bad.Affecte(1, "k"));
+}
+
+// A failed write leaves the code of the call that failed, not that of the flush after it.
+TEST(Ini, FailedWritesKeepTheirErrorCode) {
+    TempDir dir;
+    CIni bad((dir / "missing/dir/x.ini").c_str(), "S");
+    SetLastError(0);
+    EXPECT_FALSE(bad.Affecte("v", "k"));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+    std::string disk = dir / "disk";
+    std::filesystem::create_directory(disk);
+    int rc = marvane_test::RunOnSmallDisk(disk, 64 * 1024, [&] {
+        if (!marvane_test::FillDisk(disk))
+            return 3;
+        CIni ini((disk + "/full.ini").c_str(), "S");
+        if (ini.Affecte(std::string(9000, 'x').c_str(), "k"))
+            return 1;
+        return GetLastError() == ERROR_DISK_FULL ? 0 : 10 + static_cast<int>(GetLastError());
+    });
+    EXPECT_EQ(rc, 0);
 }
 
 TEST(Ini, ReadsIntegersAndBooleans) {
@@ -287,6 +336,8 @@ TEST(Ini, DatesInAUserLocale) {
 }
 
 TEST(Ini, TraceRecordsValuesThatDifferFromTheirDefault) {
+    if (!Alone())
+        return;
     TempDir dir;
     std::string f = dir.Write("cfg/app.ini", "[S]\nK=7\nSame=5\nLANGID=1036\n");
     std::string winF = Backslashed(f);
@@ -316,6 +367,8 @@ TEST(Ini, TraceRecordsValuesThatDifferFromTheirDefault) {
 }
 
 TEST(Ini, TraceRecordsEveryValueWithTheMarker) {
+    if (!Alone())
+        return;
     TempDir dir;
     std::string f = dir.Write("app.ini", "[S]\nSame=5\n");
     dir.Write("ini.txt", "");
@@ -328,6 +381,8 @@ TEST(Ini, TraceRecordsEveryValueWithTheMarker) {
 }
 
 TEST(Ini, TraceTableHoldsTenFiles) {
+    if (!Alone())
+        return;
     TempDir dir;
     for (int i = 0; i < 11; ++i) {
         std::string f = dir.Write("f" + std::to_string(i) + ".ini", "[S]\nK=1\n");
@@ -340,6 +395,8 @@ TEST(Ini, TraceTableHoldsTenFiles) {
 }
 
 TEST(Ini, TraceOfABareNameGoesBesideTheFileInTheWindowsFolder) {
+    if (!Alone())
+        return;
     TempDir dir;
     ScopedEnv win("MARVANE_WINDOWS_DIR", dir.path());
     dir.Write("bare.ini", "[S]\nK=3\n");
@@ -351,6 +408,8 @@ TEST(Ini, TraceOfABareNameGoesBesideTheFileInTheWindowsFolder) {
 }
 
 TEST(Ini, TraceOfABareNameNeverGoesToTheRoot) {
+    if (!Alone())
+        return;
     // A Windows folder past the trace's buffers: the companion has no place and is not written
     // (in particular not at the root of the drive).
     TempDir dir;

@@ -86,3 +86,45 @@ TEST(Module, LoadAndUnloadTouchNoFileAndStartNoThread) {
     for (const auto* dir : {&cwd, &home, &config, &windows, &data, &desktop, &personal, &common})
         EXPECT_TRUE(IsEmptyFolder(dir->path())) << dir->path();
 }
+
+// The library installed in a folder whose path is far longer than MAX_PATH starts as anywhere
+// else: its application object takes the module's base name.
+TEST(Module, LoadsFromAFolderOfAnyLength) {
+    marvane_test::TempDir root;
+    std::string deep = root.path();
+    while (deep.size() < 600)
+        deep += "/" + std::string(50, 'd');
+    std::filesystem::create_directories(deep);
+    const std::string copy = deep + "/libMarvane_Dravon.so";
+    std::filesystem::copy_file(MARVANE_LIBRARY_FILE, copy);
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], 1);
+        close(out[0]);
+        close(out[1]);
+        execl(MARVANE_LOAD_PROBE, MARVANE_LOAD_PROBE, copy.c_str(), static_cast<char*>(nullptr));
+        _exit(91);
+    }
+    close(out[1]);
+    std::string text;
+    char buf[256];
+    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;)
+        text.append(buf, static_cast<size_t>(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "the library ended its host";
+    ASSERT_EQ(WEXITSTATUS(status), 0) << text;
+    std::istringstream in(text);
+    long counts[6];
+    int appFound = -1;
+    std::string name;
+    for (long& c : counts)
+        in >> c;
+    in >> appFound >> name;
+    ASSERT_FALSE(in.fail()) << text;
+    EXPECT_EQ(appFound, 1);
+    EXPECT_EQ(name, "Marvane_Dravon");
+}

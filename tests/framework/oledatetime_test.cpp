@@ -4,6 +4,12 @@
 #include "oledatetime_locales.h"
 #include "testing_support.h"
 
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
 using marvane_test::ScopedEnv;
 
 TEST(OleDateTime, CalendarConversions) {
@@ -124,4 +130,42 @@ TEST(OleDateTime, TextRoundTripsInUserLocales) {
             }
         })) << c.locale;
     }
+}
+
+// Every locale the system provides (Debian's locales-all, installed by the setup script): each
+// date written in the user's locale reads back as itself.
+TEST(OleDateTime, TextRoundTripsInEveryLocale) {
+    std::vector<std::string> locales;
+    for (const auto& e : std::filesystem::directory_iterator("/usr/lib/locale"))
+        if (std::filesystem::exists(e.path() / "LC_TIME"))
+            locales.push_back(e.path().filename().string());
+    std::sort(locales.begin(), locales.end());
+    ASSERT_GT(locales.size(), 400u) << "the package locales-all is missing";
+    const COleDateTime samples[] = {
+        COleDateTime(2014, 12, 18, 10, 5, 9),   COleDateTime(1850, 3, 4, 0, 0, 0),
+        COleDateTime(1950, 6, 1, 23, 59, 59),   COleDateTime(2050, 1, 1, 12, 0, 0),
+        COleDateTime(100, 1, 1, 0, 0, 1),       COleDateTime(100, 1, 1, 0, 0, 0),
+        COleDateTime(9456, 7, 8, 9, 10, 11),    COleDateTime(9457, 1, 1, 0, 0, 0),
+        COleDateTime(9999, 12, 31, 23, 59, 59), COleDateTime(1899, 12, 30, 18, 0, 0),
+        COleDateTime(1000, 10, 10, 10, 10, 10), COleDateTime(-400.25)};
+    // In a child process: opening hundreds of locales keeps memory of the C library's.
+    int failed = marvane_test::RunInChild([&] {
+        int bad = 0;
+        for (const std::string& name : locales) {
+            setenv("LC_ALL", name.c_str(), 1);
+            for (const COleDateTime& date : samples) {
+                const CString text = date.Format();
+                COleDateTime back;
+                const bool read = back.ParseDateTime(text);
+                if (!read || std::fabs(back.m_dt - date.m_dt) > 1.0 / 86400 / 2) {
+                    if (++bad <= 40)
+                        ADD_FAILURE()
+                            << name << ": " << date.m_dt << " as \"" << text.GetString()
+                            << "\" reads " << (read ? "back as another date" : "not at all");
+                }
+            }
+        }
+        return bad == 0 ? 0 : 1;
+    });
+    EXPECT_EQ(failed, 0);
 }

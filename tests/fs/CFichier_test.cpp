@@ -310,6 +310,13 @@ TEST(CFichier, RelativeFolderOfAPath) {
     EXPECT_FALSE(CFichier::VerifiePathRelatifVersFichier("C:\\logs\\f.log", true));
     EXPECT_FALSE(fs::exists(t / "C:"));
     EXPECT_FALSE(CFichier::VerifiePathRelatifVersFichier(nullptr, true));
+    // ".." after a folder name is resolved by text first, as Windows does.
+    EXPECT_FALSE(CFichier::VerifiePathRelatifVersFichier("x\\..\\y\\f.log", false));
+    EXPECT_TRUE(CFichier::VerifiePathRelatifVersFichier("x\\..\\y\\.\\z\\f.log", true));
+    EXPECT_TRUE(fs::is_directory(t / "y/z"));
+    EXPECT_FALSE(fs::exists(t / "x"));
+    EXPECT_TRUE(CFichier::VerifiePathRelatifVersFichier("a\\b\\..\\..\\f.log", false));
+    EXPECT_TRUE(CFichier::VerifiePathRelatifVersFichier("y/z/../z/f.log", false));
     fs::current_path(old);
 
     // A bare name lives in the current folder, however long that folder's path is.

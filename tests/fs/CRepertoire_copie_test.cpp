@@ -67,6 +67,29 @@ TEST(Efface, ALinkedFolderGoesButNotWhatItLeadsTo) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(t / "tree")));
 }
 
+// A folder object named by a link to a folder: deleting it removes the link alone; emptying it
+// empties the folder it leads to.
+TEST(Efface, AFolderNamedByALinkGoesAlone) {
+    TempDir t;
+    t.Write("real/precious.txt", "keep me");
+    t.Write("real/sub/b.txt", "b");
+    fs::create_directory_symlink(t / "real", t / "alias");
+    for (const std::string& name : {t / "alias", t / "alias/"}) {
+        if (!fs::exists(fs::symlink_status(t / "alias")))
+            fs::create_directory_symlink(t / "real", t / "alias");
+        CRepertoire alias(name.c_str());
+        EXPECT_TRUE(alias.EffaceRepertoire()) << name;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(t / "alias"))) << name;
+        EXPECT_EQ(ReadFile(t / "real/precious.txt"), "keep me") << name;
+        EXPECT_EQ(ReadFile(t / "real/sub/b.txt"), "b") << name;
+    }
+    fs::create_directory_symlink(t / "real", t / "alias");
+    CRepertoire alias((t / "alias").c_str());
+    EXPECT_TRUE(alias.EffaceContenuRepertoire());
+    EXPECT_TRUE(fs::is_symlink(t / "alias"));
+    EXPECT_TRUE(fs::is_empty(t / "real"));
+}
+
 TEST(Efface, LinksToFilesGoWithoutTouchingWhatTheyLeadTo) {
     TempDir t;
     std::string precious = t.Write("outside/ro.txt", "keep me");

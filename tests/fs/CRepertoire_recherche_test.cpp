@@ -102,6 +102,25 @@ TEST(Recherche, PatternsChooseFilesAndTheFoldersEntered) {
     EXPECT_EQ(missing.Donne_TailleTotale(true), 0);
 }
 
+// The searches follow the system's wildcard rules: a trailing ".*" also takes names without an
+// extension (files, and the folders entered), and '?' matches nothing before a dot.
+TEST(Recherche, PatternsFollowTheSystemsWildcards) {
+    TempDir t;
+    t.Write("noext", "1");
+    t.Write("a.txt", "22");
+    t.Write("ab.txt", "333");
+    t.Write("box/fox", "4444");
+    t.Write("box/b.txt", "55555");
+    CRepertoire r(t.path().c_str());
+    EXPECT_TRUE(r.RechercheFichiers("*x*.*", true, Tri_Nom));
+    EXPECT_EQ(Relative(r, t.path()),
+              (std::vector<std::string>{"a.txt", "ab.txt", "box/b.txt", "box/fox", "noext"}));
+    EXPECT_TRUE(r.RechercheFichiers("a?.txt", false, Tri_Nom));
+    EXPECT_EQ(Relative(r, t.path()), (std::vector<std::string>{"a.txt", "ab.txt"}));
+    EXPECT_TRUE(r.RechercheRepertoires("b?x.*", false, Tri_Nom));
+    EXPECT_EQ(Relative(r, t.path()), (std::vector<std::string>{"box"}));
+}
+
 TEST(Recherche, DepthFirstDiscoveryAndSortedOrders) {
     TempDir t;
     ScopedEnv x("MARVANE_DRIVE_X", t.path());

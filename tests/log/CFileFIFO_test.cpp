@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -71,9 +74,12 @@ TEST(CFileFIFO, ExistingContentAndSwitchingModes) {
     // Lone line feeds are no lines for a CR LF separator: nothing is dropped.
     const std::string lf = dir.Write("lf.txt", "x\ny\nz\n");
     EXPECT_EQ(Add(lf, 2, nullptr, false, {"new"}), "x\ny\nz\nnew\r\n");
-    // A zero byte ends what is read back.
-    const std::string zero = dir.Write("zero.txt", std::string("a\r\n\0junk\r\n", 11));
-    EXPECT_EQ(Add(zero, 10, nullptr, false, {"b"}), "a\r\nb\r\n");
+    // Bytes of the file are kept as they are, a zero byte included, and count as any other.
+    const std::string kept("a\r\n\0junk\r\n", 11);
+    const std::string zero = dir.Write("zero.txt", kept);
+    EXPECT_EQ(Add(zero, 10, nullptr, false, {"b"}), kept + "b\r\n");
+    EXPECT_EQ(Add(zero, 10, nullptr, true, {"c"}), "c\r\n" + kept + "b\r\n");
+    EXPECT_EQ(Add(zero, 3, nullptr, false, {"d"}), kept + "b\r\nd\r\n"); // "c" dropped
     // A file that holds more than the maximum loses one line per addition at the bottom mode,
     // and is brought down to the maximum at once in top mode.
     const std::string big = dir.Write("big.txt", "1;2;3;4;5;");
@@ -97,6 +103,63 @@ TEST(CFileFIFO, LongTextsAreAddedWhole) {
     const std::string path = dir / "long.txt";
     const std::string text(5000, 'L');
     EXPECT_EQ(Add(path, 2, nullptr, true, {text, "s"}), "s\r\n" + text + "\r\n");
+}
+
+// An addition that fails for a full disk leaves the file exactly as it was, whatever the mode,
+// and still shows and raises the file exception.
+TEST(CFileFIFO, FullDiskKeepsTheFileWhole) {
+    struct Case {
+        bool top;
+        int max;
+    } cases[] = {{true, 3}, {true, 10}, {false, 3}, {false, 10}};
+    for (const Case& c : cases) {
+        TempDir dir;
+        chmod(dir.path().c_str(), 0755);
+        const int rc = marvane_test::RunOnSmallDisk(dir.path(), 64 * 1024, [&] {
+            BoxCapture boxes;
+            const std::string path = dir / "history.txt";
+            const std::string before = Add(path, c.max, nullptr, c.top, {"one", "two", "three"});
+            if (!marvane_test::FillDisk(dir.path()))
+                return 3;
+            CFileFIFO fifo(path.c_str(), c.max, nullptr);
+            fifo.Affecte_bAjouteDebut(c.top);
+            try {
+                fifo.Ajoute(std::string(10000, 'n').c_str());
+                return 4; // no room, yet added
+            } catch (CFileException* e) {
+                e->Delete();
+            }
+            if (boxes.texts.size() != 1)
+                return 5;
+            if (ReadFile(path) != before)
+                return 6;
+            if (std::filesystem::exists(dir / ".history.txt.new"))
+                return 7;
+            return 0;
+        });
+        EXPECT_EQ(rc, 0) << c.top << " " << c.max;
+    }
+}
+
+// A writable file in a folder the user may not write still takes additions (in place).
+TEST(CFileFIFO, WritableFileInAFolderThatRefusesNewFiles) {
+    TempDir dir;
+    const std::string path = dir.Write("locked/history.txt", "old\r\n");
+    chmod(dir.path().c_str(), 0755);
+    chmod((dir / "locked").c_str(), 0555);
+    chmod(path.c_str(), 0666);
+    const int rc = marvane_test::RunUnprivileged([&] {
+        CFileFIFO fifo(path.c_str(), 10, nullptr);
+        try {
+            return fifo.Ajoute("new") ? 0 : 1;
+        } catch (CFileException* e) {
+            e->Delete();
+            return 2;
+        }
+    });
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(ReadFile(path), "new\r\nold\r\n");
+    chmod((dir / "locked").c_str(), 0755);
 }
 
 TEST(CFileFIFO, FileTakenByAnotherProcessRaisesTheFileException) {

@@ -219,6 +219,63 @@ TEST(CLog, CreatesTheFoldersOfARelativePath) {
     EXPECT_TRUE(std::filesystem::exists(dir / "bare.log"));
 }
 
+// A ".." after a folder name is resolved by its text first: x\..\y is y, and x is never made.
+TEST(CLog, DotDotInARelativePathIsResolvedFirst) {
+    TempDir dir;
+    const std::filesystem::path cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    MarvaneTestClockEnable(TRUE); // a message that waited for its file would move the clock
+    const DWORD start = GetTickCount();
+    {
+        CLog log("x\\..\\y\\.\\c.log", 0);
+        log.AjouteChaine("kept\n");
+    }
+    const DWORD waited = GetTickCount() - start;
+    MarvaneTestClockEnable(FALSE);
+    std::filesystem::current_path(cwd);
+    EXPECT_EQ(waited, 0u);
+    EXPECT_EQ(ReadFile(dir / "y/c.log"), "kept\r\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "x"));
+}
+
+// On a full disk a message is written whole or not at all: the part that went out is taken
+// back, the failure goes to the debugger output and GetLastError says the disk is full.
+TEST(CLog, FullDiskWritesNoPartOfAMessage) {
+    for (DWORD options : {0x00u, 0x02u}) {
+        TempDir dir;
+        const int rc = marvane_test::RunOnSmallDisk(dir.path(), 64 * 1024, [&] {
+            DebugCapture debug;
+            const std::string path = dir / "full.log";
+            const std::string line(998, 'x'); // 1000 bytes with its line end
+            CLog log(path.c_str(), options);
+            log.AjouteChaine("%s\n", line.c_str());
+            if (!marvane_test::FillDisk(dir.path()))
+                return 3;
+            int written = 1;
+            DWORD error = 0;
+            for (int i = 0; i < 20 && error == 0; ++i) {
+                SetLastError(0);
+                log.AjouteChaine("%s\n", line.c_str());
+                error = GetLastError();
+                written += error == 0;
+            }
+            if (error != ERROR_DISK_FULL)
+                return 4;
+            if (ReadFile(path) != [&] {
+                    std::string whole;
+                    for (int i = 0; i < written; ++i)
+                        whole += line + "\r\n";
+                    return whole;
+                }())
+                return 5;
+            if (debug.texts.size() != 1 || debug.texts[0].find("full.log") == std::string::npos)
+                return 6;
+            return written > 1 ? 0 : 7; // the first page's room took whole lines
+        });
+        EXPECT_EQ(rc, 0) << options;
+    }
+}
+
 TEST(CLog, AbsolutePathsMakeNoFoldersBelowTheCurrentDirectory) {
     TempDir cwdDir, elsewhere;
     const std::filesystem::path cwd = std::filesystem::current_path();

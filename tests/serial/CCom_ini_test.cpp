@@ -136,6 +136,25 @@ TEST_F(ComIni, SavedSectionReadsBackTheSameSettings) {
     EXPECT_EQ(d.fRtsControl, static_cast<DWORD>(RTS_CONTROL_ENABLE));
 }
 
+// With no file name, saving writes where reading reads, so the settings come back.
+TEST_F(ComIni, NoFileNameSavesWhereItReads) {
+    ScopedEnv windows("MARVANE_WINDOWS_DIR", m_dir.path());
+    DCB dcb{};
+    ASSERT_TRUE(BuildCommDCBA("baud=38400 parity=e data=7 stop=1", &dcb));
+    {
+        Settings com("COM5", &dcb);
+        ASSERT_EQ(com.Donne_ErrCom(), CCom::ErrCom_Ok);
+        com.Sauvegarde_Ini(nullptr);
+    }
+    EXPECT_NE(marvane_test::ReadFile(m_dir / "win.ini").find("PORT=COM5"), std::string::npos);
+    Settings back(nullptr, "COM");
+    ASSERT_EQ(back.Donne_ErrCom(), CCom::ErrCom_Ok);
+    EXPECT_STREQ(back.Port(), "COM5");
+    EXPECT_EQ(back.Dcb().BaudRate, 38400u);
+    EXPECT_EQ(back.Dcb().ByteSize, 7);
+    EXPECT_EQ(back.Dcb().Parity, EVENPARITY);
+}
+
 TEST_F(ComIni, MissingPortAndValuesOutOfRange) {
     std::string ini = m_dir.Write("d.ini", "[COM]\nPORT=/nonexistent/tty\nBAUD_RATE=4800\n");
     Settings none(ini.c_str(), "COM");

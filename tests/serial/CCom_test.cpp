@@ -69,8 +69,28 @@ TEST(CComOpen, MissingPortRecordsOuverture) {
     EXPECT_TRUE(com.seen.empty());
     char c;
     unsigned int n = 0;
-    EXPECT_EQ(com.Reception(&c, 1, &n, true), CCom::ErrCom_Ok);
+    // No exchange on a port that is not open succeeds, and each one says it received nothing.
+    n = 7;
+    EXPECT_EQ(com.Reception(&c, 1, &n, true), CCom::ErrCom_Reception);
     EXPECT_EQ(n, 0u);
+    char reply[8];
+    n = 4;
+    EXPECT_EQ(com.EmissionReception(const_cast<char*>("?"), 1, reply, sizeof reply, &n, 0),
+              CCom::ErrCom_Emission);
+    EXPECT_EQ(n, 0u);
+    com.DefinitionTrame('[', ']', 0);
+    for (unsigned long timeOut : {0ul, 50ul}) {
+        n = 7;
+        EXPECT_EQ(com.ReceptionTrameReperee(reply, sizeof reply, &n, timeOut),
+                  CCom::ErrCom_Reception);
+        EXPECT_EQ(n, 0u);
+        EXPECT_EQ(com.Donne_ErrCom(), CCom::ErrCom_Reception);
+    }
+    char request[4] = {'?'};
+    unsigned int length = 1;
+    EXPECT_EQ(com.EmissionReceptionTramesReperees(request, &length, sizeof request, reply,
+                                                  sizeof reply, &n, 50),
+              CCom::ErrCom_Emission);
     Recorder none(nullptr, 9600, 8, NOPARITY, ONESTOPBIT);
     EXPECT_EQ(none.Donne_ErrCom(), CCom::ErrCom_Ouverture);
     EXPECT_STREQ(none.Port(), "");
@@ -453,6 +473,41 @@ TEST_F(ComTest, SilentOrHungUpDeviceEndsAtTheDeadline) {
         EXPECT_LT(took, 1500);
         EXPECT_TRUE(com.seen.empty() || code == CCom::ErrCom_Reception);
         EXPECT_LE(got, 3u);
+    }
+}
+
+// A device that hangs up ends the receive loops at once with a reception failure, long before
+// their deadline; what came before the hang-up is kept and reaches the hook.
+TEST_F(ComTest, HangUpEndsTheReceiveLoops) {
+    for (bool framed : {false, true}) {
+        Pty pty;
+        ScopedEnv env("MARVANE_COM12", pty.path());
+        Recorder com("COM12", 9600, 8, NOPARITY, ONESTOPBIT);
+        ASSERT_EQ(com.Donne_ErrCom(), CCom::ErrCom_Ok);
+        com.DefinitionTrame('[', ']', 0);
+        Device device([&] {
+            if (pty.Read(1, 2000) == "?") {
+                pty.Write("[AB");
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                pty.HangUp();
+            }
+        });
+        char reply[16];
+        unsigned int got = 0;
+        CCom::e_ErrCom code;
+        if (framed) {
+            ASSERT_EQ(com.Emission("?", 1), CCom::ErrCom_Ok);
+            code = com.ReceptionTrameReperee(reply, sizeof reply, &got, 20000);
+        } else {
+            got = 5;
+            code =
+                com.EmissionReception(const_cast<char*>("?"), 1, reply, sizeof reply, &got, 20000);
+        }
+        device.Join();
+        EXPECT_EQ(code, CCom::ErrCom_Reception) << framed;
+        EXPECT_EQ(std::string(reply, got), "[AB") << framed;
+        ASSERT_FALSE(com.seen.empty());
+        EXPECT_EQ(com.seen.back(), std::make_pair(std::string("[AB"), CCom::Flux_Reception));
     }
 }
 

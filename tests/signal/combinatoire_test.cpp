@@ -28,8 +28,10 @@ TEST(CCombinatoire, Arrangements) {
     } cases[] = {
         {5, 2, false, 20},
         {5, 2, true, 25},
-        {2, 5, true, 0},
+        {2, 5, true, 32}, // with repetition n^k holds for n < k too
         {2, 5, false, 0},
+        {0, 3, true, 0},
+        {1, 7, true, 1},
         {5, 0, false, 1},
         {5, 0, true, 1},
         {0, 0, false, 1},
@@ -37,7 +39,9 @@ TEST(CCombinatoire, Arrangements) {
         {32, 6, true, 1073741824},
         {40, 6, true, INT32_MIN}, // beyond the signed 32-bit range
         {20, 20, true, INT32_MIN},
-        {2, 30, true, 0},
+        {2, 30, true, 1073741824},
+        {2, 31, true, INT32_MIN},
+        {3, 40, true, INT32_MIN},
         {46340, 2, true, 2147395584}, // 2147395600 rounded to float
         {46341, 2, true, INT32_MIN},
         {16777217, 1, true, 16777216}, // float stops holding every integer beyond 2^24

@@ -7,6 +7,9 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -106,6 +109,35 @@ inline bool DropPrivileges() {
 // Runs fn in a child process that runs as an unprivileged user.
 inline int RunUnprivileged(const std::function<int()>& fn) {
     return RunInChild([&] { return DropPrivileges() ? fn() : 98; });
+}
+
+// Runs fn in a child process in which the folder dir is a memory file system of its own (in
+// the child's own mount table) of `bytes` bytes. Needs the privilege to mount, which CI has.
+inline int RunOnSmallDisk(const std::string& dir, size_t bytes, const std::function<int()>& fn) {
+    return RunInChild([&] {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr))
+            return 97;
+        const std::string options = "size=" + std::to_string(bytes);
+        if (mount("tmpfs", dir.c_str(), "tmpfs", 0, options.c_str()) != 0)
+            return 96;
+        return fn();
+    });
+}
+
+// Fills the disk that holds dir with a file of its own, so that the next write that needs
+// room meets a full disk. False when nothing could be written.
+inline bool FillDisk(const std::string& dir) {
+    int fd = open((dir + "/.filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    static const char block[4096] = {};
+    size_t total = 0;
+    for (ssize_t n; (n = write(fd, block, sizeof block)) > 0;)
+        total += static_cast<size_t>(n);
+    for (ssize_t n; (n = write(fd, block, 1)) > 0;) // the last bytes of a partial block
+        total += static_cast<size_t>(n);
+    close(fd);
+    return total > 0;
 }
 
 } // namespace marvane_test

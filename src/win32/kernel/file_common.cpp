@@ -144,3 +144,14 @@ std::string LastComponent(const std::string& native) {
 }
 
 } // namespace marvane::files
+
+extern "C" {
+
+int _get_doserrno(unsigned long* pValue) {
+    if (!pValue)
+        return EINVAL;
+    *pValue = marvane::files::ErrnoToWin32(errno, ".");
+    return 0;
+}
+
+} // extern "C"

@@ -3,6 +3,7 @@
 #include "win32/files.h"
 
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 
 namespace marvane::files {
@@ -31,10 +32,10 @@ DWORD CopyOut(const std::string& text, char* buffer, DWORD size);
 
 std::string LastComponent(const std::string& native);
 
-// A file-name pattern with the wildcard rules of FindFirstFileA ('*' any run, '?' one
-// character, "*.*" every name, a trailing '.' after a wildcard names without an extension),
-// without regard to case. The one matcher of the system interface: FindFirstFileA and the
-// shell's PathMatchSpecA both use it.
+// A file-name pattern with the wildcard rules of FindFirstFileA ('*' and '?' with their DOS
+// readings next to dots, "*.*" every name, a trailing '.' after a wildcard names without an
+// extension), without regard to case. The one matcher of the system interface: FindFirstFileA and
+// the shell's PathMatchSpecA both use it.
 class NamePattern {
 public:
     explicit NamePattern(std::string pattern);
@@ -45,7 +46,9 @@ private:
     std::u32string m_folded;
     bool m_all = false;
     bool m_noExtension = false;
+    // Reused between names.
     mutable std::u32string m_scratch;
+    mutable std::vector<char> m_at, m_next;
 };
 
 } // namespace marvane::files

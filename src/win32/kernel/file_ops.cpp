@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -172,6 +173,71 @@ BOOL WINAPI MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD d
         return FailErrno(errno == ENOENT ? to : from);
     }
     if (dwFlags & MOVEFILE_WRITE_THROUGH)
+        ::sync();
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
+
+BOOL WINAPI ReplaceFileA(LPCSTR lpReplacedFileName, LPCSTR lpReplacementFileName,
+                         LPCSTR lpBackupFileName, DWORD dwReplaceFlags, LPVOID lpExclude,
+                         LPVOID lpReserved) {
+    if (lpExclude || lpReserved) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::string replaced, replacement, backup;
+    if (!Native(lpReplacedFileName, replaced) || !Native(lpReplacementFileName, replacement) ||
+        (lpBackupFileName && !Native(lpBackupFileName, backup)))
+        return FALSE;
+    struct stat rst, nst;
+    if (stat(replaced.c_str(), &rst) != 0)
+        return FailErrno(replaced);
+    if (stat(replacement.c_str(), &nst) != 0)
+        return FailErrno(replacement);
+    if (!S_ISREG(rst.st_mode) || !S_ISREG(nst.st_mode)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    // The replaced file is opened for reading with every sharing and must be deletable; the
+    // replacement must not be held open against deletion either.
+    HANDLE h = CreateFileA(lpReplacedFileName, GENERIC_READ,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return FALSE;
+    CloseHandle(h);
+    if (!(rst.st_mode & S_IWUSR)) {
+        SetLastError(ERROR_UNABLE_TO_REMOVE_REPLACED);
+        return FALSE;
+    }
+    if (DeleteRefused(replaced) || DeleteRefused(replacement)) {
+        SetLastError(ERROR_SHARING_VIOLATION);
+        return FALSE;
+    }
+    // A link is followed: the file it names is the one replaced.
+    std::string target = replaced;
+    if (char* real = realpath(replaced.c_str(), nullptr)) {
+        target = real;
+        std::free(real);
+    }
+    ::chmod(replacement.c_str(), rst.st_mode & 07777);
+    if (geteuid() == 0 && (rst.st_uid != nst.st_uid || rst.st_gid != nst.st_gid))
+        (void)!::chown(replacement.c_str(), rst.st_uid, rst.st_gid);
+    if (!backup.empty()) {
+        ::unlink(backup.c_str());
+        if (::link(target.c_str(), backup.c_str()) != 0) {
+            SetLastError(ERROR_UNABLE_TO_REMOVE_REPLACED);
+            return FALSE;
+        }
+    }
+    if (::rename(replacement.c_str(), target.c_str()) != 0) {
+        const int e = errno;
+        if (!backup.empty())
+            ::unlink(backup.c_str());
+        SetLastError(e == EXDEV ? ERROR_UNABLE_TO_MOVE_REPLACEMENT : ErrnoToWin32(e, replacement));
+        return FALSE;
+    }
+    if (dwReplaceFlags & REPLACEFILE_WRITE_THROUGH)
         ::sync();
     SetLastError(ERROR_SUCCESS);
     return TRUE;

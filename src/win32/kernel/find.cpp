@@ -3,6 +3,7 @@
 #include "handles.h"
 #include "utf8.h"
 
+#include <algorithm>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -38,26 +39,74 @@ bool MatchesAll(const std::u32string& p) {
     return p.find_first_not_of(U'*') == std::u32string::npos;
 }
 
-// '*' any run, '?' one character; iterative with one back-track point.
-bool Match(const std::u32string& p, const std::u32string& n) {
-    size_t pi = 0, ni = 0, star = std::u32string::npos, mark = 0;
-    while (ni < n.size()) {
-        if (pi < p.size() && (p[pi] == U'?' || p[pi] == n[ni])) {
-            ++pi;
-            ++ni;
-        } else if (pi < p.size() && p[pi] == U'*') {
-            star = pi++;
-            mark = ni;
-        } else if (star != std::u32string::npos) {
-            pi = star + 1;
-            ni = ++mark;
-        } else {
-            return false;
-        }
+// Wildcards as Windows reads a file name pattern: '*' before a dot matches up to the name's last
+// dot at most (DOS star), every '?' matches one character or nothing at a dot or at the end of
+// the name (DOS question mark), and a dot before '?' or '*' matches a dot or the end of the name
+// (DOS dot). Other '*' match any run. The marks stand outside the code points.
+constexpr char32_t kStar = 0x110001, kDosStar = 0x110002, kDosQm = 0x110003, kDosDot = 0x110004;
+
+std::u32string Compile(const std::u32string& p) {
+    std::u32string out(p);
+    for (size_t i = 0; i < p.size(); ++i) {
+        const char32_t next = i + 1 < p.size() ? p[i + 1] : 0;
+        if (p[i] == U'*')
+            out[i] = next == U'.' ? kDosStar : kStar;
+        else if (p[i] == U'?')
+            out[i] = kDosQm;
+        else if (p[i] == U'.' && (next == U'?' || next == U'*'))
+            out[i] = kDosDot;
     }
-    while (pi < p.size() && p[pi] == U'*')
-        ++pi;
-    return pi == p.size();
+    return out;
+}
+
+// Whether the compiled pattern p matches the whole name n: the set of name positions that the
+// pattern read so far can reach, advanced one element of the pattern at a time. at and next are
+// the caller's, reused between names.
+bool Match(const std::u32string& p, const std::u32string& n, std::vector<char>& at,
+           std::vector<char>& next) {
+    const size_t len = n.size();
+    size_t lastDot = n.rfind(U'.');
+    if (lastDot == std::u32string::npos)
+        lastDot = len;
+    at.assign(len + 1, 0);
+    at[0] = 1;
+    for (char32_t c : p) {
+        next.assign(len + 1, 0);
+        bool any = false;
+        for (size_t i = 0; i <= len; ++i) {
+            if (!at[i])
+                continue;
+            if (c == kStar) {
+                std::fill(next.begin() + static_cast<std::ptrdiff_t>(i), next.end(), 1);
+                any = true;
+                break;
+            }
+            if (c == kDosStar) {
+                const size_t end = i <= lastDot ? lastDot : len;
+                for (size_t j = i; j <= end; ++j)
+                    next[j] = 1;
+                any = true;
+            } else if (c == kDosQm) {
+                if (i == len || n[i] == U'.')
+                    next[i] = 1;
+                else
+                    next[i + 1] = 1;
+                any = true;
+            } else if (c == kDosDot) {
+                if (i == len)
+                    next[i] = 1, any = true;
+                else if (n[i] == U'.')
+                    next[i + 1] = 1, any = true;
+            } else if (i < len && n[i] == c) {
+                next[i + 1] = 1;
+                any = true;
+            }
+        }
+        if (!any)
+            return false;
+        at.swap(next);
+    }
+    return at[len] != 0;
 }
 
 } // namespace
@@ -71,6 +120,7 @@ NamePattern::NamePattern(std::string pattern) {
         pattern.pop_back();
     Fold(pattern.data(), pattern.size(), m_folded);
     m_all = MatchesAll(m_folded);
+    m_folded = Compile(m_folded);
 }
 
 bool NamePattern::Matches(const char* name, size_t length) const {
@@ -81,7 +131,7 @@ bool NamePattern::Matches(const char* name, size_t length) const {
     if (m_all)
         return true;
     Fold(name, length, m_scratch);
-    return Match(m_folded, m_scratch);
+    return Match(m_folded, m_scratch, m_at, m_next);
 }
 
 namespace {

@@ -116,7 +116,9 @@ unsigned DaysInMonth(long y, unsigned m) {
 
 // Day number and seconds into the day of a date, rounded to the second.
 bool Split(DATE date, long& day, long& seconds) {
-    if (!(date >= kMinDate && date <= kMaxDate))
+    // The first day runs from kMinDate down to (not reaching) kMinDate - 1: before day 0 the
+    // fraction is subtracted.
+    if (!(date > kMinDate - 1.0 && date <= kMaxDate))
         return false;
     double whole = std::trunc(date);
     double fraction = std::fabs(date - whole);
@@ -208,7 +210,11 @@ template <class Fn> auto WithTimeLocale(Fn fn) {
         if (t.empty())
             t = "%H:%M:%S";
         g_locale.shortYearDateFormat = d;
-        // Four-digit years, so that every date reads back as itself.
+        // Four-digit years, so that every date reads back as itself: a century and a year in
+        // the century, in alternative digits or not, and two-digit years become the year.
+        for (const char* pair : {"%OC%Oy", "%C%y", "%Oy"})
+            for (size_t i = 0; (i = d.find(pair, i)) != std::string::npos;)
+                d.replace(i, std::strlen(pair), "%y");
         for (size_t i = 0; (i = d.find("%y", i)) != std::string::npos; i += 2)
             d[i + 1] = 'Y';
         for (size_t i = 0; (i = d.find("%D", i)) != std::string::npos;)
@@ -218,6 +224,9 @@ template <class Fn> auto WithTimeLocale(Fn fn) {
     }
     return fn(g_locale.loc, g_locale.dateFormat, g_locale.timeFormat, g_locale.shortYearDateFormat);
 }
+
+// The time of day that every locale reads back: 24 hours, with seconds.
+const std::string kPlainTime = "%H:%M:%S";
 
 // Parses all of text (blanks around it aside) with format; true when it matched entirely.
 bool ParseWith(const char* text, const std::string& format, locale_t loc, struct tm& tm) {
@@ -231,6 +240,49 @@ bool ParseWith(const char* text, const std::string& format, locale_t loc, struct
     while (*end == ' ' || *end == '\t')
         ++end;
     return *end == 0;
+}
+
+// Reads text (leading blanks already skipped) with the locale's forms, then the fixed ones.
+bool ParseText(const char* text, DWORD dwFlags, locale_t loc, const std::string& d,
+               const std::string& t, const std::string& shortYear, DATE* pDate) {
+    struct Form {
+        std::string format;
+        bool date, time;
+    };
+    const Form forms[] = {
+        {d + " " + t, true, true},
+        {d, true, false},
+        {t, false, true},
+        {d + " " + kPlainTime, true, true},
+        {shortYear + " " + t, true, true},
+        {shortYear, true, false},
+        {"%Y-%m-%d %H:%M:%S", true, true},
+        {"%Y-%m-%dT%H:%M:%S", true, true},
+        {"%Y-%m-%d %H:%M", true, true},
+        {"%Y-%m-%d", true, false},
+        {"%H:%M:%S", false, true},
+        {"%H:%M", false, true},
+    };
+    for (const auto& f : forms) {
+        struct tm tm;
+        if (!ParseWith(text, f.format, loc, tm))
+            continue;
+        long y = f.date ? tm.tm_year + 1900L : 1899, m = f.date ? tm.tm_mon + 1 : 12,
+             dd = f.date ? tm.tm_mday : 30;
+        long h = f.time ? tm.tm_hour : 0, mi = f.time ? tm.tm_min : 0, s = f.time ? tm.tm_sec : 0;
+        if (f.date && tm.tm_year == -1900 - 1)
+            continue; // the format read no year
+        if (dwFlags & VAR_TIMEVALUEONLY)
+            y = 1899, m = 12, dd = 30;
+        if (dwFlags & VAR_DATEVALUEONLY)
+            h = mi = s = 0;
+        DATE result;
+        if (FromParts(y, m, dd, h, mi, s, result)) {
+            *pDate = result;
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -294,13 +346,39 @@ int WINAPI MarvaneDateToTextA(DATE date, DWORD dwFlags, LPSTR lpBuffer, int cchB
     }
     bool wantDate = !(dwFlags & VAR_TIMEVALUEONLY) && (day != 0 || (dwFlags & VAR_DATEVALUEONLY));
     bool wantTime = !(dwFlags & VAR_DATEVALUEONLY) && (seconds != 0 || !wantDate);
+    // The text that should read back: what a reader of this text gets.
+    const DATE expected = Join(wantDate ? day : 0, wantTime ? seconds : 0);
     char out[512];
-    size_t n = WithTimeLocale(
-        [&](locale_t loc, const std::string& d, const std::string& t, const std::string&) {
-            std::string format = wantDate && wantTime ? d + " " + t : (wantDate ? d : t);
-            return loc ? strftime_l(out, sizeof out, format.c_str(), &tm, loc)
-                       : strftime(out, sizeof out, format.c_str(), &tm);
-        });
+    size_t n = WithTimeLocale([&](locale_t loc, const std::string& d, const std::string& t,
+                                  const std::string& shortYear) {
+        // The locale's own form first; where it does not read back as the same date (a time
+        // without seconds or with unreadable marks, years the locale's era writes too long),
+        // its date with a plain time, then the fixed form.
+        const std::string formats[] = {d + " " + t, d + " " + kPlainTime, "%Y-%m-%d " + kPlainTime,
+                                       t,           kPlainTime,           d,
+                                       "%Y-%m-%d"};
+        const std::string* choices[3];
+        if (wantDate && wantTime)
+            choices[0] = &formats[0], choices[1] = &formats[1], choices[2] = &formats[2];
+        else if (wantDate)
+            choices[0] = &formats[5], choices[1] = &formats[6], choices[2] = &formats[6];
+        else
+            choices[0] = &formats[3], choices[1] = &formats[4], choices[2] = &formats[4];
+        size_t written = 0;
+        for (const std::string* format : choices) {
+            written = loc ? strftime_l(out, sizeof out, format->c_str(), &tm, loc)
+                          : strftime(out, sizeof out, format->c_str(), &tm);
+            if (written == 0)
+                continue;
+            const char* text = out;
+            while (*text == ' ' || *text == '\t')
+                ++text;
+            DATE back;
+            if (ParseText(text, 0, loc, d, t, shortYear, &back) && back == expected)
+                break;
+        }
+        return written;
+    });
     if (n == 0 || n >= static_cast<size_t>(cchBuffer)) {
         if (cchBuffer > 0)
             lpBuffer[0] = 0;
@@ -325,44 +403,7 @@ BOOL WINAPI MarvaneTextToDateA(LPCSTR lpText, DWORD dwFlags, DATE* pDate) {
     }
     bool ok = WithTimeLocale([&](locale_t loc, const std::string& d, const std::string& t,
                                  const std::string& shortYear) {
-        struct Form {
-            std::string format;
-            bool date, time;
-        };
-        const Form forms[] = {
-            {d + " " + t, true, true},
-            {d, true, false},
-            {t, false, true},
-            {shortYear + " " + t, true, true},
-            {shortYear, true, false},
-            {"%Y-%m-%d %H:%M:%S", true, true},
-            {"%Y-%m-%dT%H:%M:%S", true, true},
-            {"%Y-%m-%d %H:%M", true, true},
-            {"%Y-%m-%d", true, false},
-            {"%H:%M:%S", false, true},
-            {"%H:%M", false, true},
-        };
-        for (const auto& f : forms) {
-            struct tm tm;
-            if (!ParseWith(lpText, f.format, loc, tm))
-                continue;
-            long y = f.date ? tm.tm_year + 1900L : 1899, m = f.date ? tm.tm_mon + 1 : 12,
-                 dd = f.date ? tm.tm_mday : 30;
-            long h = f.time ? tm.tm_hour : 0, mi = f.time ? tm.tm_min : 0,
-                 s = f.time ? tm.tm_sec : 0;
-            if (f.date && tm.tm_year == -1900 - 1)
-                continue; // the format read no year
-            if (dwFlags & VAR_TIMEVALUEONLY)
-                y = 1899, m = 12, dd = 30;
-            if (dwFlags & VAR_DATEVALUEONLY)
-                h = mi = s = 0;
-            DATE result;
-            if (FromParts(y, m, dd, h, mi, s, result)) {
-                *pDate = result;
-                return true;
-            }
-        }
-        return false;
+        return ParseText(lpText, dwFlags, loc, d, t, shortYear, pDate);
     });
     SetLastError(ok ? ERROR_SUCCESS : ERROR_INVALID_DATA);
     return ok ? TRUE : FALSE;

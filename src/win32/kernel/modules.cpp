@@ -165,7 +165,7 @@ HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName) {
     std::string native;
     if (hasFolder) {
         DWORD err;
-        if (!marvane::paths::ToNative(lpModuleName, native, &err)) {
+        if (!marvane::paths::ToNativeAnyLength(lpModuleName, native, &err)) {
             SetLastError(ERROR_MOD_NOT_FOUND);
             return nullptr;
         }
@@ -236,8 +236,8 @@ HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName) {
     if (hasFolder) {
         std::string native;
         DWORD err;
-        if (!marvane::paths::ToNative(lpLibFileName, native, &err)) {
-            SetLastError(err == ERROR_FILENAME_EXCED_RANGE ? err : ERROR_MOD_NOT_FOUND);
+        if (!marvane::paths::ToNativeAnyLength(lpLibFileName, native, &err)) {
+            SetLastError(ERROR_MOD_NOT_FOUND);
             return nullptr;
         }
         candidates.push_back(native);

@@ -51,11 +51,13 @@ std::string DriveRoot(char letter) {
 }
 
 bool IsDeviceName(const char* path) {
-    return path && IsSeparator(path[0]) && IsSeparator(path[1]) && (path[2] == '.' || path[2] == '?') &&
-           IsSeparator(path[3]);
+    return path && IsSeparator(path[0]) && IsSeparator(path[1]) &&
+           (path[2] == '.' || path[2] == '?') && IsSeparator(path[3]);
 }
 
-bool ToNative(const char* path, std::string& native, DWORD* error) {
+namespace {
+
+bool Translate(const char* path, std::string& native, DWORD* error, bool limited) {
     DWORD dummy;
     if (!error)
         error = &dummy;
@@ -64,7 +66,7 @@ bool ToNative(const char* path, std::string& native, DWORD* error) {
         return false;
     }
     size_t len = std::strlen(path);
-    if (len >= MAX_PATH) {
+    if (limited && len >= MAX_PATH) {
         *error = ERROR_FILENAME_EXCED_RANGE;
         return false;
     }
@@ -118,6 +120,16 @@ bool ToNative(const char* path, std::string& native, DWORD* error) {
     }
     native = Slashes(path);
     return true;
+}
+
+} // namespace
+
+bool ToNative(const char* path, std::string& native, DWORD* error) {
+    return Translate(path, native, error, true);
+}
+
+bool ToNativeAnyLength(const char* path, std::string& native, DWORD* error) {
+    return Translate(path, native, error, false);
 }
 
 } // namespace marvane::paths

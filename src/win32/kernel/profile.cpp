@@ -9,6 +9,7 @@
 #include "win32/kernel/profile_parse.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -202,6 +203,17 @@ std::shared_ptr<const Document> LoadNamed(LPCSTR fileName, DWORD* error) {
     return Load(path, error);
 }
 
+// A section or key name as given, without its leading and trailing spaces and tabs (names in
+// the file are read so).
+std::string_view NameOf(LPCSTR s) {
+    std::string_view v = s ? s : "";
+    while (!v.empty() && (v.front() == ' ' || v.front() == '\t'))
+        v.remove_prefix(1);
+    while (!v.empty() && (v.back() == ' ' || v.back() == '\t'))
+        v.remove_suffix(1);
+    return v;
+}
+
 bool HasLineBreak(LPCSTR s) {
     return s && std::strpbrk(s, "\r\n") != nullptr;
 }
@@ -269,6 +281,28 @@ bool WriteAll(int fd, const std::string& data) {
     return true;
 }
 
+// The start of the names of a profile file's lock and temporary companions, "." and the file's
+// name; a name too long for that and a suffix within the file system's 255 bytes is cut (at a
+// character boundary) and followed by a hash of the whole name, so that every process still
+// picks the same companions.
+std::string CompanionStem(const std::string& base) {
+    constexpr size_t kNameMax = 255, kSuffixMax = 5; // ".lock", ".tmp"
+    if (1 + base.size() + kSuffixMax <= kNameMax)
+        return std::string(1, '.').append(base);
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : base)
+        h = (h ^ c) * 1099511628211ull;
+    size_t keep = 200;
+    while (keep > 0 && (static_cast<unsigned char>(base[keep]) & 0xC0) == 0x80)
+        --keep;
+    char hash[20];
+    std::snprintf(hash, sizeof hash, "~%016llx", static_cast<unsigned long long>(h));
+    std::string stem(1, '.');
+    stem.append(base, 0, keep);
+    stem.append(hash);
+    return stem;
+}
+
 // Applies edit (Document& -> bool changed) to the file under the inter-process lock and replaces
 // the file atomically when it changed.
 template <class Edit> BOOL Modify(LPCSTR fileName, Edit edit) {
@@ -289,13 +323,18 @@ template <class Edit> BOOL Modify(LPCSTR fileName, Edit edit) {
     size_t slash = path.rfind('/');
     std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
     std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string prefix = (dir == "/" ? std::string("/") : dir + "/") + "." + base;
+    std::string prefix = (dir == "/" ? std::string("/") : dir + "/") + CompanionStem(base);
 
     Fd lock;
     std::string lockName = prefix + ".lock";
     lock.fd = open(lockName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (lock.fd < 0 && errno == EACCES) // another user's lock file: locking needs no write access
+    if (lock.fd < 0 && errno == EACCES) {
+        // Another user's lock file: locking needs no write access. When there is none, the
+        // folder refused the creation and that refusal is the answer.
         lock.fd = open(lockName.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (lock.fd < 0)
+            errno = EACCES;
+    }
     if (lock.fd < 0) {
         SetLastError(ErrnoToWin32(errno, true));
         return FALSE;
@@ -379,8 +418,8 @@ template <class Edit> BOOL Modify(LPCSTR fileName, Edit edit) {
 const Line* FindValue(const Document* doc, LPCSTR app, LPCSTR key) {
     if (!doc)
         return nullptr;
-    const Section* s = doc->FindSection(app);
-    return s ? doc->FindKey(*s, key) : nullptr;
+    const Section* s = doc->FindSection(NameOf(app));
+    return s ? doc->FindKey(*s, NameOf(key)) : nullptr;
 }
 
 } // namespace
@@ -397,12 +436,16 @@ DWORD WINAPI GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR
     auto doc = LoadNamed(lpFileName, &error);
     DWORD result;
     if (!lpAppName) {
-        result = doc ? CopyList(doc->SectionNames(), lpReturnedString, nSize)
+        // Every header in file order, a repeated section as often as it appears.
+        result = doc ? CopyList(doc->Headers(), lpReturnedString, nSize)
                      : CopyList(std::vector<std::string_view>(), lpReturnedString, nSize);
     } else if (!lpKeyName) {
-        const Section* s = doc ? doc->FindSection(lpAppName) : nullptr;
-        result = s ? CopyList(doc->KeyNames(*s), lpReturnedString, nSize)
-                   : CopyList(std::vector<std::string_view>(), lpReturnedString, nSize);
+        // Every key line of the section in file order, repeated names included.
+        std::vector<std::string_view> names;
+        if (const Section* s = doc ? doc->FindSection(NameOf(lpAppName)) : nullptr)
+            for (const Line* l : doc->KeyLines(*s))
+                names.push_back(doc->Name(*l));
+        result = CopyList(names, lpReturnedString, nSize);
     } else if (const Line* line = FindValue(doc.get(), lpAppName, lpKeyName)) {
         result = CopyText(doc->Value(*line), lpReturnedString, nSize);
     } else {
@@ -456,7 +499,7 @@ DWORD WINAPI GetPrivateProfileSectionA(LPCSTR lpAppName, LPSTR lpReturnedString,
     DWORD error;
     auto doc = LoadNamed(lpFileName, &error);
     std::vector<std::string> lines;
-    if (const Section* s = doc ? doc->FindSection(lpAppName) : nullptr) {
+    if (const Section* s = doc ? doc->FindSection(NameOf(lpAppName)) : nullptr) {
         for (const Line* l : doc->KeyLines(*s)) {
             std::string text(doc->Name(*l));
             text += '=';
@@ -499,12 +542,12 @@ BOOL WINAPI WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCST
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
+    const std::string_view app = NameOf(lpAppName), key = NameOf(lpKeyName);
     if (!lpKeyName)
-        return Modify(lpFileName, [&](Document& d) { return d.DeleteSection(lpAppName); });
+        return Modify(lpFileName, [&](Document& d) { return d.DeleteSection(app); });
     if (!lpString)
-        return Modify(lpFileName, [&](Document& d) { return d.DeleteKey(lpAppName, lpKeyName); });
-    return Modify(lpFileName,
-                  [&](Document& d) { return d.SetKey(lpAppName, lpKeyName, lpString); });
+        return Modify(lpFileName, [&](Document& d) { return d.DeleteKey(app, key); });
+    return Modify(lpFileName, [&](Document& d) { return d.SetKey(app, key, lpString); });
 }
 
 BOOL WINAPI WritePrivateProfileSectionA(LPCSTR lpAppName, LPCSTR lpString, LPCSTR lpFileName) {
@@ -512,8 +555,9 @@ BOOL WINAPI WritePrivateProfileSectionA(LPCSTR lpAppName, LPCSTR lpString, LPCST
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
+    const std::string_view app = NameOf(lpAppName);
     if (!lpString)
-        return Modify(lpFileName, [&](Document& d) { return d.DeleteSection(lpAppName); });
+        return Modify(lpFileName, [&](Document& d) { return d.DeleteSection(app); });
     std::vector<std::string> lines;
     for (const char* p = lpString; *p; p += std::strlen(p) + 1) {
         if (HasLineBreak(p)) {
@@ -522,7 +566,7 @@ BOOL WINAPI WritePrivateProfileSectionA(LPCSTR lpAppName, LPCSTR lpString, LPCST
         }
         lines.emplace_back(p);
     }
-    return Modify(lpFileName, [&](Document& d) { return d.ReplaceSection(lpAppName, lines); });
+    return Modify(lpFileName, [&](Document& d) { return d.ReplaceSection(app, lines); });
 }
 
 DWORD WINAPI GetProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault,

@@ -295,6 +295,13 @@ std::vector<std::string_view> Document::SectionNames() const {
     return names;
 }
 
+std::vector<std::string_view> Document::Headers() const {
+    std::vector<std::string_view> names;
+    for (const auto& s : m_sections)
+        names.push_back(Name(m_lines[s.header]));
+    return names;
+}
+
 std::vector<std::string_view> Document::KeyNames(const Section& section) const {
     std::vector<std::string_view> names;
     for (size_t i = section.header + 1; i < section.end; ++i) {

@@ -53,6 +53,8 @@ public:
 
     // Section names in file order, each once (the spelling of its first header).
     std::vector<std::string_view> SectionNames() const;
+    // The name of every section header in file order, duplicates included.
+    std::vector<std::string_view> Headers() const;
     // Key names of a section in file order, each once.
     std::vector<std::string_view> KeyNames(const Section& section) const;
     // Key lines of a section in file order (duplicates included).

@@ -3,7 +3,9 @@
 #include "win32/files.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <set>
 #include <sys/stat.h>
 #include <vector>
@@ -310,6 +312,100 @@ TEST(FindFile, WildcardsWithoutRegardToCase) {
     EXPECT_EQ(GetLastError(), (DWORD)ERROR_NO_MORE_FILES);
     EXPECT_TRUE(FindClose(h));
     EXPECT_FALSE(FindClose(h));
+}
+
+// The wildcard rules of Windows' file finding: '*' before a dot, '?' and a dot before a
+// wildcard also match nothing at a dot or at the end of the name. No short (8.3) names.
+TEST(FindFile, DosWildcardRules) {
+    TempDir dir;
+    ScopedEnv drive("MARVANE_DRIVE_X", dir.path());
+    for (const char* n : {"noext", "a.txt", "ab.txt", "abc.txt", "a.b.c", "toolongname.txt",
+                          "short.html", "x", "Box.Tar.Gz"})
+        dir.Write(n, "");
+    struct Case {
+        const char* pattern;
+        std::set<std::string> names;
+    } cases[] = {
+        {"*x*.*", {"noext", "a.txt", "ab.txt", "abc.txt", "toolongname.txt", "x", "Box.Tar.Gz"}},
+        {"a?.txt", {"a.txt", "ab.txt"}},
+        {"a??.txt", {"a.txt", "ab.txt", "abc.txt"}},
+        {"????????.???", {"noext", "a.txt", "ab.txt", "abc.txt", "x"}},
+        {"?", {"x"}},
+        {"x?", {"x"}},
+        {"??", {"x"}},
+        {"*.txt", {"a.txt", "ab.txt", "abc.txt", "toolongname.txt"}},
+        {"*.?", {"noext", "x", "a.b.c"}},
+        {"*.gz", {"Box.Tar.Gz"}},
+        {"*.tar", {}}, // '*' stops at the last dot
+        {"box*", {"Box.Tar.Gz"}},
+        {"a*", {"a.txt", "ab.txt", "abc.txt", "a.b.c"}},
+        {"*t", {"a.txt", "ab.txt", "abc.txt", "noext", "toolongname.txt"}},
+        {"a.*", {"a.txt", "a.b.c"}},
+        {"noext.*", {"noext"}},
+        {"noext.?", {"noext"}},
+        {"short.htm", {}},
+        {"short.htm?", {"short.html"}},
+    };
+    for (const Case& c : cases) {
+        std::set<std::string> found = FindAll(std::string("X:\\") + c.pattern);
+        found.erase(".");
+        found.erase("..");
+        EXPECT_EQ(found, c.names) << c.pattern;
+    }
+}
+
+// The replacement takes the replaced file's place, permissions and link; an open that does not
+// share deletion keeps the replaced file, as it would keep it from being deleted.
+TEST(ReplaceFile, TakesThePlaceOfTheReplacedFile) {
+    TempDir dir;
+    const std::string old = dir.Write("data.txt", "old");
+    chmod(old.c_str(), 0600);
+    const std::string next = dir.Write("next.txt", "new");
+    ASSERT_TRUE(ReplaceFileA(old.c_str(), next.c_str(), nullptr, 0, nullptr, nullptr));
+    EXPECT_EQ(ReadFile(old), "new");
+    EXPECT_FALSE(std::filesystem::exists(next));
+    struct stat st;
+    ASSERT_EQ(stat(old.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+
+    // Through a link, with a backup of the replaced content.
+    const std::string link = dir / "link.txt";
+    std::filesystem::create_symlink(old, link);
+    dir.Write("next.txt", "newer");
+    const std::string backup = dir / "data.bak";
+    ASSERT_TRUE(ReplaceFileA(link.c_str(), next.c_str(), backup.c_str(), 0, nullptr, nullptr));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(ReadFile(old), "newer");
+    EXPECT_EQ(ReadFile(backup), "new");
+
+    dir.Write("next.txt", "refused");
+    HANDLE held = CreateFileA(old.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(ReplaceFileA(old.c_str(), next.c_str(), nullptr, 0, nullptr, nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    CloseHandle(held);
+    held = CreateFileA(old.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, 0, nullptr);
+    EXPECT_TRUE(ReplaceFileA(old.c_str(), next.c_str(), nullptr, 0, nullptr, nullptr));
+    CloseHandle(held);
+    EXPECT_EQ(ReadFile(old), "refused");
+    EXPECT_FALSE(
+        ReplaceFileA((dir / "missing").c_str(), old.c_str(), nullptr, 0, nullptr, nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+}
+
+TEST(FileErrors, CLibraryFailuresAsWin32Codes) {
+    TempDir dir;
+    unsigned long code = 0;
+    EXPECT_EQ(std::fopen((dir / "missing.txt").c_str(), "r"), nullptr);
+    EXPECT_EQ(_get_doserrno(&code), 0);
+    EXPECT_EQ(code, static_cast<unsigned long>(ERROR_FILE_NOT_FOUND));
+    FILE* folder = std::fopen(dir.path().c_str(), "w"); // a folder cannot be written
+    EXPECT_EQ(folder, nullptr);
+    EXPECT_EQ(_get_doserrno(&code), 0);
+    EXPECT_EQ(code, static_cast<unsigned long>(ERROR_ACCESS_DENIED));
+    EXPECT_NE(_get_doserrno(nullptr), 0);
 }
 
 TEST(Places, BufferLimits) {

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include "testing_support.h"
 
+#include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 TEST(Modules, SystemInterfaceNamesTheLibrary) {
     HMODULE k = GetModuleHandleA("kernel32");
@@ -45,4 +48,22 @@ TEST(Modules, LoadLibraryFindsExportedSymbols) {
     EXPECT_TRUE(FreeLibrary(h));
     EXPECT_EQ(LoadLibraryA("/no/such/lib.so"), nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+}
+
+// Module file names have no length limit on this platform.
+TEST(Modules, NamesLongerThanMaxPath) {
+    marvane_test::TempDir root;
+    std::string deep = root.path();
+    while (deep.size() < 400)
+        deep += "/" + std::string(40, 'm');
+    std::filesystem::create_directories(deep);
+    const std::string copy = deep + "/Res040C.dll";
+    std::filesystem::copy_file(MARVANE_TEST_RESOURCE_MODULE, copy);
+    HMODULE h = LoadLibraryA(copy.c_str());
+    ASSERT_NE(h, nullptr) << GetLastError();
+    EXPECT_EQ(GetModuleHandleA(copy.c_str()), h);
+    std::vector<char> name(copy.size() + 1);
+    EXPECT_EQ(GetModuleFileNameA(h, name.data(), static_cast<DWORD>(name.size())), copy.size());
+    EXPECT_EQ(std::string(name.data()), copy);
+    EXPECT_TRUE(FreeLibrary(h));
 }

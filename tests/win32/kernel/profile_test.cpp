@@ -96,14 +96,15 @@ TEST(Profile, ListsSectionsAndKeysWithDoubleZero) {
     std::string f = dir.Write("a.ini", kSample);
     char buf[256];
     std::memset(buf, '#', sizeof buf);
+    // Every header and every key line in file order, repeated names included.
     DWORD n = GetPrivateProfileStringA(nullptr, nullptr, "", buf, sizeof buf, f.c_str());
-    EXPECT_EQ(List(buf, n), (std::vector<std::string>{"Port", "Other"}));
+    EXPECT_EQ(List(buf, n), (std::vector<std::string>{"Port", "Other", "PORT"}));
     EXPECT_EQ(buf[n], 0);
     EXPECT_EQ(buf[n - 1], 0);
 
     n = GetPrivateProfileStringA("PORT", nullptr, "", buf, sizeof buf, f.c_str());
-    EXPECT_EQ(List(buf, n),
-              (std::vector<std::string>{"Baud Rate", "Name", "Single", "Half", "Empty"}));
+    EXPECT_EQ(List(buf, n), (std::vector<std::string>{"Baud Rate", "Name", "Single", "Half",
+                                                      "Baud rate", "Empty"}));
     EXPECT_EQ(buf[n], 0);
 
     n = GetPrivateProfileSectionNamesA(buf, sizeof buf, f.c_str());
@@ -120,6 +121,28 @@ TEST(Profile, ListsSectionsAndKeysWithDoubleZero) {
     EXPECT_EQ(n, 0u);
     EXPECT_EQ(buf[0], 0);
     EXPECT_EQ(buf[1], 0);
+}
+
+TEST(Profile, NamesGivenWithBlanksAreTrimmed) {
+    TempDir dir;
+    std::string f = dir.Write("a.ini", kSample);
+    EXPECT_EQ(Get(" \tPort ", "\tBaud Rate  ", "", f), "9600");
+    EXPECT_EQ(GetPrivateProfileIntA("Port\t", "  baud rate ", 5, f.c_str()), 9600u);
+    char buf[64];
+    DWORD n = GetPrivateProfileStringA(" Other ", nullptr, "", buf, sizeof buf, f.c_str());
+    EXPECT_EQ(List(buf, n), (std::vector<std::string>{"k"}));
+    n = GetPrivateProfileSectionA("  Other", buf, sizeof buf, f.c_str());
+    EXPECT_EQ(List(buf, n), (std::vector<std::string>{"k=v"}));
+
+    std::string g = dir.Write("b.ini", "[s]\r\nk=1\r\n");
+    EXPECT_TRUE(WritePrivateProfileStringA(" s\t", "\tk ", "2", g.c_str()));
+    EXPECT_TRUE(WritePrivateProfileStringA(" t ", " new ", "3", g.c_str()));
+    EXPECT_EQ(ReadFile(g), "[s]\r\nk=2\r\n\r\n[t]\r\nnew=3\r\n");
+    EXPECT_TRUE(WritePrivateProfileStringA("s ", " k", nullptr, g.c_str()));
+    EXPECT_TRUE(WritePrivateProfileSectionA(" t", "a=1\0", g.c_str()));
+    EXPECT_EQ(ReadFile(g), "[s]\r\n\r\n[t]\r\na=1\r\n");
+    EXPECT_TRUE(WritePrivateProfileStringA("\tt ", nullptr, nullptr, g.c_str()));
+    EXPECT_EQ(ReadFile(g), "[s]\r\n\r\n");
 }
 
 TEST(Profile, ListTruncationEndsWithTwoZeros) {
@@ -327,6 +350,39 @@ TEST(Profile, NoticesChangesMadeBehindItsBack) {
     EXPECT_EQ(Get("s", "k", "", f), "33");
     unlink(f.c_str());
     EXPECT_EQ(Get("s", "k", "gone", f), "gone");
+}
+
+// Names up to the file system's limit: the lock and temporary companions never exceed it.
+TEST(Profile, WritesFilesWithTheLongestNames) {
+    TempDir dir;
+    ScopedEnv env("MARVANE_WINDOWS_DIR", dir.path()); // bare names: the path stays short
+    std::string wide;                                 // a long name of several-byte characters
+    while (wide.size() + 2 <= 251)
+        wide += "\xC3\xA9";
+    for (const std::string& name :
+         {std::string(236, 'n') + ".ini", std::string(246, 'n') + ".ini",
+          std::string(248, 'n') + ".ini", std::string(251, 'n') + ".ini", wide + ".ini"}) {
+        ASSERT_TRUE(WritePrivateProfileStringA("s", "k", "1", name.c_str()))
+            << name.size() << " " << GetLastError();
+        ASSERT_TRUE(WritePrivateProfileStringA("s", "k", "2", name.c_str())) << name.size();
+        EXPECT_EQ(Get("s", "k", "", name), "2") << name.size();
+        EXPECT_EQ(ReadFile(dir / name), "[s]\r\nk=2\r\n") << name.size();
+    }
+}
+
+// A folder the user may not write refuses the write as access denied.
+TEST(Profile, UnwritableFolderDeniesAccess) {
+    TempDir dir;
+    std::string sub = dir / "locked";
+    ASSERT_EQ(mkdir(sub.c_str(), 0755), 0);
+    chmod(dir.path().c_str(), 0755);
+    std::string f = sub + "/a.ini";
+    int rc = marvane_test::RunUnprivileged([&] {
+        if (WritePrivateProfileStringA("s", "k", "1", f.c_str()))
+            return 1;
+        return GetLastError() == ERROR_ACCESS_DENIED ? 0 : 10 + static_cast<int>(GetLastError());
+    });
+    EXPECT_EQ(rc, 0);
 }
 
 TEST(Profile, ReadOnlyFileRefusesWrites) {

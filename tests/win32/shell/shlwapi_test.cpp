@@ -27,6 +27,10 @@ TEST(ShellPaths, MatchSpec) {
         {"photo.bmp", "*.", false},
         {"a1.txt", "a?.txt", true},
         {"a12.txt", "a?.txt", false},
+        // The DOS readings of FindFirstFileA's matcher: '?' before a dot may match nothing, a
+        // dot before '*' may match the end of the name.
+        {"a.txt", "a?.txt", true},
+        {"photo", "photo.*", true},
         {"C:\\data\\photo.bmp", "*.bmp", true},
         {"C:\\data\\photo.bmp", "photo.bmp", false},
         {"", "*", true},

@@ -139,6 +139,7 @@ void CALLBACK CountTimer(HWND, UINT, UINT_PTR, DWORD) {
 }
 
 TEST_F(Messages, TimerProcedureAndThreadTimer) {
+    g_procCalls = 0;
     MarvaneTestClockEnable(TRUE);
     UINT_PTR id = SetTimer(nullptr, 0, 50, CountTimer);
     ASSERT_NE(id, 0u);
