@@ -38,6 +38,8 @@ typedef void AFX_CMDHANDLERINFO;
 // Command codes of OnCmdMsg besides the control notifications.
 #define CN_COMMAND 0
 #define CN_UPDATE_COMMAND_UI ((UINT)(-1))
+// The code of ON_THREAD_MESSAGE entries (they hold no control identifier).
+#define CN_THREAD_MESSAGE ((UINT)(-2))
 // Command identifiers from 0x8000 on are routed beyond the window that received them.
 #define IS_COMMAND_ID(nID) ((nID)&0x8000)
 
@@ -64,6 +66,10 @@ template <auto F> BOOL AfxThunk_CommandRange(CCmdTarget* t, UINT, WPARAM wp, LPA
 // Command handlers that return TRUE when they took the command.
 template <auto F> BOOL AfxThunk_CommandEx(CCmdTarget* t, UINT, WPARAM wp, LPARAM, LRESULT*) {
     return (AfxThis<F>(t)->*F)((UINT)LOWORD(wp));
+}
+template <auto F> BOOL AfxThunk_ThreadMessage(CCmdTarget* t, UINT, WPARAM wp, LPARAM lp, LRESULT*) {
+    (AfxThis<F>(t)->*F)(wp, lp);
+    return TRUE;
 }
 // Update handlers receive the CCmdUI passed as OnCmdMsg's extra argument.
 template <auto F> BOOL AfxThunk_UpdateUI(CCmdTarget* t, UINT, WPARAM, LPARAM lp, LRESULT*) {
@@ -109,6 +115,11 @@ protected:                                                                      
     {WM_COMMAND, 0, (UINT)(id), (UINT)(idLast), &AfxThunk_CommandRange<memberFxn>},
 #define ON_UPDATE_COMMAND_UI(id, memberFxn)                                                        \
     {WM_COMMAND, CN_UPDATE_COMMAND_UI, (UINT)(id), (UINT)(id), &AfxThunk_UpdateUI<memberFxn>},
+// Messages posted to a framework thread (PostThreadMessage, no window): void fn(WPARAM, LPARAM).
+#define ON_THREAD_MESSAGE(message, memberFxn)                                                      \
+    {(UINT)(message), CN_THREAD_MESSAGE, 0, 0, &AfxThunk_ThreadMessage<memberFxn>},
+#define ON_REGISTERED_THREAD_MESSAGE(pMessage, memberFxn)                                          \
+    {*(pMessage), CN_THREAD_MESSAGE, 0, 0, &AfxThunk_ThreadMessage<memberFxn>},
 #define ON_UPDATE_COMMAND_UI_RANGE(id, idLast, memberFxn)                                          \
     {WM_COMMAND, CN_UPDATE_COMMAND_UI, (UINT)(id), (UINT)(idLast), &AfxThunk_UpdateUI<memberFxn>},
 

@@ -264,3 +264,35 @@ TEST(CommandRouting, DataExchangeNotifiesNobody) {
 }
 
 } // namespace
+
+namespace {
+
+class CPostedApp : public CWinApp {
+public:
+    CPostedApp() : CWinApp("Posted") {}
+    afx_msg void OnJob(WPARAM w, LPARAM l) { g_calls.push_back("job " + std::to_string(w + l)); }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CPostedApp, CWinApp)
+ON_THREAD_MESSAGE(WM_APP + 9, &CPostedApp::OnJob)
+END_MESSAGE_MAP()
+
+TEST(CommandRouting, ThreadMessagesReachTheThreadsMap) {
+    int r = marvane_test::RunInChild([] {
+        g_calls.clear();
+        CPostedApp app;
+        // A message for a window is not the thread's.
+        MSG forWindow{(HWND)(UINT_PTR)0x10, WM_APP + 9, 1, 1, 0, {}};
+        if (app.PreTranslateMessage(&forWindow) || !g_calls.empty())
+            return 1;
+        ::PostThreadMessageA(::GetCurrentThreadId(), WM_APP + 9, 4, 5);
+        ::PostThreadMessageA(::GetCurrentThreadId(), WM_APP + 10, 0, 0);
+        // Without a main window the loop ends once the posted messages are handled.
+        if (app.Run() != 0)
+            return 2;
+        return g_calls == std::vector<std::string>{"job 9"} ? 0 : 3;
+    });
+    EXPECT_EQ(r, 0);
+}
+
+} // namespace
