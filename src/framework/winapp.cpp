@@ -350,8 +350,11 @@ BOOL AfxWinInit(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, i
         Replace(app->m_pszExeName, base);
         if (!app->m_pszAppName)
             Replace(app->m_pszAppName, base);
+        // A registry key chosen before (in the constructor) files the settings under the
+        // application's name, as SetRegistryKey does afterwards.
         if (!app->m_pszProfileName)
-            Replace(app->m_pszProfileName, base + ".INI");
+            Replace(app->m_pszProfileName,
+                    app->m_pszRegistryKey ? CString(app->m_pszAppName) : base + ".INI");
         if (!app->m_pszHelpFilePath) {
             std::string help(path);
             size_t sep = help.find_last_of("/\\");

@@ -124,6 +124,19 @@ TEST(AppProfile, RegistryKeyFileSurvivesTheProcess) {
               0);
 }
 
+TEST(AppProfile, RegistryKeyChosenBeforeStartUp) {
+    TempDir dir;
+    int r = RunInChild([&] {
+        setenv("MARVANE_WINDOWS_DIR", dir.path().c_str(), 1);
+        CWinApp app; // no name: the program's
+        app.SetRegistryKey("Early");
+        if (!AfxWinInit(GetModuleHandleA(nullptr), nullptr, const_cast<LPSTR>(""), 0))
+            return 90;
+        return std::string(app.GetProfileFilePath()) == dir / "Early/test_framework.ini" ? 0 : 1;
+    });
+    EXPECT_EQ(r, 0);
+}
+
 TEST(AppProfile, RegistryKeyStaysInTheConfigurationFolder) {
     TempDir dir;
     int r = WithApp(dir, [&](CWinApp& app) {
