@@ -2,7 +2,6 @@
 // The standard controls the window system provides: buttons (push, default push, check boxes,
 // radio buttons, group boxes, owner-drawn), static texts, combo boxes, tree views and single-line
 // edit boxes. The classes are registered when the library is loaded.
-#include "win32/resdefs.h"
 #include "win32/user.h"
 
 #if __has_include("win32/imagelist.h")
@@ -509,3 +508,7 @@ extern "C" {
 // load time; the call is for callers that unregistered them). Returns TRUE when all exist.
 MARVANE_API BOOL WINAPI MarvaneRegisterControlClasses(void);
 }
+
+#include "win32/commctrl.h"
+#include "win32/listbox.h"
+#include "win32/scrollbar.h"

@@ -8,6 +8,16 @@ thread_local int t_quitCode = 0;
 } // namespace
 
 BOOL CWinThread::PreTranslateMessage(MSG* pMsg) {
+    // A message to the thread itself goes to its ON_THREAD_MESSAGE entries.
+    if (!pMsg->hwnd && pMsg->message != WM_TIMER) {
+        const AFX_MSGMAP_ENTRY* e =
+            FindMessageEntry(GetMessageMap(), pMsg->message, CN_THREAD_MESSAGE, 0, true);
+        if (e) {
+            LRESULT r = 0;
+            e->pfn(this, pMsg->message, pMsg->wParam, pMsg->lParam, &r);
+            return TRUE;
+        }
+    }
     // From the window of the message up to its top-level window, then the accelerators.
     if (CWnd::WalkPreTranslateTree(nullptr, pMsg))
         return TRUE;

@@ -3,6 +3,7 @@
 #include "win32/files.h"
 
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 
 namespace marvane::files {
@@ -35,5 +36,24 @@ std::string LastComponent(const std::string& native);
 int DescriptorOf(HANDLE h);
 // A file handle over a descriptor it then owns (closed with the last handle).
 HANDLE HandleForDescriptor(int fd, DWORD access);
+
+// A file-name pattern with the wildcard rules of FindFirstFileA ('*' and '?' with their DOS
+// readings next to dots, "*.*" every name, a trailing '.' after a wildcard names without an
+// extension), without regard to case. The one matcher of the system interface: FindFirstFileA and
+// the shell's PathMatchSpecA both use it.
+class NamePattern {
+public:
+    explicit NamePattern(std::string pattern);
+    bool Matches(const char* name, size_t length) const;
+    bool Matches(const std::string& name) const { return Matches(name.data(), name.size()); }
+
+private:
+    std::u32string m_folded;
+    bool m_all = false;
+    bool m_noExtension = false;
+    // Reused between names.
+    mutable std::u32string m_scratch;
+    mutable std::vector<char> m_at, m_next;
+};
 
 } // namespace marvane::files

@@ -29,6 +29,8 @@ LRESULT HitTest(HWND h, LPARAM lp) {
     RECT in = NcInsets(w->style, w->exStyle);
     if (x >= in.left && y >= in.top && x < cw - in.right && y < ch - in.bottom)
         return HTCLIENT;
+    if (LRESULT sb = NcScrollHitTest(w, x, y))
+        return sb;
     if ((w->style & WS_CAPTION) == WS_CAPTION && y < in.top && y >= in.top - 20 && x >= in.left &&
         x < cw - in.right)
         return HTCAPTION;
@@ -52,6 +54,8 @@ LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
     if (LRESULT r; MenuDefWindowProc(hWnd, Msg, wParam, lParam, &r))
         return r;
     SetLastError(ERROR_SUCCESS);
+    if (NcScrollMessage(hWnd, Msg, wParam, lParam))
+        return 0;
     switch (Msg) {
     case WM_NCCREATE: {
         auto* cs = (CREATESTRUCTA*)lParam;
@@ -252,6 +256,26 @@ LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
         SetTextColor(hdc, GetSysColor(COLOR_WINDOWTEXT));
         SetBkColor(hdc, GetSysColor(window ? COLOR_WINDOW : COLOR_BTNFACE));
         return (LRESULT)GetSysColorBrush(window ? COLOR_WINDOW : COLOR_BTNFACE);
+    }
+    case WM_SETICON: {
+        // The window's icons are kept as properties; the previous one is returned.
+        if (wParam != ICON_BIG && wParam != ICON_SMALL)
+            return 0;
+        LPCSTR key = wParam == ICON_BIG ? "MarvaneIconBig" : "MarvaneIconSmall";
+        HANDLE old = GetPropA(hWnd, key);
+        if (lParam)
+            SetPropA(hWnd, key, (HANDLE)lParam);
+        else
+            RemovePropA(hWnd, key);
+        return (LRESULT)old;
+    }
+    case WM_GETICON: {
+        if (wParam == ICON_BIG)
+            return (LRESULT)GetPropA(hWnd, "MarvaneIconBig");
+        HANDLE icon = GetPropA(hWnd, "MarvaneIconSmall");
+        if (!icon && wParam == ICON_SMALL2)
+            icon = GetPropA(hWnd, "MarvaneIconBig");
+        return (LRESULT)icon;
     }
     case WM_GETDLGCODE:
     case WM_GETFONT:

@@ -131,6 +131,10 @@ bool RouteMouse(HWND* target, bool* client, POINT* clientPt, LRESULT* hit) {
         *client = true;
         *clientPt = POINT{pt.x - o.x, pt.y - o.y};
         *hit = HTCLIENT;
+        if (LRESULT sb = NcScrollTrackingHit(w)) {
+            *client = false;
+            *hit = sb;
+        }
         return true;
     }
     l.unlock();
@@ -158,6 +162,8 @@ bool RouteMouse(HWND* target, bool* client, POINT* clientPt, LRESULT* hit) {
         int y = pt.y - wo.y;
         *hit = ((w->style & WS_CAPTION) == WS_CAPTION && y < in.top && y >= in.top - 20) ? HTCAPTION
                                                                                          : HTBORDER;
+        if (LRESULT sb = NcScrollHitTest(w, pt.x - wo.x, y))
+            *hit = sb;
     }
     if (!*client && InMenuBar(w, pt))
         *hit = HTMENU;
