@@ -104,8 +104,11 @@ struct MessageMaps : ::testing::Test {
         g_calls.clear();
         LPCSTR cls = AfxRegisterWndClass(0);
         EXPECT_TRUE(w.CreateEx(0, cls, "entries", WS_POPUP, 0, 0, 200, 100, nullptr, nullptr));
+        control = ::CreateWindowExA(0, "Static", "", WS_CHILD, 0, 0, 10, 10, w.m_hWnd, nullptr,
+                                    nullptr, nullptr);
     }
     CEntryWnd w;
+    HWND control = nullptr; // the sender of control notifications
 };
 
 TEST_F(MessageMaps, EntriesReachTheirHandlers) {
@@ -141,7 +144,9 @@ TEST_F(MessageMaps, EntriesReachTheirHandlers) {
     };
     for (const Case& c : cases) {
         g_calls.clear();
-        LRESULT r = w.SendMessage(c.msg, c.wp, c.lp);
+        // A notification code other than 0 with no control would be an accelerator's command.
+        LPARAM lp = c.msg == WM_COMMAND && HIWORD(c.wp) ? (LPARAM)control : c.lp;
+        LRESULT r = w.SendMessage(c.msg, c.wp, lp);
         ASSERT_EQ(g_calls.size(), 1u) << c.call;
         EXPECT_EQ(g_calls[0], c.call);
         EXPECT_EQ(r, c.result) << c.call;
