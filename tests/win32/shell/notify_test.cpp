@@ -296,6 +296,7 @@ TEST(NotifyIcon, MouseActivityReachesTheWindowAsTheCallbackMessage) {
     EXPECT_EQ(g_received.size(), 2u);
     ASSERT_TRUE(Shell_NotifyIconA(NIM_DELETE, &d));
     DestroyWindow(w);
+    UnregisterClassA(wc.lpszClassName, nullptr);
 }
 
 TEST(NotifyIcon, ThreadsAddAndRemoveAtOnce) {

@@ -130,6 +130,7 @@ TEST(Windows, WindowDataAndSubclassing) {
                              nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(SendMessageA(h, WM_USER + 1, 0, 0), 5);
+    g_subclassed = 0;
     g_prev = (WNDPROC)SetWindowLongPtrA(h, GWLP_WNDPROC, (LONG_PTR)SubclassProc);
     EXPECT_EQ(g_prev, BaseProc);
     EXPECT_EQ(SendMessageA(h, WM_USER + 1, 0, 0), 105);
