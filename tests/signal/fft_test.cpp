@@ -313,6 +313,18 @@ void PrintTo(const ExitCase& c, std::ostream* os) {
 
 class CFFTExit : public ::testing::TestWithParam<ExitCase> {};
 
+// What a child wrote on standard error, without the sanitizers' own reports (a forked child of a
+// process with worker threads gets notes about them from the leak checker).
+std::string ProgramErrors(const std::string& file) {
+    std::istringstream in(marvane_test::ReadFile(file));
+    std::string out, line;
+    while (std::getline(in, line))
+        if (!(line.size() > 2 && line[0] == '=' && line[1] == '=' &&
+              line.find("==", 2) != std::string::npos))
+            out += line + "\n";
+    return out;
+}
+
 TEST_P(CFFTExit, WritesMessageAndExitsWithOne) {
     const ExitCase& c = GetParam();
     marvane_test::TempDir dir;
@@ -327,7 +339,7 @@ TEST_P(CFFTExit, WritesMessageAndExitsWithOne) {
         return 0; // not reached
     });
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(marvane_test::ReadFile(errFile), c.message);
+    EXPECT_EQ(ProgramErrors(errFile), c.message);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -369,7 +381,7 @@ TEST(CFFT, EveryInstantiationUsesTheSameMessage) {
         return 0;
     });
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(marvane_test::ReadFile(errFile), "Erreur dans fft_float():  ImagOut == NULL\n");
+    EXPECT_EQ(ProgramErrors(errFile), "Erreur dans fft_float():  ImagOut == NULL\n");
 }
 
 } // namespace
