@@ -341,11 +341,11 @@ int Insert(HWND h, ListBox& l, int at, LPARAM lp, bool sorted) {
     }
     if (at < 0 || at > Count(l))
         at = Count(l);
-    if (sorted) {
-        at = 0;
-        while (at < Count(l) && Compare(h, l.items[(size_t)at], it) <= 0)
-            at++;
-    }
+    if (sorted) // after the last item that does not sort after it (the items are in order)
+        at = (int)(std::upper_bound(
+                       l.items.begin(), l.items.end(), it,
+                       [&](const Item& a, const Item& b) { return Compare(h, a, b) < 0; }) -
+                   l.items.begin());
     l.items.insert(l.items.begin() + at, it);
     if (l.cur >= at)
         l.cur++;

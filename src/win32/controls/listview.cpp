@@ -117,7 +117,8 @@ struct ListView {
     int mark = -1;  // where range selections start
     int top = 0;    // report: first row; list: first column
     int scrollX = 0, scrollY = 0;
-    int listWidth = 0; // LVS_LIST column width (0: computed)
+    int listWidth = 0;       // LVS_LIST column width (0: computed)
+    mutable int widest = -1; // widest stored label (-1: to measure)
     DWORD ex = 0;
     HIMAGELIST images[3] = {nullptr, nullptr, nullptr};
     COLORREF bk = CLR_DEFAULT, text = CLR_DEFAULT, textBk = CLR_DEFAULT;
@@ -250,11 +251,14 @@ int ListColumnWidth(HWND h, const ListView& lv) {
         return lv.listWidth;
     if (Owner(h) || lv.items.empty())
         return kListWidth;
-    int w = 0;
-    for (const Item& it : lv.items)
-        if (!it.subs.empty() && !it.subs[0].callback)
-            w = std::max(w, TextWidth(lv, it.subs[0].text));
-    return std::clamp(w + ImageSize(lv.images[LVSIL_SMALL]).cx + 12, 24, 400);
+    if (lv.widest < 0) { // measured again after labels changed
+        int w = 0;
+        for (const Item& it : lv.items)
+            if (!it.subs.empty() && !it.subs[0].callback)
+                w = std::max(w, TextWidth(lv, it.subs[0].text));
+        lv.widest = w;
+    }
+    return std::clamp(lv.widest + ImageSize(lv.images[LVSIL_SMALL]).cx + 12, 24, 400);
 }
 
 struct Grid {
@@ -1099,11 +1103,13 @@ int InsertItem(HWND h, ListView& lv, const LVITEMA* in) {
     if (it.subs.empty())
         it.subs.resize(1);
     int at = std::clamp(in->iItem, 0, (int)lv.items.size());
-    if (StyleOf(h) & (LVS_SORTASCENDING | LVS_SORTDESCENDING)) {
-        at = 0;
-        while (at < (int)lv.items.size() && CompareLabels(h, lv.items[(size_t)at], it) <= 0)
-            at++;
-    }
+    if (StyleOf(h) & (LVS_SORTASCENDING | LVS_SORTDESCENDING))
+        at = (int)(std::upper_bound(
+                       lv.items.begin(), lv.items.end(), it,
+                       [&](const Item& a, const Item& b) { return CompareLabels(h, a, b) < 0; }) -
+                   lv.items.begin());
+    if (lv.widest >= 0 && !it.subs[0].callback)
+        lv.widest = std::max(lv.widest, TextWidth(lv, it.subs[0].text));
     lv.items.insert(lv.items.begin() + at, it);
     if (lv.focus >= at)
         lv.focus++;
@@ -1132,6 +1138,7 @@ bool DeleteItem(HWND h, ListView& lv, int i) {
     if (!Valid(h, lv, i))
         return false;
     lv.items.erase(lv.items.begin() + i);
+    lv.widest = -1;
     if (lv.focus == i)
         lv.focus = -1;
     else if (lv.focus > i)
@@ -1150,6 +1157,7 @@ void DeleteAll(HWND h, ListView& lv) {
         for (int i = 0; i < (int)lv.items.size(); i++)
             NotifyList(h, LVN_DELETEITEM, i, 0, 0, 0, 0, lv.items[(size_t)i].param);
     lv.items.clear();
+    lv.widest = -1;
     lv.virtualCount = 0;
     lv.vsel.Clear();
     lv.focus = lv.mark = -1;
@@ -1184,6 +1192,8 @@ bool SetItem(HWND h, ListView& lv, const LVITEMA* in) {
         LVITEMA copy = *in;
         copy.mask &= ~LVIF_STATE;
         ApplyItem(lv.items[(size_t)in->iItem], copy);
+        if ((in->mask & LVIF_TEXT) && in->iSubItem == 0)
+            lv.widest = -1;
     }
     if ((in->mask & LVIF_STATE) && in->iSubItem == 0)
         SetOne(h, lv, in->iItem, in->state, in->stateMask);
@@ -1540,6 +1550,7 @@ LRESULT CALLBACK ListViewProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
         return 0;
     case WM_SETFONT:
         lv->font = (HFONT)wp;
+        lv->widest = -1;
         if (lv->header)
             SendMessageA(lv->header, WM_SETFONT, wp, lp);
         Changed(h, *lv);

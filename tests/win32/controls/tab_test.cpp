@@ -133,3 +133,47 @@ TEST_F(TabTest, TabsThatDoNotFitScroll) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(TabImages, ImageBeforeTheText) {
+    Parent parent;
+    HWND tab = parent.Child(WC_TABCONTROLA, "", 0, 10, 10, 300, 100, 43);
+    HIMAGELIST il = ImageList_Create(16, 16, ILC_COLOR32, 1, 1);
+    HDC screen = GetDC(nullptr);
+    HBITMAP bmp = CreateCompatibleBitmap(screen, 16, 16);
+    HDC mem = CreateCompatibleDC(screen);
+    HGDIOBJ old = SelectObject(mem, bmp);
+    RECT all{0, 0, 16, 16};
+    HBRUSH red = CreateSolidBrush(RGB(220, 0, 0));
+    FillRect(mem, &all, red);
+    DeleteObject(red);
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    ReleaseDC(nullptr, screen);
+    ImageList_Add(il, bmp, nullptr);
+    DeleteObject(bmp);
+    TabCtrl_SetImageList(tab, il);
+    TCITEMA plain{}, pictured{};
+    plain.mask = TCIF_TEXT;
+    plain.pszText = const_cast<char*>("Files");
+    pictured = plain;
+    pictured.mask |= TCIF_IMAGE;
+    pictured.iImage = 0;
+    TabCtrl_InsertItem(tab, 0, &plain);
+    TabCtrl_InsertItem(tab, 1, &pictured);
+    RECT a, b;
+    TabCtrl_GetItemRect(tab, 0, &a);
+    TabCtrl_GetItemRect(tab, 1, &b);
+    EXPECT_EQ((b.right - b.left) - (a.right - a.left), 16 + 3);
+    MarvaneSaveWindowAsPngA(parent.hwnd, "/dev/null");
+    EXPECT_EQ(Pixel(tab, b.left + 6 + 8, (b.top + b.bottom) / 2), RGB(220, 0, 0));
+    TCHITTESTINFO ht{};
+    ht.pt = POINT{b.left + 8, (b.top + b.bottom) / 2};
+    EXPECT_EQ(SendMessageA(tab, TCM_HITTEST, 0, (LPARAM)&ht), 1);
+    EXPECT_EQ(ht.flags, (UINT)TCHT_ONITEMICON);
+    DestroyWindow(tab);
+    ImageList_Destroy(il);
+}
+
+} // namespace
