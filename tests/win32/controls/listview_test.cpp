@@ -481,3 +481,58 @@ TEST(ListViewViews, GridAndColumns) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ReportTest, CheckBoxes) {
+    ListView_SetExtendedListViewStyle(lv, LVS_EX_CHECKBOXES);
+    EXPECT_FALSE(ListView_GetCheckState(lv, 3));
+    RECT ic;
+    ListView_GetItemRect(lv, 3, &ic, LVIR_ICON);
+    EXPECT_EQ(ic.left, 2 + 16); // after the check box
+    LVHITTESTINFO ht{};
+    ht.pt = POINT{8, Row(3)};
+    EXPECT_EQ(ListView_HitTest(lv, &ht), 3);
+    EXPECT_EQ(ht.flags, (UINT)LVHT_ONITEMSTATEICON);
+    parent.records.clear();
+    Click(lv, 8, Row(3));
+    EXPECT_TRUE(ListView_GetCheckState(lv, 3));
+    EXPECT_TRUE(Selected(lv).empty()); // the box toggles without selecting
+    bool told = false;
+    for (auto& r : parent.Of(WM_NOTIFY))
+        if (r.code == LVN_ITEMCHANGED && r.nmlv.iItem == 3 &&
+            r.nmlv.uNewState == INDEXTOSTATEIMAGEMASK(2))
+            told = true;
+    EXPECT_TRUE(told);
+    SetFocus(lv);
+    ListView_SetItemState(lv, 5, LVIS_FOCUSED, LVIS_FOCUSED);
+    Key(VK_SPACE);
+    EXPECT_TRUE(ListView_GetCheckState(lv, 5));
+    ListView_SetCheckState(lv, 5, FALSE);
+    EXPECT_FALSE(ListView_GetCheckState(lv, 5));
+    SavePicture(parent.hwnd, "listview-checkboxes");
+    // The tick: black inside the white box of a checked item.
+    EXPECT_EQ(Pixel(lv, 2 + 1 + 3, hh + 3 * rh + (rh - 13) / 2 + 5), kBlack);
+    EXPECT_EQ(Pixel(lv, 2 + 1 + 10, hh + 4 * rh + (rh - 13) / 2 + 5), kWhite);
+}
+
+TEST(OwnerDrawnListView, ParentDrawsTheRows) {
+    Parent parent(400, 300);
+    parent.measureHeight = 24;
+    HWND lv = parent.Child(WC_LISTVIEWA, "", LVS_REPORT | LVS_OWNERDRAWFIXED, 10, 10, 300, 200, 33);
+    AddColumn(lv, 0, "Name", 150);
+    for (int i = 0; i < 3; i++)
+        AddItem(lv, "Row " + std::to_string(i), 50 + i);
+    ListView_SetItemState(lv, 1, LVIS_SELECTED, LVIS_SELECTED);
+    parent.records.clear();
+    MarvaneSaveWindowAsPngA(parent.hwnd, "/dev/null");
+    auto draws = parent.Of(WM_DRAWITEM);
+    ASSERT_EQ(draws.size(), 3u);
+    EXPECT_EQ(draws[1].dis.CtlType, (UINT)ODT_LISTVIEW);
+    EXPECT_EQ(draws[1].dis.itemID, 1u);
+    EXPECT_EQ(draws[1].dis.itemData, 51u);
+    EXPECT_TRUE(draws[1].dis.itemState & ODS_SELECTED);
+    EXPECT_EQ(draws[1].dis.rcItem.bottom - draws[1].dis.rcItem.top, 24);
+}
+
+} // namespace
