@@ -4,6 +4,7 @@
 #include "internal.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <numeric>
@@ -120,6 +121,8 @@ struct ListView {
     int listWidth = 0;       // LVS_LIST column width (0: computed)
     mutable int widest = -1; // widest stored label (-1: to measure)
     int measured = 0;        // row height answered to WM_MEASUREITEM (LVS_OWNERDRAWFIXED)
+    int dragItem = -1;       // pressed item that a move beyond the drag distance drags
+    POINT dragFrom{};
     DWORD ex = 0;
     HIMAGELIST images[3] = {nullptr, nullptr, nullptr};
     COLORREF bk = CLR_DEFAULT, text = CLR_DEFAULT, textBk = CLR_DEFAULT;
@@ -1708,11 +1711,44 @@ LRESULT CALLBACK ListViewProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
         }
         if (!IsWindow(h))
             return 0;
+        if (m == WM_LBUTTONDOWN && i >= 0 && flags != LVHT_ONITEMSTATEICON) {
+            lv->dragItem = i;
+            lv->dragFrom = pt;
+            SetCapture(h);
+        }
         NotifyActivate(h, m == WM_LBUTTONDBLCLK ? NM_DBLCLK : NM_CLICK, i, sub, pt);
         if (m == WM_LBUTTONDBLCLK && i >= 0 && IsWindow(h))
             NotifyActivate(h, LVN_ITEMACTIVATE, i, sub, pt);
         return 0;
     }
+    case WM_MOUSEMOVE:
+        if (lv->dragItem >= 0 && (wp & MK_LBUTTON)) {
+            POINT pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+            if (std::abs(pt.x - lv->dragFrom.x) > GetSystemMetrics(SM_CXDRAG) ||
+                std::abs(pt.y - lv->dragFrom.y) > GetSystemMetrics(SM_CYDRAG)) {
+                int i = lv->dragItem;
+                lv->dragItem = -1;
+                if (GetCapture() == h)
+                    ReleaseCapture();
+                // The owner runs the drag (its own capture and drop target).
+                NMLISTVIEW nm{};
+                nm.hdr.code = LVN_BEGINDRAG;
+                nm.iItem = i;
+                nm.ptAction = lv->dragFrom;
+                if (Valid(h, *lv, i) && !Owner(h))
+                    nm.lParam = lv->items[(size_t)i].param;
+                Notify(h, &nm.hdr);
+            }
+        }
+        return 0;
+    case WM_LBUTTONUP:
+    case WM_CAPTURECHANGED:
+        if (lv->dragItem >= 0 && (m == WM_LBUTTONUP || (HWND)lp != h)) {
+            lv->dragItem = -1;
+            if (m == WM_LBUTTONUP && GetCapture() == h)
+                ReleaseCapture();
+        }
+        return 0;
     case WM_MOUSEWHEEL: {
         int notches = (short)HIWORD(wp) / WHEEL_DELTA;
         if (View(h) == LVS_REPORT)

@@ -536,3 +536,25 @@ TEST(OwnerDrawnListView, ParentDrawsTheRows) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ReportTest, DragBeyondTheDistanceBeginsADrag) {
+    Press(lv, 20, Row(2));
+    MoveTo(lv, 21, Row(2) + 1); // within the drag distance
+    EXPECT_EQ(Count(LVN_BEGINDRAG), 0);
+    MoveTo(lv, 40, Row(5));
+    EXPECT_EQ(Count(LVN_BEGINDRAG), 1);
+    Release();
+    for (auto& r : parent.Of(WM_NOTIFY)) {
+        if (r.code == LVN_BEGINDRAG) {
+            EXPECT_EQ(r.nmlv.iItem, 2);
+        }
+    }
+    EXPECT_EQ(GetCapture(), nullptr);
+    Click(lv, 20, Row(4)); // a plain click drags nothing
+    EXPECT_EQ(Count(LVN_BEGINDRAG), 1);
+    EXPECT_EQ(Selected(lv), (std::vector<int>{4}));
+}
+
+} // namespace
