@@ -147,6 +147,11 @@ template <auto F> BOOL AfxThunk_Scroll(CWnd* w, UINT, WPARAM wp, LPARAM lp, LRES
     return TRUE;
 }
 
+template <auto F> BOOL AfxThunk_ScrollReflect(CWnd* w, UINT, WPARAM wp, LPARAM, LRESULT*) {
+    (AfxThis<F>(w)->*F)((UINT)LOWORD(wp), (UINT)(short)HIWORD(wp));
+    return TRUE;
+}
+
 // ---- Message-map macros -------------------------------------------------------------------------
 #define DECLARE_MESSAGE_MAP()                                                                      \
 protected:                                                                                         \
@@ -201,6 +206,11 @@ protected:                                                                      
 #define ON_WM_SETCURSOR() AFX_ENTRY(WM_SETCURSOR, AfxThunk_SetCursor, OnSetCursor)
 #define ON_WM_HSCROLL() AFX_ENTRY(WM_HSCROLL, AfxThunk_Scroll, OnHScroll)
 #define ON_WM_VSCROLL() AFX_ENTRY(WM_VSCROLL, AfxThunk_Scroll, OnVScroll)
+// A scrolling control handles its own WM_HSCROLL/WM_VSCROLL: HScroll(nSBCode, nPos).
+#define ON_WM_HSCROLL_REFLECT()                                                                    \
+    AFX_ENTRY(WM_REFLECT_BASE + WM_HSCROLL, AfxThunk_ScrollReflect, HScroll)
+#define ON_WM_VSCROLL_REFLECT()                                                                    \
+    AFX_ENTRY(WM_REFLECT_BASE + WM_VSCROLL, AfxThunk_ScrollReflect, VScroll)
 // WM_CTLCOLORMSGBOX ... WM_CTLCOLORSTATIC all reach OnCtlColor(CDC*, CWnd*, UINT nCtlColor).
 #define ON_WM_CTLCOLOR() AFX_ENTRY(WM_CTLCOLOR, AfxThunk_CtlColor, OnCtlColor)
 #define ON_WM_DRAWITEM() AFX_ENTRY(WM_DRAWITEM, AfxThunk_DrawItem, OnDrawItem)

@@ -104,8 +104,9 @@ const AFX_MSGMAP* CWnd::GetMessageMap() const {
 
 const AFX_MSGMAP* CWnd::GetThisMessageMap() {
     typedef CWnd ThisClass;
-    static const AFX_MSGMAP_ENTRY entries[] = {ON_WM_CTLCOLOR() ON_WM_DRAWITEM()
-                                                   ON_WM_MEASUREITEM(){0, 0, 0, 0, nullptr}};
+    static const AFX_MSGMAP_ENTRY entries[] = {ON_WM_CTLCOLOR() ON_WM_DRAWITEM() ON_WM_MEASUREITEM()
+                                                   ON_WM_HSCROLL()
+                                                       ON_WM_VSCROLL(){0, 0, 0, 0, nullptr}};
     static const AFX_MSGMAP map = {nullptr, entries};
     return &map;
 }

@@ -213,3 +213,34 @@ TEST(CtlCommonTest, ProgressSpinListAndTabs) {
 }
 
 } // namespace
+
+namespace {
+
+// A trackbar that handles its own scroll messages through reflection.
+class SelfSlider : public CSliderCtrl {
+public:
+    std::vector<UINT> codes;
+
+protected:
+    void HScroll(UINT nSBCode, UINT) { codes.push_back(nSBCode); }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(SelfSlider, CSliderCtrl)
+ON_WM_HSCROLL_REFLECT()
+END_MESSAGE_MAP()
+
+TEST(CtlScrollTest, ReflectedToTheControl) {
+    Top top;
+    SelfSlider s;
+    ASSERT_TRUE(s.Create(WS_VISIBLE, CRect(10, 10, 210, 40), &top, 12));
+    s.SetFocus();
+    Pump();
+    MarvaneInjectKey(VK_RIGHT, TRUE);
+    MarvaneInjectKey(VK_RIGHT, FALSE);
+    Pump();
+    EXPECT_EQ(s.codes, (std::vector<UINT>{TB_LINEDOWN, TB_ENDTRACK}));
+    EXPECT_EQ(s.GetPos(), 1);
+}
+
+} // namespace
