@@ -116,6 +116,11 @@ struct Top : CWnd {
 
 struct DrawnList : CListBox {
     std::vector<UINT> drawn;
+    std::vector<DWORD_PTR> deleted;
+    void DeleteItem(LPDELETEITEMSTRUCT dis) override { deleted.push_back(dis->itemData); }
+    int CompareItem(LPCOMPAREITEMSTRUCT cis) override {
+        return (int)cis->itemData1 - (int)cis->itemData2;
+    }
     void MeasureItem(LPMEASUREITEMSTRUCT mis) override { mis->itemHeight = 18; }
     void DrawItem(LPDRAWITEMSTRUCT dis) override { drawn.push_back(dis->itemID); }
 };
@@ -146,6 +151,15 @@ TEST(CtlListBoxTest, MembersAndOwnerDrawing) {
     MarvaneSaveWindowAsPngA(top.m_hWnd, "/dev/null");
     EXPECT_EQ(drawn.drawn, (std::vector<UINT>{0, 1}));
     EXPECT_EQ(drawn.DeleteString(0), 1);
+    EXPECT_EQ(drawn.deleted, (std::vector<DWORD_PTR>{11}));
+    // A sorted owner-drawn list without strings asks its own CompareItem.
+    DrawnList sorted;
+    ASSERT_TRUE(sorted.Create(WS_VISIBLE | LBS_OWNERDRAWFIXED | LBS_SORT, CRect(200, 110, 350, 200),
+                              &top, 7));
+    for (ULONG_PTR v : {30, 10, 20})
+        sorted.AddString((LPCSTR)v);
+    EXPECT_EQ(sorted.GetItemData(0), 10u);
+    EXPECT_EQ(sorted.GetItemData(2), 30u);
 }
 
 TEST(CtlCommonTest, ProgressSpinListAndTabs) {
