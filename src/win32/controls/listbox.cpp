@@ -171,7 +171,7 @@ void SyncScroll(HWND h, ListBox& l) {
                       (UINT)RowsFrom(h, l, l.top),
                       l.top,
                       0};
-        SetScrollInfo(h, SB_VERT, &si, TRUE);
+        SetScrollInfo(h, SB_VERT, &si, FALSE);
     }
     if (l.hscroll) {
         SCROLLINFO si{sizeof si,
@@ -181,8 +181,11 @@ void SyncScroll(HWND h, ListBox& l) {
                       (UINT)Client(h).right,
                       l.left,
                       0};
-        SetScrollInfo(h, SB_HORZ, &si, TRUE);
+        SetScrollInfo(h, SB_HORZ, &si, FALSE);
     }
+    // The bars are drawn with the next paint, once however many changes come first.
+    if (l.vscroll || l.hscroll)
+        RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_NOCHILDREN);
     busy = false;
 }
 

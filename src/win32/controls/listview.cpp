@@ -628,8 +628,10 @@ void SyncScroll(HWND h, ListView& lv) {
         break;
     }
     }
-    SetScrollInfo(h, SB_VERT, &v, TRUE);
-    SetScrollInfo(h, SB_HORZ, &hz, TRUE);
+    SetScrollInfo(h, SB_VERT, &v, FALSE);
+    SetScrollInfo(h, SB_HORZ, &hz, FALSE);
+    // The bars are drawn with the next paint, once however many changes come first.
+    RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_NOCHILDREN);
     LayoutHeader(h, lv);
     busy = false;
 }
@@ -1637,6 +1639,8 @@ LRESULT CALLBACK ListViewProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
         return DefWindowProcA(h, m, wp, lp);
     switch (m) {
     case WM_CREATE:
+        // The rows never paint under the header.
+        SetWindowLongA(h, GWL_STYLE, (LONG)(StyleOf(h) | WS_CLIPCHILDREN));
         CreateHeader(h, *lv);
         Measure(h, *lv);
         Changed(h, *lv);
