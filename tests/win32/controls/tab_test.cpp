@@ -177,3 +177,36 @@ TEST(TabImages, ImageBeforeTheText) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(TabRows, MultilineKeepsTheSelectedRowNextToThePanel) {
+    Parent parent;
+    HWND tab = parent.Child(WC_TABCONTROLA, "", TCS_MULTILINE, 10, 10, 200, 150, 44);
+    for (int i = 0; i < 8; i++) {
+        TCITEMA it{};
+        it.mask = TCIF_TEXT;
+        std::string s = "Page " + std::to_string(i);
+        it.pszText = const_cast<char*>(s.c_str());
+        TabCtrl_InsertItem(tab, i, &it);
+    }
+    int rows = (int)SendMessageA(tab, TCM_GETROWCOUNT, 0, 0);
+    ASSERT_GT(rows, 1);
+    RECT first, last;
+    TabCtrl_GetItemRect(tab, 0, &first); // selected: its row is the bottom one
+    TabCtrl_GetItemRect(tab, 7, &last);
+    EXPECT_GT(first.top, last.top);
+    EXPECT_EQ(first.left, 2);
+    RECT d{0, 0, 200, 150};
+    TabCtrl_AdjustRect(tab, FALSE, &d);
+    EXPECT_EQ(d.top, first.bottom + 4); // below every row
+    // Picking a tab of the upper row brings that row down.
+    Click(tab, (last.left + last.right) / 2, (last.top + last.bottom) / 2);
+    EXPECT_EQ(TabCtrl_GetCurSel(tab), 7);
+    RECT moved;
+    TabCtrl_GetItemRect(tab, 7, &moved);
+    EXPECT_EQ(moved.top, first.top);
+    SavePicture(parent.hwnd, "tab-multiline");
+}
+
+} // namespace
