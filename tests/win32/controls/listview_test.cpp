@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -555,6 +556,73 @@ TEST_F(ReportTest, DragBeyondTheDistanceBeginsADrag) {
     Click(lv, 20, Row(4)); // a plain click drags nothing
     EXPECT_EQ(Count(LVN_BEGINDRAG), 1);
     EXPECT_EQ(Selected(lv), (std::vector<int>{4}));
+}
+
+} // namespace
+
+namespace {
+
+// A header on its own: clicks, divider drags and their refusal.
+TEST(HeaderControl, ClicksAndDividerDrags) {
+    MarvaneTestClockEnable(TRUE);
+    auto later = [] { MarvaneTestClockAdvance(1000); }; // no double clicks
+    Parent parent;
+    HWND hd = parent.Child(WC_HEADERA, "", HDS_BUTTONS, 10, 10, 300, 20, 50);
+    for (int i = 0; i < 2; i++) {
+        HDITEMA it{};
+        it.mask = HDI_TEXT | HDI_WIDTH | HDI_LPARAM;
+        it.pszText = const_cast<char*>(i ? "Size" : "Name");
+        it.cxy = 100;
+        it.lParam = 7 + i;
+        EXPECT_EQ(Header_InsertItem(hd, i, &it), i);
+    }
+    HDHITTESTINFO ht{};
+    ht.pt = POINT{98, 5};
+    EXPECT_EQ(SendMessageA(hd, HDM_HITTEST, 0, (LPARAM)&ht), 0);
+    EXPECT_EQ(ht.flags, (UINT)HHT_ONDIVIDER);
+    ht.pt = POINT{50, 5};
+    SendMessageA(hd, HDM_HITTEST, 0, (LPARAM)&ht);
+    EXPECT_EQ(ht.flags, (UINT)HHT_ONHEADER);
+    Click(hd, 150, 10);
+    EXPECT_EQ(parent.NotifyCodes(), (std::vector<UINT>{HDN_ITEMCLICKA}));
+    // Pressed and released outside: no click.
+    parent.records.clear();
+    later();
+    Press(hd, 150, 10);
+    MoveTo(hd, 150, 40);
+    Release();
+    EXPECT_TRUE(parent.NotifyCodes().empty());
+    // A drag refused at its beginning leaves the width.
+    parent.notifyHook = [](NMHDR* h) -> LRESULT { return h->code == HDN_BEGINTRACKA; };
+    later();
+    Press(hd, 100, 10);
+    MoveTo(hd, 140, 10);
+    Release();
+    HDITEMA it{};
+    it.mask = HDI_WIDTH | HDI_LPARAM;
+    Header_GetItem(hd, 0, &it);
+    EXPECT_EQ(it.cxy, 100);
+    EXPECT_EQ(it.lParam, 7);
+    // Accepted: changing, changed and the end of the drag.
+    parent.notifyHook = nullptr;
+    parent.records.clear();
+    later();
+    Press(hd, 100, 10);
+    MoveTo(hd, 60, 10);
+    Release();
+    Header_GetItem(hd, 0, &it);
+    EXPECT_EQ(it.cxy, 60);
+    auto codes = parent.NotifyCodes();
+    EXPECT_EQ(codes.front(), HDN_BEGINTRACKA);
+    EXPECT_EQ(codes.back(), HDN_ENDTRACKA);
+    EXPECT_NE(std::find(codes.begin(), codes.end(), HDN_ITEMCHANGEDA), codes.end());
+    RECT r;
+    Header_GetItemRect(hd, 1, &r);
+    EXPECT_EQ(r.left, 60);
+    EXPECT_TRUE(Header_DeleteItem(hd, 0));
+    EXPECT_EQ(Header_GetItemCount(hd), 1);
+    EXPECT_FALSE(Header_DeleteItem(hd, 5));
+    MarvaneTestClockEnable(FALSE);
 }
 
 } // namespace
