@@ -185,7 +185,7 @@ void SyncScroll(HWND h, ListBox& l) {
     }
     // The bars are drawn with the next paint, once however many changes come first.
     if (l.vscroll || l.hscroll)
-        RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_NOCHILDREN);
+        RedrawWindow(h, &kNoClient, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_NOCHILDREN);
     busy = false;
 }
 

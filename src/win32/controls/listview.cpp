@@ -631,7 +631,7 @@ void SyncScroll(HWND h, ListView& lv) {
     SetScrollInfo(h, SB_VERT, &v, FALSE);
     SetScrollInfo(h, SB_HORZ, &hz, FALSE);
     // The bars are drawn with the next paint, once however many changes come first.
-    RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_NOCHILDREN);
+    RedrawWindow(h, &kNoClient, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_NOCHILDREN);
     LayoutHeader(h, lv);
     busy = false;
 }

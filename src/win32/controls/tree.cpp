@@ -243,7 +243,7 @@ void UpdateScroll(HWND h) {
                   0};
     SetScrollInfo(h, SB_VERT, &si, FALSE);
     // The bar is drawn with the next paint, once however many changes come first.
-    RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_NOCHILDREN);
+    RedrawWindow(h, &kNoClient, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_NOCHILDREN);
     busy = false;
 }
 

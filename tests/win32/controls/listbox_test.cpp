@@ -311,3 +311,30 @@ TEST_F(ListBoxTest, Picture) {
 }
 
 } // namespace
+
+namespace {
+
+// The window scroll bar follows the list on screen, with or without a border.
+TEST_F(ListBoxTest, ThumbFollowsOnScreen) {
+    for (DWORD border : {0ul, (unsigned long)WS_BORDER}) {
+        HWND lb = Make(WS_VSCROLL | border, 40, 120);
+        MarvaneSaveWindowAsPngA(parent.hwnd, "/dev/null");
+        SCROLLBARINFO before{};
+        before.cbSize = sizeof before;
+        GetScrollBarInfo(lb, OBJID_VSCROLL, &before);
+        SendMessageA(lb, WM_MOUSEWHEEL, MAKEWPARAM(0, (WORD)(-3 * WHEEL_DELTA)), 0);
+        MarvaneSaveWindowAsPngA(parent.hwnd, "/dev/null");
+        SCROLLBARINFO after{};
+        after.cbSize = sizeof after;
+        GetScrollBarInfo(lb, OBJID_VSCROLL, &after);
+        ASSERT_GT(after.xyThumbTop, before.xyThumbTop + 2);
+        RECT wr;
+        GetWindowRect(lb, &wr);
+        int x = after.rcScrollBar.left - wr.left, y0 = after.rcScrollBar.top - wr.top;
+        EXPECT_EQ(Pixel(lb, x, y0 + after.xyThumbTop), kLight) << border;
+        EXPECT_NE(Pixel(lb, x, y0 + before.xyThumbTop), kLight) << border;
+        DestroyWindow(lb);
+    }
+}
+
+} // namespace
