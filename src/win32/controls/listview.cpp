@@ -647,8 +647,20 @@ void ScrollTo(HWND h, ListView& lv, int top, int x, int y) {
     lv.scrollX = x;
     lv.scrollY = y;
     Clamp(h, lv);
-    if (t0 != lv.top || x0 != lv.scrollX || y0 != lv.scrollY)
-        Changed(h, lv);
+    if (t0 == lv.top && x0 == lv.scrollX && y0 == lv.scrollY)
+        return;
+    // A few rows of a report view: the rows still shown move, only the new ones are painted.
+    int rows = RowsPerPage(h, lv);
+    if (View(h) == LVS_REPORT && x0 == lv.scrollX && std::abs(lv.top - t0) < rows &&
+        IsWindowVisible(h)) {
+        RECT rc = Client(h);
+        RECT area{0, HeaderHeight(h, lv), rc.right, rc.bottom};
+        ScrollWindowEx(h, 0, (t0 - lv.top) * RowHeight(lv), &area, &area, nullptr, nullptr,
+                       SW_INVALIDATE);
+        SyncScroll(h, lv);
+        return;
+    }
+    Changed(h, lv);
 }
 
 void EnsureVisible(HWND h, ListView& lv, int i, bool partial) {

@@ -626,3 +626,40 @@ TEST(HeaderControl, ClicksAndDividerDrags) {
 }
 
 } // namespace
+
+namespace {
+
+// Rows scrolled by moving pixels look exactly as when everything is painted again.
+TEST_F(ReportTest, LineScrollingMatchesAFullPaint) {
+    ListView_SetExtendedListViewStyle(lv, LVS_EX_GRIDLINES);
+    ListView_SetItemState(lv, 4, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    SetFocus(lv);
+    MarvaneSaveWindowAsPngA(parent.hwnd, "/dev/null");
+    auto picture = [&] {
+        MarvaneSaveWindowAsPngA(parent.hwnd, "/dev/null");
+        RECT c;
+        GetClientRect(lv, &c);
+        std::vector<COLORREF> px;
+        HBITMAP bmp = MarvaneCaptureWindow(lv);
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, bmp);
+        for (int y = 0; y < c.bottom; y++)
+            for (int x = 0; x < c.right; x++)
+                px.push_back(GetPixel(dc, x, y));
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        DeleteObject(bmp);
+        return px;
+    };
+    for (int step : {1, 2, -1, 3}) {
+        ListView_Scroll(lv, 0, step * rh);
+        auto scrolled = picture();
+        InvalidateRect(lv, nullptr, TRUE);
+        auto repainted = picture();
+        EXPECT_EQ(scrolled, repainted) << step;
+    }
+    EXPECT_EQ(ListView_GetTopIndex(lv), 5);
+    EXPECT_EQ(GetScrollPos(lv, SB_VERT), 5);
+}
+
+} // namespace
