@@ -292,14 +292,15 @@ Part HitPart(const Layout& l, POINT pt) {
     return kNone;
 }
 
-void Draw(HDC hdc, const Layout& l, const Info& s, bool enabled, Part pressed) {
+void Draw(HDC hdc, const Layout& l, const Info& s, bool enabled, Part pressed, HBRUSH track) {
     bool off1 = !enabled || (s.arrows & ESB_DISABLE_LTUP);
     bool off2 = !enabled || (s.arrows & ESB_DISABLE_RTDN);
     if (l.arrow > 0) {
         Button(hdc, PartRect(l, kArrow1), l.vert ? 0 : 2, pressed == kArrow1, off1);
         Button(hdc, PartRect(l, kArrow2), l.vert ? 1 : 3, pressed == kArrow2, off2);
     }
-    HBRUSH normal = Dither(GetSysColor(COLOR_BTNHIGHLIGHT), GetSysColor(COLOR_BTNFACE));
+    HBRUSH normal =
+        track ? track : Dither(GetSysColor(COLOR_BTNHIGHLIGHT), GetSysColor(COLOR_BTNFACE));
     HBRUSH dark = Dither(GetSysColor(COLOR_3DDKSHADOW), GetSysColor(COLOR_3DSHADOW));
     if (!l.thumbLen) {
         RECT t = PartRect(l, kPage1);
@@ -492,7 +493,15 @@ void Paint(HWND h, HDC hdc, ScrollCtl& s) {
     bool vert = (style & SBS_VERT) != 0;
     bool enabled = IsWindowEnabled(h) != FALSE;
     sb::Layout l = sb::Compute(rc, vert, s.info, enabled);
-    sb::Draw(hdc, l, s.info, enabled, sb::PressedPart(h, SB_CTL));
+    // The parent may colour the track; the default answer keeps the dither.
+    HBRUSH track = nullptr;
+    if (HWND p = NotifyTarget(h)) {
+        HBRUSH b = (HBRUSH)SendMessageA(p, WM_CTLCOLORSCROLLBAR, (WPARAM)hdc, (LPARAM)h);
+        HBRUSH standard = (HBRUSH)DefWindowProcA(p, WM_CTLCOLORSCROLLBAR, (WPARAM)hdc, (LPARAM)h);
+        if (b && b != standard)
+            track = b;
+    }
+    sb::Draw(hdc, l, s.info, enabled, sb::PressedPart(h, SB_CTL), track);
     if (s.focus && l.thumbLen) {
         RECT th = sb::PartRect(l, sb::kThumb);
         InflateRect(&th, -2, -2);
