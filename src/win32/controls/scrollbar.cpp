@@ -5,6 +5,7 @@
 #include "internal.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 
 namespace marvane::ctl::sb {
@@ -117,6 +118,14 @@ struct Track {
 
 // Tracking belongs to the thread whose window holds the capture (timers fire on that thread).
 thread_local Track g_track;
+// Which window and bar track, for the mouse routing of any thread (the capture is global).
+std::atomic<HWND> g_trackWnd{nullptr};
+std::atomic<int> g_trackBar{-1};
+
+void Publish() {
+    g_trackBar = g_track.h ? g_track.which : -1;
+    g_trackWnd = g_track.h;
+}
 
 bool GetBar(HWND h, int which, Bar* b) {
     return which == SB_CTL ? CtlBar(h, b) : NcBar(h, which, b);
@@ -371,6 +380,7 @@ bool TrackPress(HWND h, int which, POINT pt) {
     if (g_track.h)
         TrackCancel(g_track.h);
     g_track = Track{h, which, p, true, 0, pt, GetCapture() == h};
+    Publish();
     SetCapture(h);
     if (p == kThumb) {
         g_track.grab = Along(b, pt) - l.thumbStart;
@@ -422,6 +432,7 @@ void TrackRelease(HWND h, int which, POINT pt) {
     Part part = g_track.part;
     bool keep = g_track.hadCapture;
     g_track = Track{};
+    Publish();
     KillTimer(h, kTimerId);
     int pos = 0;
     if (part == kThumb) {
@@ -446,6 +457,7 @@ void TrackCancel(HWND h) {
     Part part = g_track.part;
     bool keep = g_track.hadCapture;
     g_track = Track{};
+    Publish();
     KillTimer(h, kTimerId);
     if (part == kThumb)
         SetTracking(h, which, false, 0);
@@ -456,7 +468,8 @@ void TrackCancel(HWND h) {
 }
 
 int Tracking(HWND h) {
-    return g_track.h && g_track.h == h ? g_track.which : -1;
+    HWND t = g_trackWnd;
+    return t && t == h ? g_trackBar.load() : -1;
 }
 
 Part PressedPart(HWND h, int which) {
