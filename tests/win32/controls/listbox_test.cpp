@@ -338,3 +338,27 @@ TEST_F(ListBoxTest, ThumbFollowsOnScreen) {
 }
 
 } // namespace
+
+namespace {
+
+// LBS_USETABSTOPS: columns at the stops, in dialog units of a quarter of the average character.
+TEST_F(ListBoxTest, TabStops) {
+    HWND lb = Make(LBS_USETABSTOPS, 0);
+    SendMessageA(lb, LB_ADDSTRING, 0, (LPARAM) "A\tB");
+    int stops[] = {60};
+    EXPECT_TRUE(SendMessageA(lb, LB_SETTABSTOPS, 1, (LPARAM)stops));
+    HDC dc = GetDC(lb);
+    HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    TEXTMETRICA tm{};
+    GetTextMetricsA(dc, &tm);
+    SIZE a{};
+    GetTextExtentPoint32A(dc, "A", 1, &a);
+    SelectObject(dc, old);
+    ReleaseDC(lb, dc);
+    int stop = 2 + 60 * tm.tmAveCharWidth / 4;
+    MarvaneSaveWindowAsPngA(parent.hwnd, "/dev/null");
+    EXPECT_EQ(CountOther(lb, RECT{2 + a.cx + 2, 0, stop, ih}, kWhite), 0);
+    EXPECT_GT(CountOther(lb, RECT{stop, 0, stop + 10, ih}, kWhite), 0);
+}
+
+} // namespace
