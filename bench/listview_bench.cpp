@@ -175,6 +175,35 @@ BENCHMARK(ListViewTopToBottom)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
 
+// Stored items: 10,000 inserted one by one into a report list, then deleted at once.
+void ListViewInsert(benchmark::State& state) {
+    Fixture f;
+    ListView_SetItemCount(f.list, 0);
+    HWND stored = CreateWindowExA(0, WC_LISTVIEWA, "", WS_CHILD | WS_VISIBLE | LVS_REPORT, 10, 10,
+                                  kWidth, kHeight, f.top, (HMENU)2, nullptr, nullptr);
+    LVCOLUMNA col{};
+    col.mask = LVCF_TEXT | LVCF_WIDTH;
+    col.cx = 200;
+    col.pszText = const_cast<char*>("Name");
+    ListView_InsertColumn(stored, 0, &col);
+    char text[32];
+    for (auto _ : state) {
+        for (int i = 0; i < 10000; i++) {
+            std::snprintf(text, sizeof text, "IMG_%06d.jpg", i);
+            LVITEMA it{};
+            it.mask = LVIF_TEXT;
+            it.iItem = i;
+            it.pszText = text;
+            ListView_InsertItem(stored, &it);
+        }
+        UpdateWindow(stored);
+        ListView_DeleteAllItems(stored);
+    }
+    state.SetItemsProcessed(state.iterations() * 10000);
+    DestroyWindow(stored);
+}
+BENCHMARK(ListViewInsert)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

@@ -158,6 +158,20 @@ template <auto F> BOOL AfxThunk_GetMinMax(CCmdTarget* w, UINT, WPARAM, LPARAM lp
     return TRUE;
 }
 
+template <auto F> BOOL AfxThunk_DeleteItem(CWnd* w, UINT, WPARAM wp, LPARAM lp, LRESULT* r) {
+    (AfxThis<F>(w)->*F)((int)wp, (LPDELETEITEMSTRUCT)lp);
+    *r = TRUE;
+    return TRUE;
+}
+template <auto F> BOOL AfxThunk_CompareItem(CWnd* w, UINT, WPARAM wp, LPARAM lp, LRESULT* r) {
+    *r = (AfxThis<F>(w)->*F)((int)wp, (LPCOMPAREITEMSTRUCT)lp);
+    return TRUE;
+}
+template <auto F> BOOL AfxThunk_ScrollReflect(CWnd* w, UINT, WPARAM wp, LPARAM, LRESULT*) {
+    (AfxThis<F>(w)->*F)((UINT)LOWORD(wp), (UINT)(short)HIWORD(wp));
+    return TRUE;
+}
+
 // ---- Message-map macros -------------------------------------------------------------------------
 #define ON_WM_QUERYDRAGICON() AFX_ENTRY(WM_QUERYDRAGICON, AfxThunk_QueryIcon, OnQueryDragIcon)
 #define ON_WM_CONTEXTMENU() AFX_ENTRY(WM_CONTEXTMENU, AfxThunk_ContextMenu, OnContextMenu)
@@ -193,6 +207,13 @@ template <auto F> BOOL AfxThunk_GetMinMax(CCmdTarget* w, UINT, WPARAM, LPARAM lp
 #define ON_WM_SETCURSOR() AFX_ENTRY(WM_SETCURSOR, AfxThunk_SetCursor, OnSetCursor)
 #define ON_WM_HSCROLL() AFX_ENTRY(WM_HSCROLL, AfxThunk_Scroll, OnHScroll)
 #define ON_WM_VSCROLL() AFX_ENTRY(WM_VSCROLL, AfxThunk_Scroll, OnVScroll)
+#define ON_WM_DELETEITEM() AFX_ENTRY(WM_DELETEITEM, AfxThunk_DeleteItem, OnDeleteItem)
+#define ON_WM_COMPAREITEM() AFX_ENTRY(WM_COMPAREITEM, AfxThunk_CompareItem, OnCompareItem)
+// A scrolling control handles its own WM_HSCROLL/WM_VSCROLL: HScroll(nSBCode, nPos).
+#define ON_WM_HSCROLL_REFLECT()                                                                    \
+    AFX_ENTRY(WM_REFLECT_BASE + WM_HSCROLL, AfxThunk_ScrollReflect, HScroll)
+#define ON_WM_VSCROLL_REFLECT()                                                                    \
+    AFX_ENTRY(WM_REFLECT_BASE + WM_VSCROLL, AfxThunk_ScrollReflect, VScroll)
 // WM_CTLCOLORMSGBOX ... WM_CTLCOLORSTATIC all reach OnCtlColor(CDC*, CWnd*, UINT nCtlColor).
 #define ON_WM_CTLCOLOR() AFX_ENTRY(WM_CTLCOLOR, AfxThunk_CtlColor, OnCtlColor)
 #define ON_WM_DRAWITEM() AFX_ENTRY(WM_DRAWITEM, AfxThunk_DrawItem, OnDrawItem)
@@ -482,6 +503,9 @@ protected:
     // The scrolling control (pScrollBar, null for the window's own bars) may take it first.
     void OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
     void OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
+    // Owner-drawn list items: the list (hwndItem) sees them first.
+    void OnDeleteItem(int nIDCtl, LPDELETEITEMSTRUCT lpDeleteItemStruct);
+    int OnCompareItem(int nIDCtl, LPCOMPAREITEMSTRUCT lpCompareItemStruct);
 
     WNDPROC m_pfnSuper; // the procedure this window had before it was subclassed
     bool m_bTemporary;

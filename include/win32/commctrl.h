@@ -449,6 +449,14 @@ typedef NMHEADERA HD_NOTIFY;
 #define LVM_SETITEMTEXT LVM_SETITEMTEXTA
 #define LVM_GETSTRINGWIDTH LVM_GETSTRINGWIDTHA
 
+#ifndef ODT_LISTVIEW
+#define ODT_LISTVIEW 102
+#endif
+#ifndef ODT_HEADER
+#define ODT_HEADER 100
+#define ODT_TAB 101
+#endif
+
 #define LVSICF_NOINVALIDATEALL 0x00000001
 #define LVSICF_NOSCROLL 0x00000002
 
@@ -787,6 +795,14 @@ inline DWORD ListView_SetExtendedListViewStyleEx(HWND h, DWORD mask, DWORD ex) {
 }
 inline DWORD ListView_GetExtendedListViewStyle(HWND h) {
     return (DWORD)SendMessageA(h, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0);
+}
+#define INDEXTOSTATEIMAGEMASK(i) ((UINT)(i) << 12)
+inline BOOL ListView_GetCheckState(HWND h, int i) {
+    return (BOOL)(((UINT)SendMessageA(h, LVM_GETITEMSTATE, (WPARAM)i, LVIS_STATEIMAGEMASK) >> 12) -
+                  1);
+}
+inline void ListView_SetCheckState(HWND h, int i, BOOL check) {
+    ListView_SetItemState(h, i, INDEXTOSTATEIMAGEMASK(check ? 2 : 1), LVIS_STATEIMAGEMASK);
 }
 inline HWND ListView_GetHeader(HWND h) {
     return (HWND)SendMessageA(h, LVM_GETHEADER, 0, 0);

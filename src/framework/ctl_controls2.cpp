@@ -86,6 +86,18 @@ void CWnd::OnVScroll(UINT, UINT, CScrollBar* pScrollBar) {
     Default();
 }
 
+void CWnd::OnDeleteItem(int, LPDELETEITEMSTRUCT lpDeleteItemStruct) {
+    if (lpDeleteItemStruct && ReflectLastMsg(lpDeleteItemStruct->hwndItem))
+        return;
+    Default();
+}
+int CWnd::OnCompareItem(int, LPCOMPAREITEMSTRUCT lpCompareItemStruct) {
+    LRESULT r = 0;
+    if (lpCompareItemStruct && ReflectLastMsg(lpCompareItemStruct->hwndItem, &r))
+        return (int)r;
+    return (int)Default();
+}
+
 // ---- CListBox ---------------------------------------------------------------------------------
 
 CListBox::~CListBox() = default;

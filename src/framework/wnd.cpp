@@ -100,8 +100,17 @@ const AFX_MSGMAP* CWnd::GetMessageMap() const {
 
 const AFX_MSGMAP* CWnd::GetThisMessageMap() {
     typedef CWnd ThisClass;
-    static const AFX_MSGMAP_ENTRY entries[] = {ON_WM_CTLCOLOR() ON_WM_DRAWITEM()
-                                                   ON_WM_MEASUREITEM(){0, 0, 0, 0, nullptr}};
+    // clang-format off
+    static const AFX_MSGMAP_ENTRY entries[] = {
+        ON_WM_CTLCOLOR()
+        ON_WM_DRAWITEM()
+        ON_WM_MEASUREITEM()
+        ON_WM_DELETEITEM()
+        ON_WM_COMPAREITEM()
+        ON_WM_HSCROLL()
+        ON_WM_VSCROLL()
+        {0, 0, 0, 0, nullptr}};
+    // clang-format on
     static const AFX_MSGMAP map = {&CCmdTarget::GetThisMessageMap, entries};
     return &map;
 }

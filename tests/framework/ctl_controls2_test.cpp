@@ -116,6 +116,11 @@ struct Top : CWnd {
 
 struct DrawnList : CListBox {
     std::vector<UINT> drawn;
+    std::vector<DWORD_PTR> deleted;
+    void DeleteItem(LPDELETEITEMSTRUCT dis) override { deleted.push_back(dis->itemData); }
+    int CompareItem(LPCOMPAREITEMSTRUCT cis) override {
+        return (int)cis->itemData1 - (int)cis->itemData2;
+    }
     void MeasureItem(LPMEASUREITEMSTRUCT mis) override { mis->itemHeight = 18; }
     void DrawItem(LPDRAWITEMSTRUCT dis) override { drawn.push_back(dis->itemID); }
 };
@@ -146,6 +151,15 @@ TEST(CtlListBoxTest, MembersAndOwnerDrawing) {
     MarvaneSaveWindowAsPngA(top.m_hWnd, "/dev/null");
     EXPECT_EQ(drawn.drawn, (std::vector<UINT>{0, 1}));
     EXPECT_EQ(drawn.DeleteString(0), 1);
+    EXPECT_EQ(drawn.deleted, (std::vector<DWORD_PTR>{11}));
+    // A sorted owner-drawn list without strings asks its own CompareItem.
+    DrawnList sorted;
+    ASSERT_TRUE(sorted.Create(WS_VISIBLE | LBS_OWNERDRAWFIXED | LBS_SORT, CRect(200, 110, 350, 200),
+                              &top, 7));
+    for (ULONG_PTR v : {30, 10, 20})
+        sorted.AddString((LPCSTR)v);
+    EXPECT_EQ(sorted.GetItemData(0), 10u);
+    EXPECT_EQ(sorted.GetItemData(2), 30u);
 }
 
 TEST(CtlCommonTest, ProgressSpinListAndTabs) {
@@ -210,6 +224,37 @@ TEST(CtlCommonTest, ProgressSpinListAndTabs) {
     CRect area(0, 0, 300, 80);
     tabs.AdjustRect(FALSE, &area);
     EXPECT_GT(area.top, 10);
+}
+
+} // namespace
+
+namespace {
+
+// A trackbar that handles its own scroll messages through reflection.
+class SelfSlider : public CSliderCtrl {
+public:
+    std::vector<UINT> codes;
+
+protected:
+    void HScroll(UINT nSBCode, UINT) { codes.push_back(nSBCode); }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(SelfSlider, CSliderCtrl)
+ON_WM_HSCROLL_REFLECT()
+END_MESSAGE_MAP()
+
+TEST(CtlScrollTest, ReflectedToTheControl) {
+    Top top;
+    SelfSlider s;
+    ASSERT_TRUE(s.Create(WS_VISIBLE, CRect(10, 10, 210, 40), &top, 12));
+    s.SetFocus();
+    Pump();
+    MarvaneInjectKey(VK_RIGHT, TRUE);
+    MarvaneInjectKey(VK_RIGHT, FALSE);
+    Pump();
+    EXPECT_EQ(s.codes, (std::vector<UINT>{TB_LINEDOWN, TB_ENDTRACK}));
+    EXPECT_EQ(s.GetPos(), 1);
 }
 
 } // namespace

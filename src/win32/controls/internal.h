@@ -33,6 +33,10 @@ template <class T> T* Track(HWND h, UINT m) {
     return s;
 }
 
+// An empty client rectangle: RedrawWindow(h, &kNoClient, nullptr, RDW_INVALIDATE | RDW_FRAME)
+// schedules the non-client area (the window scroll bars) alone for the next paint.
+inline constexpr RECT kNoClient{0, 0, 0, 0};
+
 inline HFONT FontOr(HFONT f) {
     return f ? f : (HFONT)GetStockObject(DEFAULT_GUI_FONT);
 }

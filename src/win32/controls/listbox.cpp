@@ -30,8 +30,42 @@ struct ListBox {
     bool tracking = false; // the mouse button is held after a press in the list
     bool vscroll = false;  // created with WS_VSCROLL / WS_HSCROLL
     bool hscroll = false;
+    std::vector<int> tabs; // LB_SETTABSTOPS, in dialog units (empty: every 32)
     HFONT font = nullptr;
 };
+
+// Draws a line with its tabs at the list's tab stops (LBS_USETABSTOPS), from r.left.
+void DrawTabbed(HDC hdc, const ListBox& l, const std::string& text, const RECT& r) {
+    TEXTMETRICA tm{};
+    GetTextMetricsA(hdc, &tm);
+    auto px = [&](int dlu) { return dlu * std::max(1, (int)tm.tmAveCharWidth) / 4; };
+    auto nextStop = [&](int x) {
+        if (l.tabs.size() <= 1) {
+            int step = std::max(1, px(l.tabs.empty() ? 32 : l.tabs[0]));
+            return (x / step + 1) * step;
+        }
+        for (int stop : l.tabs)
+            if (px(stop) > x)
+                return px(stop);
+        return x + std::max(1, (int)tm.tmAveCharWidth); // past the last stop: one character
+    };
+    int x = 0;
+    size_t from = 0;
+    while (from <= text.size()) {
+        size_t tab = text.find('\t', from);
+        size_t end = tab == std::string::npos ? text.size() : tab;
+        RECT seg{r.left + x, r.top, r.right, r.bottom};
+        if (seg.left < seg.right && end > from)
+            DrawTextA(hdc, text.c_str() + from, (int)(end - from), &seg,
+                      DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX);
+        if (tab == std::string::npos)
+            break;
+        SIZE sz{};
+        GetTextExtentPoint32A(hdc, text.c_str() + from, (int)(end - from), &sz);
+        x = nextStop(x + sz.cx);
+        from = tab + 1;
+    }
+}
 
 constexpr int kWheelRows = 3;
 
@@ -171,7 +205,7 @@ void SyncScroll(HWND h, ListBox& l) {
                       (UINT)RowsFrom(h, l, l.top),
                       l.top,
                       0};
-        SetScrollInfo(h, SB_VERT, &si, TRUE);
+        SetScrollInfo(h, SB_VERT, &si, FALSE);
     }
     if (l.hscroll) {
         SCROLLINFO si{sizeof si,
@@ -181,8 +215,11 @@ void SyncScroll(HWND h, ListBox& l) {
                       (UINT)Client(h).right,
                       l.left,
                       0};
-        SetScrollInfo(h, SB_HORZ, &si, TRUE);
+        SetScrollInfo(h, SB_HORZ, &si, FALSE);
     }
+    // The bars are drawn with the next paint, once however many changes come first.
+    if (l.vscroll || l.hscroll)
+        RedrawWindow(h, &kNoClient, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_NOCHILDREN);
     busy = false;
 }
 
@@ -267,10 +304,11 @@ void DrawItem(HWND h, HDC hdc, ListBox& l, int i, const RECT& r, HBRUSH bg) {
     RECT tr = r;
     tr.left += 2;
     const std::string& t = l.items[(size_t)i].text;
-    UINT fmt = DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX;
     if (style & LBS_USETABSTOPS)
-        fmt |= DT_EXPANDTABS;
-    DrawTextA(hdc, t.c_str(), (int)t.size(), &tr, fmt);
+        DrawTabbed(hdc, l, t, tr);
+    else
+        DrawTextA(hdc, t.c_str(), (int)t.size(), &tr,
+                  DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX);
     SetTextColor(hdc, text);
     if (caret)
         DrawFocusRect(hdc, &r);
@@ -341,11 +379,11 @@ int Insert(HWND h, ListBox& l, int at, LPARAM lp, bool sorted) {
     }
     if (at < 0 || at > Count(l))
         at = Count(l);
-    if (sorted) {
-        at = 0;
-        while (at < Count(l) && Compare(h, l.items[(size_t)at], it) <= 0)
-            at++;
-    }
+    if (sorted) // after the last item that does not sort after it (the items are in order)
+        at = (int)(std::upper_bound(
+                       l.items.begin(), l.items.end(), it,
+                       [&](const Item& a, const Item& b) { return Compare(h, a, b) < 0; }) -
+                   l.items.begin());
     l.items.insert(l.items.begin() + at, it);
     if (l.cur >= at)
         l.cur++;
@@ -1002,6 +1040,14 @@ LRESULT CALLBACK ListBoxProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
         ClampTop(h, *l);
         Redraw(h, *l);
         return 0;
+    case LB_SETTABSTOPS: {
+        auto* stops = (const int*)lp;
+        if (wp && !stops)
+            return FALSE;
+        l->tabs.assign(stops, stops + (wp ? wp : 0));
+        InvalidateRect(h, nullptr, TRUE);
+        return TRUE;
+    }
     case LB_INITSTORAGE:
         l->items.reserve(l->items.size() + (size_t)wp);
         return (LRESULT)l->items.capacity();

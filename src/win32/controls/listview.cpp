@@ -4,6 +4,7 @@
 #include "internal.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <numeric>
@@ -117,7 +118,11 @@ struct ListView {
     int mark = -1;  // where range selections start
     int top = 0;    // report: first row; list: first column
     int scrollX = 0, scrollY = 0;
-    int listWidth = 0; // LVS_LIST column width (0: computed)
+    int listWidth = 0;       // LVS_LIST column width (0: computed)
+    mutable int widest = -1; // widest stored label (-1: to measure)
+    int measured = 0;        // row height answered to WM_MEASUREITEM (LVS_OWNERDRAWFIXED)
+    int dragItem = -1;       // pressed item that a move beyond the drag distance drags
+    POINT dragFrom{};
     DWORD ex = 0;
     HIMAGELIST images[3] = {nullptr, nullptr, nullptr};
     COLORREF bk = CLR_DEFAULT, text = CLR_DEFAULT, textBk = CLR_DEFAULT;
@@ -193,6 +198,8 @@ int TextWidth(const ListView& lv, const std::string& s) {
 int RowHeight(const ListView& lv) {
     if (lv.cache.on)
         return lv.cache.rowH;
+    if (lv.measured > 0)
+        return lv.measured;
     int cy = ImageSize(lv.images[LVSIL_SMALL]).cy;
     return std::max((int)Metrics(lv).tmHeight + 2, cy + 1);
 }
@@ -250,11 +257,14 @@ int ListColumnWidth(HWND h, const ListView& lv) {
         return lv.listWidth;
     if (Owner(h) || lv.items.empty())
         return kListWidth;
-    int w = 0;
-    for (const Item& it : lv.items)
-        if (!it.subs.empty() && !it.subs[0].callback)
-            w = std::max(w, TextWidth(lv, it.subs[0].text));
-    return std::clamp(w + ImageSize(lv.images[LVSIL_SMALL]).cx + 12, 24, 400);
+    if (lv.widest < 0) { // measured again after labels changed
+        int w = 0;
+        for (const Item& it : lv.items)
+            if (!it.subs.empty() && !it.subs[0].callback)
+                w = std::max(w, TextWidth(lv, it.subs[0].text));
+        lv.widest = w;
+    }
+    return std::clamp(lv.widest + ImageSize(lv.images[LVSIL_SMALL]).cx + 12, 24, 400);
 }
 
 struct Grid {
@@ -411,6 +421,16 @@ RECT Bounds(HWND h, ListView& lv, int i) {
     }
 }
 
+// Width taken by state images: the state image list's, or 16 for the built-in check boxes
+// (LVS_EX_CHECKBOXES); none in the icon view.
+int StateWidth(HWND h, const ListView& lv) {
+    if (View(h) == LVS_ICON)
+        return 0;
+    if (lv.images[LVSIL_STATE])
+        return ImageSize(lv.images[LVSIL_STATE]).cx;
+    return (lv.ex & LVS_EX_CHECKBOXES) ? 16 : 0;
+}
+
 RECT IconRect(HWND h, ListView& lv, int i) {
     RECT b = Bounds(h, lv, i);
     if (View(h) == LVS_ICON) {
@@ -420,8 +440,15 @@ RECT IconRect(HWND h, ListView& lv, int i) {
         return RECT{x, b.top + 2, x + cx, b.top + 2 + cy};
     }
     SIZE ic = ImageSize(lv.images[LVSIL_SMALL]);
-    int x = b.left + 2;
+    int x = b.left + 2 + StateWidth(h, lv);
     return RECT{x, b.top, x + ic.cx, b.bottom};
+}
+
+// The state image (check box) left of the small image; empty when there is none.
+RECT StateRect(HWND h, ListView& lv, int i) {
+    RECT b = Bounds(h, lv, i);
+    int w = StateWidth(h, lv);
+    return RECT{b.left + 2, b.top, b.left + 2 + w, b.bottom};
 }
 
 RECT LabelRect(HWND h, ListView& lv, int i) {
@@ -501,7 +528,10 @@ int HitTest(HWND h, ListView& lv, POINT pt, UINT* flags, int* sub) {
             left += w;
         }
     }
-    if (PtInRect(&ic, pt) && ic.right > ic.left)
+    RECT st = StateRect(h, lv, i);
+    if (PtInRect(&st, pt) && st.right > st.left)
+        *flags = LVHT_ONITEMSTATEICON;
+    else if (PtInRect(&ic, pt) && ic.right > ic.left)
         *flags = LVHT_ONITEMICON;
     else if (PtInRect(&lb, pt))
         *flags = LVHT_ONITEMLABEL;
@@ -598,8 +628,10 @@ void SyncScroll(HWND h, ListView& lv) {
         break;
     }
     }
-    SetScrollInfo(h, SB_VERT, &v, TRUE);
-    SetScrollInfo(h, SB_HORZ, &hz, TRUE);
+    SetScrollInfo(h, SB_VERT, &v, FALSE);
+    SetScrollInfo(h, SB_HORZ, &hz, FALSE);
+    // The bars are drawn with the next paint, once however many changes come first.
+    RedrawWindow(h, &kNoClient, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_NOCHILDREN);
     LayoutHeader(h, lv);
     busy = false;
 }
@@ -615,8 +647,20 @@ void ScrollTo(HWND h, ListView& lv, int top, int x, int y) {
     lv.scrollX = x;
     lv.scrollY = y;
     Clamp(h, lv);
-    if (t0 != lv.top || x0 != lv.scrollX || y0 != lv.scrollY)
-        Changed(h, lv);
+    if (t0 == lv.top && x0 == lv.scrollX && y0 == lv.scrollY)
+        return;
+    // A few rows of a report view: the rows still shown move, only the new ones are painted.
+    int rows = RowsPerPage(h, lv);
+    if (View(h) == LVS_REPORT && x0 == lv.scrollX && std::abs(lv.top - t0) < rows &&
+        IsWindowVisible(h)) {
+        RECT rc = Client(h);
+        RECT area{0, HeaderHeight(h, lv), rc.right, rc.bottom};
+        ScrollWindowEx(h, 0, (t0 - lv.top) * RowHeight(lv), &area, &area, nullptr, nullptr,
+                       SW_INVALIDATE);
+        SyncScroll(h, lv);
+        return;
+    }
+    Changed(h, lv);
 }
 
 void EnsureVisible(HWND h, ListView& lv, int i, bool partial) {
@@ -856,6 +900,75 @@ void Fill(HDC hdc, const RECT& r, COLORREF c) {
     SetBkColor(hdc, old);
 }
 
+// An owner-drawn report view (LVS_OWNERDRAWFIXED) asks its parent for the rows' height.
+void Measure(HWND h, ListView& lv) {
+    lv.measured = 0;
+    if (!(StyleOf(h) & LVS_OWNERDRAWFIXED))
+        return;
+    MEASUREITEMSTRUCT mis{};
+    mis.CtlType = ODT_LISTVIEW;
+    mis.CtlID = (UINT)GetDlgCtrlID(h);
+    mis.itemHeight = (UINT)RowHeight(lv);
+    if (HWND p = NotifyTarget(h))
+        SendMessageA(p, WM_MEASUREITEM, mis.CtlID, (LPARAM)&mis);
+    lv.measured = std::max(1, (int)mis.itemHeight);
+}
+
+// The parent draws a whole row of an owner-drawn report view.
+void OwnerDrawRow(HWND h, HDC hdc, ListView& lv, int i) {
+    Shown s = Display(h, lv, i, 0, LVIF_PARAM | LVIF_STATE);
+    DRAWITEMSTRUCT dis{};
+    dis.CtlType = ODT_LISTVIEW;
+    dis.CtlID = (UINT)lv.cache.id;
+    dis.itemID = (UINT)i;
+    dis.itemAction = ODA_DRAWENTIRE;
+    dis.itemState = ((s.state & LVIS_SELECTED) ? ODS_SELECTED : 0) |
+                    (lv.hasFocus && i == lv.focus ? ODS_FOCUS : 0) |
+                    (IsWindowEnabled(h) ? 0 : ODS_DISABLED);
+    dis.hwndItem = h;
+    dis.hDC = hdc;
+    dis.rcItem = Bounds(h, lv, i);
+    dis.itemData = (ULONG_PTR)s.param;
+    if (lv.cache.parent)
+        SendMessageA(lv.cache.parent, WM_DRAWITEM, dis.CtlID, (LPARAM)&dis);
+}
+
+// The item's state image: from the state image list (index - 1), or the built-in check box
+// (1 unchecked, 2 checked).
+void DrawState(HWND h, HDC hdc, ListView& lv, int i, UINT state) {
+    int index = (int)((state & LVIS_STATEIMAGEMASK) >> 12);
+    RECT r = StateRect(h, lv, i);
+    if (index <= 0 || r.right <= r.left)
+        return;
+    if (HIMAGELIST il = lv.images[LVSIL_STATE]) {
+        SIZE sz = ImageSize(il);
+        ImageList_Draw(il, index - 1, hdc, r.left, r.top + (r.bottom - r.top - sz.cy) / 2,
+                       ILD_NORMAL);
+        return;
+    }
+    int size = std::min(13, (int)(r.bottom - r.top));
+    RECT box{r.left + 1, r.top + (r.bottom - r.top - size) / 2, 0, 0};
+    box.right = box.left + size;
+    box.bottom = box.top + size;
+    FillRect(hdc, &box, GetSysColorBrush(COLOR_WINDOW));
+    RECT e = box;
+    DrawEdge(hdc, &e, EDGE_SUNKEN, BF_RECT);
+    if (index == 2) { // a tick: down two pixels, then up four
+        HBRUSH b = GetSysColorBrush(COLOR_WINDOWTEXT);
+        int x = box.left + 3, y = box.top + 5;
+        for (int k = 0; k < 7; k++) {
+            int top = y + (k < 3 ? k : 4 - k);
+            RECT col{x + k, top, x + k + 1, top + 3};
+            FillRect(hdc, &col, b);
+        }
+    }
+}
+
+void ToggleCheck(HWND h, ListView& lv, int i) {
+    UINT index = (StateOfItem(h, lv, i) & LVIS_STATEIMAGEMASK) >> 12;
+    SetOne(h, lv, i, (index == 2 ? 1u : 2u) << 12, LVIS_STATEIMAGEMASK);
+}
+
 // One line of text in a cell: drawn directly when it fits, with an ellipsis otherwise.
 void DrawCell(HDC hdc, const ListView& lv, const std::string& text, const RECT& r, int fmt) {
     if (text.empty() || r.right <= r.left)
@@ -890,6 +1003,7 @@ void DrawReportRow(HWND h, HDC hdc, ListView& lv, int i, const RECT& clip) {
         RECT r{b.left, b.top, std::min(b.right, clip.right), b.bottom};
         Fill(hdc, r, bg);
     }
+    DrawState(h, hdc, lv, i, s.state);
     HIMAGELIST small = lv.images[LVSIL_SMALL];
     if (small && s.image >= 0) {
         RECT ic = IconRect(h, lv, i);
@@ -938,6 +1052,8 @@ void DrawIconItem(HWND h, HDC hdc, ListView& lv, int i) {
     COLORREF bg = 0, fg = 0;
     bool hi = SelectionColours(h, lv, sel, &bg, &fg);
     bool big = View(h) == LVS_ICON;
+    if (!big)
+        DrawState(h, hdc, lv, i, s.state);
     HIMAGELIST il = lv.images[big ? LVSIL_NORMAL : LVSIL_SMALL];
     RECT ic = IconRect(h, lv, i), lb = LabelRect(h, lv, i);
     if (il && s.image >= 0) {
@@ -1036,8 +1152,11 @@ void Paint(HWND h, HDC hdc, ListView& lv) {
             Notify(h, &hint.hdr);
         }
         bool report = View(h) == LVS_REPORT;
+        bool owner = report && (StyleOf(h) & LVS_OWNERDRAWFIXED);
         for (int i = first; i <= last && i < Count(h, lv); i++) {
-            if (report)
+            if (owner)
+                OwnerDrawRow(h, hdc, lv, i);
+            else if (report)
                 DrawReportRow(h, hdc, lv, i, rc);
             else
                 DrawIconItem(h, hdc, lv, i);
@@ -1099,11 +1218,15 @@ int InsertItem(HWND h, ListView& lv, const LVITEMA* in) {
     if (it.subs.empty())
         it.subs.resize(1);
     int at = std::clamp(in->iItem, 0, (int)lv.items.size());
-    if (StyleOf(h) & (LVS_SORTASCENDING | LVS_SORTDESCENDING)) {
-        at = 0;
-        while (at < (int)lv.items.size() && CompareLabels(h, lv.items[(size_t)at], it) <= 0)
-            at++;
-    }
+    if (StyleOf(h) & (LVS_SORTASCENDING | LVS_SORTDESCENDING))
+        at = (int)(std::upper_bound(
+                       lv.items.begin(), lv.items.end(), it,
+                       [&](const Item& a, const Item& b) { return CompareLabels(h, a, b) < 0; }) -
+                   lv.items.begin());
+    if ((lv.ex & LVS_EX_CHECKBOXES) && !(it.state & LVIS_STATEIMAGEMASK))
+        it.state |= 1u << 12;
+    if (lv.widest >= 0 && !it.subs[0].callback)
+        lv.widest = std::max(lv.widest, TextWidth(lv, it.subs[0].text));
     lv.items.insert(lv.items.begin() + at, it);
     if (lv.focus >= at)
         lv.focus++;
@@ -1132,6 +1255,7 @@ bool DeleteItem(HWND h, ListView& lv, int i) {
     if (!Valid(h, lv, i))
         return false;
     lv.items.erase(lv.items.begin() + i);
+    lv.widest = -1;
     if (lv.focus == i)
         lv.focus = -1;
     else if (lv.focus > i)
@@ -1150,6 +1274,7 @@ void DeleteAll(HWND h, ListView& lv) {
         for (int i = 0; i < (int)lv.items.size(); i++)
             NotifyList(h, LVN_DELETEITEM, i, 0, 0, 0, 0, lv.items[(size_t)i].param);
     lv.items.clear();
+    lv.widest = -1;
     lv.virtualCount = 0;
     lv.vsel.Clear();
     lv.focus = lv.mark = -1;
@@ -1184,6 +1309,8 @@ bool SetItem(HWND h, ListView& lv, const LVITEMA* in) {
         LVITEMA copy = *in;
         copy.mask &= ~LVIF_STATE;
         ApplyItem(lv.items[(size_t)in->iItem], copy);
+        if ((in->mask & LVIF_TEXT) && in->iSubItem == 0)
+            lv.widest = -1;
     }
     if ((in->mask & LVIF_STATE) && in->iSubItem == 0)
         SetOne(h, lv, in->iItem, in->state, in->stateMask);
@@ -1457,7 +1584,9 @@ void KeyDown(HWND h, ListView& lv, UINT vk) {
     if (vk == VK_SPACE) {
         if (lv.search[0] && GetTickCount64() - lv.searchAt <= 1000)
             return; // a space within a typed search is part of it
-        if (Valid(h, lv, lv.focus))
+        if (Valid(h, lv, lv.focus) && (lv.ex & LVS_EX_CHECKBOXES) && !ctrl)
+            ToggleCheck(h, lv, lv.focus);
+        else if (Valid(h, lv, lv.focus))
             UserSelect(h, lv, lv.focus, false, ctrl, false);
         return;
     }
@@ -1522,7 +1651,10 @@ LRESULT CALLBACK ListViewProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
         return DefWindowProcA(h, m, wp, lp);
     switch (m) {
     case WM_CREATE:
+        // The rows never paint under the header.
+        SetWindowLongA(h, GWL_STYLE, (LONG)(StyleOf(h) | WS_CLIPCHILDREN));
         CreateHeader(h, *lv);
+        Measure(h, *lv);
         Changed(h, *lv);
         return 0;
     case WM_ERASEBKGND:
@@ -1540,6 +1672,8 @@ LRESULT CALLBACK ListViewProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
         return 0;
     case WM_SETFONT:
         lv->font = (HFONT)wp;
+        lv->widest = -1;
+        Measure(h, *lv);
         if (lv->header)
             SendMessageA(lv->header, WM_SETFONT, wp, lp);
         Changed(h, *lv);
@@ -1581,7 +1715,9 @@ LRESULT CALLBACK ListViewProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
             NotifyActivate(h, NM_RCLICK, i, sub, pt);
             return 0;
         }
-        if (i < 0) {
+        if (i >= 0 && flags == LVHT_ONITEMSTATEICON && (lv->ex & LVS_EX_CHECKBOXES)) {
+            ToggleCheck(h, *lv, i);
+        } else if (i < 0) {
             if (!ctrl && !shift)
                 DeselectAll(h, *lv, -1);
         } else if (m == WM_LBUTTONDBLCLK) {
@@ -1591,11 +1727,44 @@ LRESULT CALLBACK ListViewProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
         }
         if (!IsWindow(h))
             return 0;
+        if (m == WM_LBUTTONDOWN && i >= 0 && flags != LVHT_ONITEMSTATEICON) {
+            lv->dragItem = i;
+            lv->dragFrom = pt;
+            SetCapture(h);
+        }
         NotifyActivate(h, m == WM_LBUTTONDBLCLK ? NM_DBLCLK : NM_CLICK, i, sub, pt);
         if (m == WM_LBUTTONDBLCLK && i >= 0 && IsWindow(h))
             NotifyActivate(h, LVN_ITEMACTIVATE, i, sub, pt);
         return 0;
     }
+    case WM_MOUSEMOVE:
+        if (lv->dragItem >= 0 && (wp & MK_LBUTTON)) {
+            POINT pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+            if (std::abs(pt.x - lv->dragFrom.x) > GetSystemMetrics(SM_CXDRAG) ||
+                std::abs(pt.y - lv->dragFrom.y) > GetSystemMetrics(SM_CYDRAG)) {
+                int i = lv->dragItem;
+                lv->dragItem = -1;
+                if (GetCapture() == h)
+                    ReleaseCapture();
+                // The owner runs the drag (its own capture and drop target).
+                NMLISTVIEW nm{};
+                nm.hdr.code = LVN_BEGINDRAG;
+                nm.iItem = i;
+                nm.ptAction = lv->dragFrom;
+                if (Valid(h, *lv, i) && !Owner(h))
+                    nm.lParam = lv->items[(size_t)i].param;
+                Notify(h, &nm.hdr);
+            }
+        }
+        return 0;
+    case WM_LBUTTONUP:
+    case WM_CAPTURECHANGED:
+        if (lv->dragItem >= 0 && (m == WM_LBUTTONUP || (HWND)lp != h)) {
+            lv->dragItem = -1;
+            if (m == WM_LBUTTONUP && GetCapture() == h)
+                ReleaseCapture();
+        }
+        return 0;
     case WM_MOUSEWHEEL: {
         int notches = (short)HIWORD(wp) / WHEEL_DELTA;
         if (View(h) == LVS_REPORT)
@@ -1784,6 +1953,10 @@ LRESULT CALLBACK ListViewProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
         DWORD old = lv->ex;
         DWORD mask = wp ? (DWORD)wp : 0xFFFFFFFF;
         lv->ex = (lv->ex & ~mask) | ((DWORD)lp & mask);
+        if ((lv->ex & LVS_EX_CHECKBOXES) && !(old & LVS_EX_CHECKBOXES))
+            for (Item& it : lv->items) // every item starts unchecked
+                if (!(it.state & LVIS_STATEIMAGEMASK))
+                    it.state |= 1u << 12;
         Changed(h, *lv);
         return old;
     }

@@ -35,10 +35,9 @@ bool RegisterAll() {
     RegisterTab();
     WNDCLASSEXA wc{};
     wc.cbSize = sizeof wc;
-    for (const char* n :
-         {WC_BUTTONA, WC_STATICA, WC_COMBOBOXA, WC_COMBOLBOXA, WC_TREEVIEWA, WC_EDITA,
-          WC_SCROLLBARA, WC_LISTBOXA, PROGRESS_CLASSA, TRACKBAR_CLASSA, UPDOWN_CLASSA,
-          WC_HEADERA, WC_LISTVIEWA, WC_TABCONTROLA})
+    for (const char* n : {WC_BUTTONA, WC_STATICA, WC_COMBOBOXA, WC_COMBOLBOXA, WC_TREEVIEWA,
+                          WC_EDITA, WC_SCROLLBARA, WC_LISTBOXA, PROGRESS_CLASSA, TRACKBAR_CLASSA,
+                          UPDOWN_CLASSA, WC_HEADERA, WC_LISTVIEWA, WC_TABCONTROLA})
         if (!GetClassInfoExA(nullptr, n, &wc))
             return false;
     return true;

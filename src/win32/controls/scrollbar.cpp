@@ -5,6 +5,7 @@
 #include "internal.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 
 namespace marvane::ctl::sb {
@@ -117,6 +118,14 @@ struct Track {
 
 // Tracking belongs to the thread whose window holds the capture (timers fire on that thread).
 thread_local Track g_track;
+// Which window and bar track, for the mouse routing of any thread (the capture is global).
+std::atomic<HWND> g_trackWnd{nullptr};
+std::atomic<int> g_trackBar{-1};
+
+void Publish() {
+    g_trackBar = g_track.h ? g_track.which : -1;
+    g_trackWnd = g_track.h;
+}
 
 bool GetBar(HWND h, int which, Bar* b) {
     return which == SB_CTL ? CtlBar(h, b) : NcBar(h, which, b);
@@ -292,14 +301,15 @@ Part HitPart(const Layout& l, POINT pt) {
     return kNone;
 }
 
-void Draw(HDC hdc, const Layout& l, const Info& s, bool enabled, Part pressed) {
+void Draw(HDC hdc, const Layout& l, const Info& s, bool enabled, Part pressed, HBRUSH track) {
     bool off1 = !enabled || (s.arrows & ESB_DISABLE_LTUP);
     bool off2 = !enabled || (s.arrows & ESB_DISABLE_RTDN);
     if (l.arrow > 0) {
         Button(hdc, PartRect(l, kArrow1), l.vert ? 0 : 2, pressed == kArrow1, off1);
         Button(hdc, PartRect(l, kArrow2), l.vert ? 1 : 3, pressed == kArrow2, off2);
     }
-    HBRUSH normal = Dither(GetSysColor(COLOR_BTNHIGHLIGHT), GetSysColor(COLOR_BTNFACE));
+    HBRUSH normal =
+        track ? track : Dither(GetSysColor(COLOR_BTNHIGHLIGHT), GetSysColor(COLOR_BTNFACE));
     HBRUSH dark = Dither(GetSysColor(COLOR_3DDKSHADOW), GetSysColor(COLOR_3DSHADOW));
     if (!l.thumbLen) {
         RECT t = PartRect(l, kPage1);
@@ -370,6 +380,7 @@ bool TrackPress(HWND h, int which, POINT pt) {
     if (g_track.h)
         TrackCancel(g_track.h);
     g_track = Track{h, which, p, true, 0, pt, GetCapture() == h};
+    Publish();
     SetCapture(h);
     if (p == kThumb) {
         g_track.grab = Along(b, pt) - l.thumbStart;
@@ -421,6 +432,7 @@ void TrackRelease(HWND h, int which, POINT pt) {
     Part part = g_track.part;
     bool keep = g_track.hadCapture;
     g_track = Track{};
+    Publish();
     KillTimer(h, kTimerId);
     int pos = 0;
     if (part == kThumb) {
@@ -445,6 +457,7 @@ void TrackCancel(HWND h) {
     Part part = g_track.part;
     bool keep = g_track.hadCapture;
     g_track = Track{};
+    Publish();
     KillTimer(h, kTimerId);
     if (part == kThumb)
         SetTracking(h, which, false, 0);
@@ -455,7 +468,8 @@ void TrackCancel(HWND h) {
 }
 
 int Tracking(HWND h) {
-    return g_track.h && g_track.h == h ? g_track.which : -1;
+    HWND t = g_trackWnd;
+    return t && t == h ? g_trackBar.load() : -1;
 }
 
 Part PressedPart(HWND h, int which) {
@@ -492,7 +506,15 @@ void Paint(HWND h, HDC hdc, ScrollCtl& s) {
     bool vert = (style & SBS_VERT) != 0;
     bool enabled = IsWindowEnabled(h) != FALSE;
     sb::Layout l = sb::Compute(rc, vert, s.info, enabled);
-    sb::Draw(hdc, l, s.info, enabled, sb::PressedPart(h, SB_CTL));
+    // The parent may colour the track; the default answer keeps the dither.
+    HBRUSH track = nullptr;
+    if (HWND p = NotifyTarget(h)) {
+        HBRUSH b = (HBRUSH)SendMessageA(p, WM_CTLCOLORSCROLLBAR, (WPARAM)hdc, (LPARAM)h);
+        HBRUSH standard = (HBRUSH)DefWindowProcA(p, WM_CTLCOLORSCROLLBAR, (WPARAM)hdc, (LPARAM)h);
+        if (b && b != standard)
+            track = b;
+    }
+    sb::Draw(hdc, l, s.info, enabled, sb::PressedPart(h, SB_CTL), track);
     if (s.focus && l.thumbLen) {
         RECT th = sb::PartRect(l, sb::kThumb);
         InflateRect(&th, -2, -2);

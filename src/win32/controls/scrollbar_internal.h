@@ -37,8 +37,10 @@ Layout Compute(const RECT& bar, bool vert, const Info& s, bool enabled);
 Part HitPart(const Layout& l, POINT pt);
 RECT PartRect(const Layout& l, Part p);
 
-// Draws the bar; `pressed` is the part held down by the mouse (shown pushed).
-void Draw(HDC hdc, const Layout& l, const Info& s, bool enabled, Part pressed);
+// Draws the bar; `pressed` is the part held down by the mouse (shown pushed); `track` paints the
+// page areas instead of the standard dither when set.
+void Draw(HDC hdc, const Layout& l, const Info& s, bool enabled, Part pressed,
+          HBRUSH track = nullptr);
 // An arrow button as the bars draw it (dir: 0 up, 1 down, 2 left, 3 right), also used by the
 // up-down control.
 void DrawArrowButton(HDC hdc, const RECT& r, int dir, bool pushed, bool disabled);

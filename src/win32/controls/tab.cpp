@@ -77,12 +77,47 @@ int TabWidth(const TabCtrl& t, int i) {
     return std::max(w, t.minWidth);
 }
 
+bool Multi(HWND h) {
+    return (StyleOf(h) & TCS_MULTILINE) != 0;
+}
+
+// Rows of a TCS_MULTILINE control as shown, top to bottom: the row holding the selection is the
+// bottom one, next to the panel.
+std::vector<std::vector<int>> Rows(HWND h, const TabCtrl& t) {
+    RECT rc;
+    GetClientRect(h, &rc);
+    int room = rc.right - kLead - kRaise;
+    std::vector<std::vector<int>> rows(1);
+    int x = 0;
+    for (int i = 0; i < Count(t); i++) {
+        int w = TabWidth(t, i);
+        if (!rows.back().empty() && x + w > room) {
+            rows.emplace_back();
+            x = 0;
+        }
+        rows.back().push_back(i);
+        x += w;
+    }
+    for (size_t r = 0; r < rows.size(); r++)
+        if (std::find(rows[r].begin(), rows[r].end(), t.cur) != rows[r].end()) {
+            std::rotate(rows.begin(), rows.begin() + (long)r + 1, rows.end());
+            break;
+        }
+    return rows;
+}
+
+int RowCount(HWND h, const TabCtrl& t) {
+    return Multi(h) ? (int)Rows(h, t).size() : 1;
+}
+
 // The strip of tabs is at the top: tabs start below the raise of the selected one.
-int StripBottom(const TabCtrl& t) {
-    return kRaise + TabHeight(t);
+int StripBottom(HWND h, const TabCtrl& t) {
+    return kRaise + RowCount(h, t) * TabHeight(t);
 }
 
 bool Overflows(HWND h, const TabCtrl& t) {
+    if (Multi(h))
+        return false;
     RECT rc;
     GetClientRect(h, &rc);
     int x = kLead;
@@ -93,6 +128,21 @@ bool Overflows(HWND h, const TabCtrl& t) {
 
 // Rectangle of tab i as unselected (the selected one is drawn kRaise larger).
 RECT ItemRect(HWND h, const TabCtrl& t, int i) {
+    int th = TabHeight(t);
+    if (Multi(h)) {
+        auto rows = Rows(h, t);
+        for (size_t r = 0; r < rows.size(); r++) {
+            int x = kLead;
+            for (int k : rows[r]) {
+                if (k == i) {
+                    int y = kRaise + (int)r * th;
+                    return RECT{x, y, x + TabWidth(t, k), y + th};
+                }
+                x += TabWidth(t, k);
+            }
+        }
+        return RECT{};
+    }
     int x = kLead;
     for (int k = t.first; k < i; k++)
         x += TabWidth(t, k);
@@ -101,15 +151,14 @@ RECT ItemRect(HWND h, const TabCtrl& t, int i) {
         for (int k = i; k < t.first; k++)
             x -= TabWidth(t, k);
     }
-    (void)h;
-    return RECT{x, kRaise, x + TabWidth(t, i), StripBottom(t)};
+    return RECT{x, kRaise, x + TabWidth(t, i), kRaise + th};
 }
 
 int HitTest(HWND h, const TabCtrl& t, POINT pt, UINT* flags) {
     RECT rc;
     GetClientRect(h, &rc);
     bool arrows = Overflows(h, t);
-    for (int i = t.first; i < Count(t); i++) {
+    for (int i = Multi(h) ? 0 : t.first; i < Count(t); i++) {
         RECT r = ItemRect(h, t, i);
         if (i == t.cur)
             InflateRect(&r, kRaise, 0), r.top -= kRaise;
@@ -155,7 +204,7 @@ void ShowTab(HWND h, TabCtrl& t, int i) {
     RECT rc;
     GetClientRect(h, &rc);
     int room = rc.right - (Overflows(h, t) ? kArrows : 0);
-    while (t.first < i && ItemRect(h, t, i).right + kRaise > room)
+    while (!Multi(h) && t.first < i && ItemRect(h, t, i).right + kRaise > room)
         t.first++;
 }
 
@@ -214,7 +263,7 @@ void Paint(HWND h, HDC hdc, TabCtrl& t) {
     GetClientRect(h, &rc);
     HGDIOBJ oldFont = SelectObject(hdc, FontOr(t.font));
     SetBkMode(hdc, TRANSPARENT);
-    int strip = StripBottom(t);
+    int strip = StripBottom(h, t);
     RECT top{0, 0, rc.right, strip};
     FillRect(hdc, &top, GetSysColorBrush(COLOR_BTNFACE));
     // The panel's raised frame; its interior belongs to the parent and the pages.
@@ -226,14 +275,23 @@ void Paint(HWND h, HDC hdc, TabCtrl& t) {
     Line(hdc, 0, rc.bottom - 1, rc.right, rc.bottom - 1, COLOR_3DDKSHADOW);
     bool arrows = Overflows(h, t);
     int room = rc.right - (arrows ? kArrows : 0);
-    for (int i = t.first; i < Count(t); i++) {
+    // Top row first: each row covers the foot of the one above.
+    std::vector<int> order;
+    if (Multi(h)) {
+        for (auto& row : Rows(h, t))
+            order.insert(order.end(), row.begin(), row.end());
+    } else {
+        for (int i = t.first; i < Count(t); i++)
+            order.push_back(i);
+    }
+    for (int i : order) {
         RECT r = ItemRect(h, t, i);
         if (r.left >= room)
             break;
         if (i != t.cur)
             DrawTab(hdc, t, i, r, false);
     }
-    if (t.cur >= t.first && t.cur < Count(t)) {
+    if (t.cur >= (Multi(h) ? 0 : t.first) && t.cur < Count(t)) {
         RECT r = ItemRect(h, t, t.cur);
         if (r.left < room) {
             InflateRect(&r, kRaise, 0);
@@ -330,7 +388,7 @@ LRESULT CALLBACK TabProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
     case WM_MOUSEMOVE:
     case WM_RBUTTONDOWN: {
         POINT pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
-        if (pt.y >= StripBottom(*t))
+        if (pt.y >= StripBottom(h, *t))
             return ForwardMouse(h, m, wp, lp);
         if (m != WM_LBUTTONDOWN && m != WM_LBUTTONDBLCLK)
             return 0;
@@ -456,7 +514,7 @@ LRESULT CALLBACK TabProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
         auto* rc = (RECT*)lp;
         if (!rc)
             return 0;
-        int top = StripBottom(*t) + kMargin, side = kMargin;
+        int top = StripBottom(h, *t) + kMargin, side = kMargin;
         if (wp) { // from a display rectangle to the window rectangle
             rc->left -= side;
             rc->right += side;
@@ -498,7 +556,7 @@ LRESULT CALLBACK TabProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
         return old;
     }
     case TCM_GETROWCOUNT:
-        return 1;
+        return RowCount(h, *t);
     default:
         return DefWindowProcA(h, m, wp, lp);
     }

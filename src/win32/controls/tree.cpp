@@ -241,7 +241,9 @@ void UpdateScroll(HWND h) {
                   (UINT)RowsThatFit(h, *t),
                   t->top,
                   0};
-    SetScrollInfo(h, SB_VERT, &si, TRUE);
+    SetScrollInfo(h, SB_VERT, &si, FALSE);
+    // The bar is drawn with the next paint, once however many changes come first.
+    RedrawWindow(h, &kNoClient, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_NOCHILDREN);
     busy = false;
 }
 

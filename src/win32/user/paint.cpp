@@ -342,7 +342,7 @@ BOOL Redraw(HWND hWnd, const Rgn* clientArea, UINT flags) {
             }
             if (flags & RDW_FRAME) {
                 RECT in = NcInsetsOf(w);
-                if (in.left || in.top)
+                if (in.left || in.top || in.right || in.bottom)
                     w->ncPaint = true;
             }
             if (flags & RDW_INTERNALPAINT)

@@ -32,7 +32,7 @@ NcBars& BarsOf(Wnd* w) {
 }
 
 RECT ClientInWindow(const Wnd* w) {
-    RECT in = NcInsets(w->style, w->exStyle);
+    RECT in = NcInsetsOf(w); // below the menu bar
     int cw = w->rect.right - w->rect.left, ch = w->rect.bottom - w->rect.top;
     RECT c{in.left, in.top, std::max((int)in.left, cw - (int)in.right),
            std::max((int)in.top, ch - (int)in.bottom)};

@@ -128,10 +128,10 @@ private:
             char cls[32] = {};
             GetClassNameA(((NMHDR*)lp)->hwndFrom, cls, sizeof cls);
             bool listView = std::string(cls) == WC_LISTVIEWA;
-            if (listView &&
-                (r.code == LVN_ITEMCHANGED || r.code == LVN_COLUMNCLICK ||
-                 r.code == LVN_DELETEITEM || r.code == LVN_INSERTITEM ||
-                 r.code == LVN_ITEMACTIVATE || r.code == NM_CLICK || r.code == NM_DBLCLK))
+            if (listView && (r.code == LVN_ITEMCHANGED || r.code == LVN_COLUMNCLICK ||
+                             r.code == LVN_DELETEITEM || r.code == LVN_INSERTITEM ||
+                             r.code == LVN_ITEMACTIVATE || r.code == NM_CLICK ||
+                             r.code == NM_DBLCLK || r.code == LVN_BEGINDRAG))
                 r.nmlv = *(NMLISTVIEW*)lp;
             if (r.code == LVN_ODSTATECHANGED || r.code == LVN_ODCACHEHINT) {
                 auto* od = (NMLVCACHEHINT*)lp; // iFrom and iTo lead both structures

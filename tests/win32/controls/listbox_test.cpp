@@ -311,3 +311,54 @@ TEST_F(ListBoxTest, Picture) {
 }
 
 } // namespace
+
+namespace {
+
+// The window scroll bar follows the list on screen, with or without a border.
+TEST_F(ListBoxTest, ThumbFollowsOnScreen) {
+    for (DWORD border : {0ul, (unsigned long)WS_BORDER}) {
+        HWND lb = Make(WS_VSCROLL | border, 40, 120);
+        MarvaneSaveWindowAsPngA(parent.hwnd, "/dev/null");
+        SCROLLBARINFO before{};
+        before.cbSize = sizeof before;
+        GetScrollBarInfo(lb, OBJID_VSCROLL, &before);
+        SendMessageA(lb, WM_MOUSEWHEEL, MAKEWPARAM(0, (WORD)(-3 * WHEEL_DELTA)), 0);
+        MarvaneSaveWindowAsPngA(parent.hwnd, "/dev/null");
+        SCROLLBARINFO after{};
+        after.cbSize = sizeof after;
+        GetScrollBarInfo(lb, OBJID_VSCROLL, &after);
+        ASSERT_GT(after.xyThumbTop, before.xyThumbTop + 2);
+        RECT wr;
+        GetWindowRect(lb, &wr);
+        int x = after.rcScrollBar.left - wr.left, y0 = after.rcScrollBar.top - wr.top;
+        EXPECT_EQ(Pixel(lb, x, y0 + after.xyThumbTop), kLight) << border;
+        EXPECT_NE(Pixel(lb, x, y0 + before.xyThumbTop), kLight) << border;
+        DestroyWindow(lb);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// LBS_USETABSTOPS: columns at the stops, in dialog units of a quarter of the average character.
+TEST_F(ListBoxTest, TabStops) {
+    HWND lb = Make(LBS_USETABSTOPS, 0);
+    SendMessageA(lb, LB_ADDSTRING, 0, (LPARAM) "A\tB");
+    int stops[] = {60};
+    EXPECT_TRUE(SendMessageA(lb, LB_SETTABSTOPS, 1, (LPARAM)stops));
+    HDC dc = GetDC(lb);
+    HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    TEXTMETRICA tm{};
+    GetTextMetricsA(dc, &tm);
+    SIZE a{};
+    GetTextExtentPoint32A(dc, "A", 1, &a);
+    SelectObject(dc, old);
+    ReleaseDC(lb, dc);
+    int stop = 2 + 60 * tm.tmAveCharWidth / 4;
+    MarvaneSaveWindowAsPngA(parent.hwnd, "/dev/null");
+    EXPECT_EQ(CountOther(lb, RECT{2 + a.cx + 2, 0, stop, ih}, kWhite), 0);
+    EXPECT_GT(CountOther(lb, RECT{stop, 0, stop + 10, ih}, kWhite), 0);
+}
+
+} // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -478,6 +479,187 @@ TEST(ListViewViews, GridAndColumns) {
     DestroyWindow(lv);
     ImageList_Destroy(big);
     ImageList_Destroy(small);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ReportTest, CheckBoxes) {
+    ListView_SetExtendedListViewStyle(lv, LVS_EX_CHECKBOXES);
+    EXPECT_FALSE(ListView_GetCheckState(lv, 3));
+    RECT ic;
+    ListView_GetItemRect(lv, 3, &ic, LVIR_ICON);
+    EXPECT_EQ(ic.left, 2 + 16); // after the check box
+    LVHITTESTINFO ht{};
+    ht.pt = POINT{8, Row(3)};
+    EXPECT_EQ(ListView_HitTest(lv, &ht), 3);
+    EXPECT_EQ(ht.flags, (UINT)LVHT_ONITEMSTATEICON);
+    parent.records.clear();
+    Click(lv, 8, Row(3));
+    EXPECT_TRUE(ListView_GetCheckState(lv, 3));
+    EXPECT_TRUE(Selected(lv).empty()); // the box toggles without selecting
+    bool told = false;
+    for (auto& r : parent.Of(WM_NOTIFY))
+        if (r.code == LVN_ITEMCHANGED && r.nmlv.iItem == 3 &&
+            r.nmlv.uNewState == INDEXTOSTATEIMAGEMASK(2))
+            told = true;
+    EXPECT_TRUE(told);
+    SetFocus(lv);
+    ListView_SetItemState(lv, 5, LVIS_FOCUSED, LVIS_FOCUSED);
+    Key(VK_SPACE);
+    EXPECT_TRUE(ListView_GetCheckState(lv, 5));
+    ListView_SetCheckState(lv, 5, FALSE);
+    EXPECT_FALSE(ListView_GetCheckState(lv, 5));
+    SavePicture(parent.hwnd, "listview-checkboxes");
+    // The tick: black inside the white box of a checked item.
+    EXPECT_EQ(Pixel(lv, 2 + 1 + 3, hh + 3 * rh + (rh - 13) / 2 + 5), kBlack);
+    EXPECT_EQ(Pixel(lv, 2 + 1 + 10, hh + 4 * rh + (rh - 13) / 2 + 5), kWhite);
+}
+
+TEST(OwnerDrawnListView, ParentDrawsTheRows) {
+    Parent parent(400, 300);
+    parent.measureHeight = 24;
+    HWND lv = parent.Child(WC_LISTVIEWA, "", LVS_REPORT | LVS_OWNERDRAWFIXED, 10, 10, 300, 200, 33);
+    AddColumn(lv, 0, "Name", 150);
+    for (int i = 0; i < 3; i++)
+        AddItem(lv, "Row " + std::to_string(i), 50 + i);
+    ListView_SetItemState(lv, 1, LVIS_SELECTED, LVIS_SELECTED);
+    parent.records.clear();
+    MarvaneSaveWindowAsPngA(parent.hwnd, "/dev/null");
+    auto draws = parent.Of(WM_DRAWITEM);
+    ASSERT_EQ(draws.size(), 3u);
+    EXPECT_EQ(draws[1].dis.CtlType, (UINT)ODT_LISTVIEW);
+    EXPECT_EQ(draws[1].dis.itemID, 1u);
+    EXPECT_EQ(draws[1].dis.itemData, 51u);
+    EXPECT_TRUE(draws[1].dis.itemState & ODS_SELECTED);
+    EXPECT_EQ(draws[1].dis.rcItem.bottom - draws[1].dis.rcItem.top, 24);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ReportTest, DragBeyondTheDistanceBeginsADrag) {
+    Press(lv, 20, Row(2));
+    MoveTo(lv, 21, Row(2) + 1); // within the drag distance
+    EXPECT_EQ(Count(LVN_BEGINDRAG), 0);
+    MoveTo(lv, 40, Row(5));
+    EXPECT_EQ(Count(LVN_BEGINDRAG), 1);
+    Release();
+    for (auto& r : parent.Of(WM_NOTIFY)) {
+        if (r.code == LVN_BEGINDRAG) {
+            EXPECT_EQ(r.nmlv.iItem, 2);
+        }
+    }
+    EXPECT_EQ(GetCapture(), nullptr);
+    Click(lv, 20, Row(4)); // a plain click drags nothing
+    EXPECT_EQ(Count(LVN_BEGINDRAG), 1);
+    EXPECT_EQ(Selected(lv), (std::vector<int>{4}));
+}
+
+} // namespace
+
+namespace {
+
+// A header on its own: clicks, divider drags and their refusal.
+TEST(HeaderControl, ClicksAndDividerDrags) {
+    MarvaneTestClockEnable(TRUE);
+    auto later = [] { MarvaneTestClockAdvance(1000); }; // no double clicks
+    Parent parent;
+    HWND hd = parent.Child(WC_HEADERA, "", HDS_BUTTONS, 10, 10, 300, 20, 50);
+    for (int i = 0; i < 2; i++) {
+        HDITEMA it{};
+        it.mask = HDI_TEXT | HDI_WIDTH | HDI_LPARAM;
+        it.pszText = const_cast<char*>(i ? "Size" : "Name");
+        it.cxy = 100;
+        it.lParam = 7 + i;
+        EXPECT_EQ(Header_InsertItem(hd, i, &it), i);
+    }
+    HDHITTESTINFO ht{};
+    ht.pt = POINT{98, 5};
+    EXPECT_EQ(SendMessageA(hd, HDM_HITTEST, 0, (LPARAM)&ht), 0);
+    EXPECT_EQ(ht.flags, (UINT)HHT_ONDIVIDER);
+    ht.pt = POINT{50, 5};
+    SendMessageA(hd, HDM_HITTEST, 0, (LPARAM)&ht);
+    EXPECT_EQ(ht.flags, (UINT)HHT_ONHEADER);
+    Click(hd, 150, 10);
+    EXPECT_EQ(parent.NotifyCodes(), (std::vector<UINT>{HDN_ITEMCLICKA}));
+    // Pressed and released outside: no click.
+    parent.records.clear();
+    later();
+    Press(hd, 150, 10);
+    MoveTo(hd, 150, 40);
+    Release();
+    EXPECT_TRUE(parent.NotifyCodes().empty());
+    // A drag refused at its beginning leaves the width.
+    parent.notifyHook = [](NMHDR* h) -> LRESULT { return h->code == HDN_BEGINTRACKA; };
+    later();
+    Press(hd, 100, 10);
+    MoveTo(hd, 140, 10);
+    Release();
+    HDITEMA it{};
+    it.mask = HDI_WIDTH | HDI_LPARAM;
+    Header_GetItem(hd, 0, &it);
+    EXPECT_EQ(it.cxy, 100);
+    EXPECT_EQ(it.lParam, 7);
+    // Accepted: changing, changed and the end of the drag.
+    parent.notifyHook = nullptr;
+    parent.records.clear();
+    later();
+    Press(hd, 100, 10);
+    MoveTo(hd, 60, 10);
+    Release();
+    Header_GetItem(hd, 0, &it);
+    EXPECT_EQ(it.cxy, 60);
+    auto codes = parent.NotifyCodes();
+    EXPECT_EQ(codes.front(), HDN_BEGINTRACKA);
+    EXPECT_EQ(codes.back(), HDN_ENDTRACKA);
+    EXPECT_NE(std::find(codes.begin(), codes.end(), HDN_ITEMCHANGEDA), codes.end());
+    RECT r;
+    Header_GetItemRect(hd, 1, &r);
+    EXPECT_EQ(r.left, 60);
+    EXPECT_TRUE(Header_DeleteItem(hd, 0));
+    EXPECT_EQ(Header_GetItemCount(hd), 1);
+    EXPECT_FALSE(Header_DeleteItem(hd, 5));
+    MarvaneTestClockEnable(FALSE);
+}
+
+} // namespace
+
+namespace {
+
+// Rows scrolled by moving pixels look exactly as when everything is painted again.
+TEST_F(ReportTest, LineScrollingMatchesAFullPaint) {
+    ListView_SetExtendedListViewStyle(lv, LVS_EX_GRIDLINES);
+    ListView_SetItemState(lv, 4, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    SetFocus(lv);
+    MarvaneSaveWindowAsPngA(parent.hwnd, "/dev/null");
+    auto picture = [&] {
+        MarvaneSaveWindowAsPngA(parent.hwnd, "/dev/null");
+        RECT c;
+        GetClientRect(lv, &c);
+        std::vector<COLORREF> px;
+        HBITMAP bmp = MarvaneCaptureWindow(lv);
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, bmp);
+        for (int y = 0; y < c.bottom; y++)
+            for (int x = 0; x < c.right; x++)
+                px.push_back(GetPixel(dc, x, y));
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        DeleteObject(bmp);
+        return px;
+    };
+    for (int step : {1, 2, -1, 3}) {
+        ListView_Scroll(lv, 0, step * rh);
+        auto scrolled = picture();
+        InvalidateRect(lv, nullptr, TRUE);
+        auto repainted = picture();
+        EXPECT_EQ(scrolled, repainted) << step;
+    }
+    EXPECT_EQ(ListView_GetTopIndex(lv), 5);
+    EXPECT_EQ(GetScrollPos(lv, SB_VERT), 5);
 }
 
 } // namespace

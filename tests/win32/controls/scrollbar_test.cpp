@@ -425,3 +425,32 @@ TEST(ComboListScrollBar, ArrowsScrollTheOpenList) {
 }
 
 } // namespace
+
+namespace {
+
+WNDPROC g_parentProc = nullptr;
+HBRUSH g_track = nullptr;
+
+LRESULT CALLBACK ColouringParent(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == WM_CTLCOLORSCROLLBAR && g_track)
+        return (LRESULT)g_track;
+    return CallWindowProcA(g_parentProc, h, m, wp, lp);
+}
+
+// The parent's WM_CTLCOLORSCROLLBAR brush paints the track; the default answer keeps the dither.
+TEST_F(ScrollBarTest, ParentColoursTheTrack) {
+    g_parentProc = (WNDPROC)SetWindowLongPtrA(parent.hwnd, GWLP_WNDPROC, (LONG_PTR)ColouringParent);
+    g_track = CreateSolidBrush(RGB(0, 128, 0));
+    InvalidateRect(bar, nullptr, TRUE);
+    MarvaneSaveWindowAsPngA(parent.hwnd, "/dev/null");
+    EXPECT_EQ(Pixel(bar, 5, 30), RGB(0, 128, 0));
+    EXPECT_EQ(Pixel(bar, 6, 30), RGB(0, 128, 0));
+    DeleteObject(g_track);
+    g_track = nullptr;
+    InvalidateRect(bar, nullptr, TRUE);
+    MarvaneSaveWindowAsPngA(parent.hwnd, "/dev/null");
+    EXPECT_NE(Pixel(bar, 5, 30), Pixel(bar, 6, 30));
+    SetWindowLongPtrA(parent.hwnd, GWLP_WNDPROC, (LONG_PTR)g_parentProc);
+}
+
+} // namespace

@@ -133,3 +133,80 @@ TEST_F(TabTest, TabsThatDoNotFitScroll) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(TabImages, ImageBeforeTheText) {
+    Parent parent;
+    HWND tab = parent.Child(WC_TABCONTROLA, "", 0, 10, 10, 300, 100, 43);
+    HIMAGELIST il = ImageList_Create(16, 16, ILC_COLOR32, 1, 1);
+    HDC screen = GetDC(nullptr);
+    HBITMAP bmp = CreateCompatibleBitmap(screen, 16, 16);
+    HDC mem = CreateCompatibleDC(screen);
+    HGDIOBJ old = SelectObject(mem, bmp);
+    RECT all{0, 0, 16, 16};
+    HBRUSH red = CreateSolidBrush(RGB(220, 0, 0));
+    FillRect(mem, &all, red);
+    DeleteObject(red);
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    ReleaseDC(nullptr, screen);
+    ImageList_Add(il, bmp, nullptr);
+    DeleteObject(bmp);
+    TabCtrl_SetImageList(tab, il);
+    TCITEMA plain{}, pictured{};
+    plain.mask = TCIF_TEXT;
+    plain.pszText = const_cast<char*>("Files");
+    pictured = plain;
+    pictured.mask |= TCIF_IMAGE;
+    pictured.iImage = 0;
+    TabCtrl_InsertItem(tab, 0, &plain);
+    TabCtrl_InsertItem(tab, 1, &pictured);
+    RECT a, b;
+    TabCtrl_GetItemRect(tab, 0, &a);
+    TabCtrl_GetItemRect(tab, 1, &b);
+    EXPECT_EQ((b.right - b.left) - (a.right - a.left), 16 + 3);
+    MarvaneSaveWindowAsPngA(parent.hwnd, "/dev/null");
+    EXPECT_EQ(Pixel(tab, b.left + 6 + 8, (b.top + b.bottom) / 2), RGB(220, 0, 0));
+    TCHITTESTINFO ht{};
+    ht.pt = POINT{b.left + 8, (b.top + b.bottom) / 2};
+    EXPECT_EQ(SendMessageA(tab, TCM_HITTEST, 0, (LPARAM)&ht), 1);
+    EXPECT_EQ(ht.flags, (UINT)TCHT_ONITEMICON);
+    DestroyWindow(tab);
+    ImageList_Destroy(il);
+}
+
+} // namespace
+
+namespace {
+
+TEST(TabRows, MultilineKeepsTheSelectedRowNextToThePanel) {
+    Parent parent;
+    HWND tab = parent.Child(WC_TABCONTROLA, "", TCS_MULTILINE, 10, 10, 200, 150, 44);
+    for (int i = 0; i < 8; i++) {
+        TCITEMA it{};
+        it.mask = TCIF_TEXT;
+        std::string s = "Page " + std::to_string(i);
+        it.pszText = const_cast<char*>(s.c_str());
+        TabCtrl_InsertItem(tab, i, &it);
+    }
+    int rows = (int)SendMessageA(tab, TCM_GETROWCOUNT, 0, 0);
+    ASSERT_GT(rows, 1);
+    RECT first, last;
+    TabCtrl_GetItemRect(tab, 0, &first); // selected: its row is the bottom one
+    TabCtrl_GetItemRect(tab, 7, &last);
+    EXPECT_GT(first.top, last.top);
+    EXPECT_EQ(first.left, 2);
+    RECT d{0, 0, 200, 150};
+    TabCtrl_AdjustRect(tab, FALSE, &d);
+    EXPECT_EQ(d.top, first.bottom + 4); // below every row
+    // Picking a tab of the upper row brings that row down.
+    Click(tab, (last.left + last.right) / 2, (last.top + last.bottom) / 2);
+    EXPECT_EQ(TabCtrl_GetCurSel(tab), 7);
+    RECT moved;
+    TabCtrl_GetItemRect(tab, 7, &moved);
+    EXPECT_EQ(moved.top, first.top);
+    SavePicture(parent.hwnd, "tab-multiline");
+}
+
+} // namespace
