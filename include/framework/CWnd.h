@@ -158,16 +158,16 @@ template <auto F> BOOL AfxThunk_GetMinMax(CCmdTarget* w, UINT, WPARAM, LPARAM lp
     return TRUE;
 }
 
-template <auto F> BOOL AfxThunk_DeleteItem(CWnd* w, UINT, WPARAM wp, LPARAM lp, LRESULT* r) {
+template <auto F> BOOL AfxThunk_DeleteItem(CCmdTarget* w, UINT, WPARAM wp, LPARAM lp, LRESULT* r) {
     (AfxThis<F>(w)->*F)((int)wp, (LPDELETEITEMSTRUCT)lp);
     *r = TRUE;
     return TRUE;
 }
-template <auto F> BOOL AfxThunk_CompareItem(CWnd* w, UINT, WPARAM wp, LPARAM lp, LRESULT* r) {
+template <auto F> BOOL AfxThunk_CompareItem(CCmdTarget* w, UINT, WPARAM wp, LPARAM lp, LRESULT* r) {
     *r = (AfxThis<F>(w)->*F)((int)wp, (LPCOMPAREITEMSTRUCT)lp);
     return TRUE;
 }
-template <auto F> BOOL AfxThunk_ScrollReflect(CWnd* w, UINT, WPARAM wp, LPARAM, LRESULT*) {
+template <auto F> BOOL AfxThunk_ScrollReflect(CCmdTarget* w, UINT, WPARAM wp, LPARAM, LRESULT*) {
     (AfxThis<F>(w)->*F)((UINT)LOWORD(wp), (UINT)(short)HIWORD(wp));
     return TRUE;
 }
