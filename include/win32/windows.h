@@ -87,6 +87,9 @@
 #if __has_include("win32/shellexec.h")
 #include "win32/shellexec.h"
 #endif
+#if __has_include("win32/recentdocs.h")
+#include "win32/recentdocs.h"
+#endif
 #if __has_include("win32/dropfiles.h")
 #include "win32/dropfiles.h"
 #endif
