@@ -75,6 +75,9 @@
 #if __has_include("win32/controls.h")
 #include "win32/controls.h"
 #endif
+#if __has_include("win32/mousetrack.h")
+#include "win32/mousetrack.h"
+#endif
 #if __has_include("win32/winhelpers.h")
 #include "win32/winhelpers.h"
 #endif

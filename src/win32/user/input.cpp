@@ -1,6 +1,7 @@
 // Mouse and keyboard input: injection, hit testing, capture, double clicks, focus, activation
 // and key state.
 #include "user_internal.h"
+#include "win32/mousetrack.h"
 
 #include "win32/process.h"
 #include "win32/time.h"
@@ -533,6 +534,9 @@ BOOL WINAPI MarvaneInjectMouseMove(int x, int y) {
             Post(target, WM_MOUSEMOVE, MouseKeys(), MAKELPARAM((short)cp.x, (short)cp.y));
         else
             Post(target, WM_NCMOUSEMOVE, hit, MAKELPARAM((short)x, (short)y));
+        MouseTrackMoved(target, client, cp);
+    } else {
+        MouseTrackMoved(nullptr, false, POINT{x, y});
     }
     SetLastError(ERROR_SUCCESS);
     return TRUE;
