@@ -27,6 +27,12 @@
 #if __has_include("win32/memory.h")
 #include "win32/memory.h"
 #endif
+#if __has_include("win32/format.h")
+#include "win32/format.h"
+#endif
+#if __has_include("win32/registry.h")
+#include "win32/registry.h"
+#endif
 #if __has_include("win32/profile.h")
 #include "win32/profile.h"
 #endif

@@ -31,4 +31,7 @@ DWORD CopyOut(const std::string& text, char* buffer, DWORD size);
 
 std::string LastComponent(const std::string& native);
 
+// The descriptor behind a file handle of CreateFileA, or -1.
+int DescriptorOf(HANDLE h);
+
 } // namespace marvane::files

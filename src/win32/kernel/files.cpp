@@ -236,6 +236,12 @@ bool DeleteRefused(const std::string& native) {
     return held;
 }
 
+// The descriptor behind a file handle, or -1.
+int DescriptorOf(HANDLE h) {
+    auto f = kernel::LookupHandleAs<FileObject>(h);
+    return f ? f->fd : -1;
+}
+
 } // namespace marvane::files
 
 extern "C" {
