@@ -54,6 +54,12 @@
 #if __has_include("win32/user.h")
 #include "win32/user.h"
 #endif
+#if __has_include("win32/monitor.h")
+#include "win32/monitor.h"
+#endif
+#if __has_include("win32/clipboard.h")
+#include "win32/clipboard.h"
+#endif
 #if __has_include("win32/controls.h")
 #include "win32/controls.h"
 #endif

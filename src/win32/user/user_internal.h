@@ -172,6 +172,12 @@ void ActivateOnClick(const MSG& m);
 // Called (without the lock) while a window is being destroyed.
 void ForgetInputOf(HWND h);
 
+// ---- Monitors ----------------------------------------------------------------------------------
+// GetSystemMetrics values of the display (screen, virtual screen, monitors); -1 for the others.
+int ScreenMetric(int index);
+// Work area of the monitor that holds most of the window (the primary one for null).
+RECT WorkAreaOf(HWND h);
+
 // ---- Dialogs ------------------------------------------------------------------------------------
 DialogInfo* DialogOf(Wnd* w);
 void RegisterSystemClasses();

@@ -1,0 +1,318 @@
+// The X11 display as a desktop sees it: window properties for the window manager, focus, window
+// states both ways, the screen and work area, read back with Xlib from a virtual X server.
+#include "testing_support.h"
+#include "xserver.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+using xtest::LongProperty;
+using xtest::PumpUntil;
+using xtest::StringProperty;
+using xtest::VirtualServer;
+
+int g_closes = 0;
+LRESULT CALLBACK CountCloses(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == WM_CLOSE) {
+        g_closes++;
+        return 0;
+    }
+    return DefWindowProcA(h, m, wp, lp);
+}
+
+void Register(const char* name, HICON icon = nullptr) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = CountCloses;
+    wc.lpszClassName = name;
+    wc.hIcon = icon;
+    wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+    RegisterClassA(&wc);
+}
+
+void UseDisplay(const VirtualServer& s) {
+    setenv("DISPLAY", s.display().c_str(), 1);
+    setenv("MARVANE_DISPLAY", "x11", 1);
+}
+
+TEST(Desktop, TitleClassIconAndOwner) {
+    VirtualServer server;
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    int r = marvane_test::RunInChild([&] {
+        UseDisplay(server);
+        Register("MvDeskMain", xtest::SquareIcon(RGB(0, 0, 255)));
+        HWND main =
+            CreateWindowExA(0, "MvDeskMain", "Caf\xc3\xa9 main", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                            40, 40, 400, 300, nullptr, nullptr, nullptr, nullptr);
+        HWND dlg = CreateWindowExA(WS_EX_DLGMODALFRAME, "MvDeskMain", "Options",
+                                   WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 100, 100, 200,
+                                   120, main, nullptr, nullptr, nullptr);
+        if (!main || !dlg)
+            return 2;
+        Display* d = XOpenDisplay(server.display().c_str());
+        if (!d)
+            return 3;
+        Window xm = 0, xd = 0;
+        if (!PumpUntil([&] {
+                xm = xtest::FindNamed(d, DefaultRootWindow(d), "Caf\xc3\xa9 main");
+                xd = xtest::FindNamed(d, DefaultRootWindow(d), "Options");
+                return xm && xd;
+            }))
+            return 4;
+        if (StringProperty(d, xm, "_NET_WM_NAME") != "Caf\xc3\xa9 main")
+            return 5;
+        // the title follows SetWindowTextA
+        SetWindowTextA(main, "Renamed \xe2\x82\xac");
+        if (!PumpUntil(
+                [&] { return StringProperty(d, xm, "_NET_WM_NAME") == "Renamed \xe2\x82\xac"; }))
+            return 6;
+        char* name = nullptr;
+        XTextProperty tp;
+        if (!XGetWMName(d, xm, &tp))
+            return 7;
+        char** list = nullptr;
+        int count = 0;
+        if (Xutf8TextPropertyToTextList(d, &tp, &list, &count) < Success || count < 1 ||
+            std::string(list[0]) != "Renamed \xe2\x82\xac")
+            return 8;
+        XFreeStringList(list);
+        XFree(tp.value);
+        (void)name;
+        // the class names the program
+        XClassHint ch{};
+        if (!XGetClassHint(d, xm, &ch) || std::string(ch.res_name) != "test_win32_backend" ||
+            std::string(ch.res_class) != "Test_win32_backend")
+            return 9;
+        XFree(ch.res_name);
+        XFree(ch.res_class);
+        // the class icon, 32 and 16 pixels, not all transparent
+        std::vector<long> icon = LongProperty(d, xm, "_NET_WM_ICON");
+        if (icon.size() != 2 + 32 * 32 + 2 + 16 * 16 || icon[0] != 32 || icon[1] != 32 ||
+            icon[2 + 32 * 32] != 16)
+            return 10;
+        // opaque blue inside, transparent at the border
+        auto px = [&](int i) { return (uint32_t)icon[2 + i]; }; // 32 bits each
+        if (px(16 * 32 + 16) != 0xFF0000FFu || (px(32 + 1) >> 24) != 0)
+            return 11;
+        // WM_SETICON replaces it
+        HICON other = xtest::SquareIcon(RGB(255, 255, 0));
+        SendMessageA(main, WM_SETICON, ICON_BIG, (LPARAM)other);
+        if ((HICON)SendMessageA(main, WM_GETICON, ICON_BIG, 0) != other)
+            return 12;
+        if (!PumpUntil([&] { return LongProperty(d, xm, "_NET_WM_ICON") != icon; }))
+            return 13;
+        // the owned pop-up is a dialog of its owner, fixed in size
+        Window owner = 0;
+        if (!XGetTransientForHint(d, xd, &owner) || owner != xm)
+            return 14;
+        std::vector<long> type = LongProperty(d, xd, "_NET_WM_WINDOW_TYPE");
+        if (type.size() != 1 ||
+            (Atom)type[0] != XInternAtom(d, "_NET_WM_WINDOW_TYPE_DIALOG", False))
+            return 15;
+        type = LongProperty(d, xm, "_NET_WM_WINDOW_TYPE");
+        if (type.size() != 1 ||
+            (Atom)type[0] != XInternAtom(d, "_NET_WM_WINDOW_TYPE_NORMAL", False))
+            return 16;
+        XSizeHints hints{};
+        long supplied;
+        if (!XGetWMNormalHints(d, xd, &hints, &supplied) || !(hints.flags & PMinSize) ||
+            !(hints.flags & PMaxSize) || hints.min_width != 200 || hints.max_width != 200 ||
+            hints.min_height != 120 || hints.max_height != 120)
+            return 17;
+        if (!XGetWMNormalHints(d, xm, &hints, &supplied) || (hints.flags & PMaxSize))
+            return 18;
+        // the manager's close request is a WM_CLOSE
+        Atom* protocols = nullptr;
+        int n = 0;
+        Atom del = XInternAtom(d, "WM_DELETE_WINDOW", False);
+        bool hasDelete = false;
+        if (XGetWMProtocols(d, xm, &protocols, &n)) {
+            for (int i = 0; i < n; i++)
+                hasDelete |= protocols[i] == del;
+            XFree(protocols);
+        }
+        if (!hasDelete)
+            return 19;
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = xm;
+        e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = (long)del;
+        XSendEvent(d, xm, False, 0, &e);
+        XFlush(d);
+        if (!PumpUntil([] { return g_closes == 1; }))
+            return 20;
+        XCloseDisplay(d);
+        return 0;
+    });
+    EXPECT_EQ(r, 0);
+}
+
+TEST(Desktop, ActiveWindowHasTheFocus) {
+    VirtualServer server;
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    int r = marvane_test::RunInChild([&] {
+        UseDisplay(server);
+        Register("MvDeskFocus");
+        HWND a = CreateWindowExA(0, "MvDeskFocus", "First", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10,
+                                 10, 200, 150, nullptr, nullptr, nullptr, nullptr);
+        HWND b = CreateWindowExA(0, "MvDeskFocus", "Second", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 300,
+                                 10, 200, 150, nullptr, nullptr, nullptr, nullptr);
+        Display* d = XOpenDisplay(server.display().c_str());
+        if (!a || !b || !d)
+            return 2;
+        auto focused = [&](const char* name) {
+            Window f;
+            int revert;
+            XGetInputFocus(d, &f, &revert);
+            return f != None && f == xtest::FindNamed(d, DefaultRootWindow(d), name);
+        };
+        // shown last, activated, focused without any click
+        if (!PumpUntil([&] { return focused("Second"); }))
+            return 3;
+        SetActiveWindow(a);
+        if (!PumpUntil([&] { return focused("First"); }))
+            return 4;
+        XCloseDisplay(d);
+        return 0;
+    });
+    EXPECT_EQ(r, 0);
+}
+
+TEST(Desktop, ScreenAndWorkArea) {
+    VirtualServer server("1280x800x24");
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    int r = marvane_test::RunInChild([&] {
+        UseDisplay(server);
+        if (GetSystemMetrics(SM_CXSCREEN) != 1280 || GetSystemMetrics(SM_CYSCREEN) != 800)
+            return 2;
+        if (GetSystemMetrics(SM_CMONITORS) != 1 || GetSystemMetrics(SM_CXVIRTUALSCREEN) != 1280)
+            return 3;
+        RECT wa{};
+        if (!SystemParametersInfoA(SPI_GETWORKAREA, 0, &wa, 0) || wa.right != 1280 ||
+            wa.bottom != 800)
+            return 4;
+        // a panel of 30 pixels at the bottom, as a window manager announces it
+        Display* d = XOpenDisplay(server.display().c_str());
+        if (!d)
+            return 5;
+        long area[4] = {0, 0, 1280, 770};
+        XChangeProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_WORKAREA", False),
+                        XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(area),
+                        4);
+        XFlush(d);
+        if (!PumpUntil([&] {
+                SystemParametersInfoA(SPI_GETWORKAREA, 0, &wa, 0);
+                return wa.bottom == 770;
+            }))
+            return 6;
+        Register("MvDeskScreen");
+        HWND h = CreateWindowExA(0, "MvDeskScreen", "Screen", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100,
+                                 100, 300, 200, nullptr, nullptr, nullptr, nullptr);
+        HMONITOR m = MonitorFromWindow(h, MONITOR_DEFAULTTONULL);
+        MONITORINFOEXA mi{};
+        mi.cbSize = sizeof mi;
+        if (!m || !GetMonitorInfoA(m, reinterpret_cast<MONITORINFO*>(&mi)))
+            return 7;
+        if (mi.rcMonitor.right != 1280 || mi.rcWork.bottom != 770 ||
+            !(mi.dwFlags & MONITORINFOF_PRIMARY) || std::strncmp(mi.szDevice, "\\\\.\\", 4) != 0)
+            return 8;
+        POINT far{5000, 5000};
+        if (MonitorFromPoint(far, MONITOR_DEFAULTTONULL) != nullptr ||
+            MonitorFromPoint(far, MONITOR_DEFAULTTONEAREST) != m)
+            return 9;
+        // maximised: the work area, the sizing border outside it
+        ShowWindow(h, SW_SHOWMAXIMIZED);
+        RECT wr;
+        GetWindowRect(h, &wr);
+        int f = GetSystemMetrics(SM_CXFRAME);
+        if (wr.left != -f || wr.top != -f || wr.right != 1280 + f || wr.bottom != 770 + f)
+            return 10;
+        XCloseDisplay(d);
+        return 0;
+    });
+    EXPECT_EQ(r, 0);
+}
+
+// The window manager's view of the window state.
+bool Iconic(Display* d, Window w) {
+    std::vector<long> st = LongProperty(d, w, "WM_STATE");
+    return !st.empty() && st[0] == IconicState;
+}
+
+bool Maximized(Display* d, Window w) {
+    std::vector<long> st = LongProperty(d, w, "_NET_WM_STATE");
+    int n = 0;
+    for (long a : st)
+        n += (Atom)a == XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_VERT", False) ||
+             (Atom)a == XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
+    return n == 2;
+}
+
+TEST(Desktop, MinimiseAndMaximiseBothWays) {
+    VirtualServer server("1024x768x24", true);
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    if (!server.managed())
+        GTEST_SKIP() << "no window manager (openbox) to run";
+    int r = marvane_test::RunInChild([&] {
+        UseDisplay(server);
+        Register("MvDeskState");
+        HWND h = CreateWindowExA(0, "MvDeskState", "Stateful", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50,
+                                 50, 320, 240, nullptr, nullptr, nullptr, nullptr);
+        Display* d = XOpenDisplay(server.display().c_str());
+        if (!h || !d)
+            return 2;
+        Window x = 0;
+        if (!PumpUntil([&] { return (x = xtest::FindNamed(d, DefaultRootWindow(d), "Stateful")); }))
+            return 3;
+        if (!PumpUntil([&] { return !LongProperty(d, x, "WM_STATE").empty(); }))
+            return 4; // managed
+        // the window system's requests reach the manager
+        ShowWindow(h, SW_MINIMIZE);
+        if (!PumpUntil([&] { return Iconic(d, x); }))
+            return 5;
+        ShowWindow(h, SW_RESTORE);
+        if (!PumpUntil([&] { return !Iconic(d, x); }))
+            return 6;
+        ShowWindow(h, SW_SHOWMAXIMIZED);
+        if (!PumpUntil([&] { return Maximized(d, x); }))
+            return 7;
+        ShowWindow(h, SW_RESTORE);
+        if (!PumpUntil([&] { return !Maximized(d, x); }))
+            return 8;
+        // and the manager's changes reach the window system
+        XIconifyWindow(d, x, DefaultScreen(d));
+        XFlush(d);
+        if (!PumpUntil([&] { return IsIconic(h) != FALSE; }))
+            return 9;
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = x;
+        e.xclient.message_type = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = 2;
+        XSendEvent(d, DefaultRootWindow(d), False,
+                   SubstructureRedirectMask | SubstructureNotifyMask, &e);
+        XFlush(d);
+        if (!PumpUntil([&] { return !IsIconic(h); }))
+            return 10;
+        e.xclient.message_type = XInternAtom(d, "_NET_WM_STATE", False);
+        e.xclient.data.l[0] = 1;
+        e.xclient.data.l[1] = (long)XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_VERT", False);
+        e.xclient.data.l[2] = (long)XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
+        e.xclient.data.l[3] = 2;
+        XSendEvent(d, DefaultRootWindow(d), False,
+                   SubstructureRedirectMask | SubstructureNotifyMask, &e);
+        XFlush(d);
+        if (!PumpUntil([&] { return IsZoomed(h) != FALSE; }))
+            return 11;
+        XCloseDisplay(d);
+        return 0;
+    });
+    EXPECT_EQ(r, 0);
+}
+
+} // namespace
