@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/keysym.h>
+
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -310,6 +313,78 @@ TEST(Desktop, MinimiseAndMaximiseBothWays) {
         if (!PumpUntil([&] { return IsZoomed(h) != FALSE; }))
             return 11;
         XCloseDisplay(d);
+        return 0;
+    });
+    EXPECT_EQ(r, 0);
+}
+
+// The message box test's view of the X server, from a timer while the box is up.
+struct BoxCheck {
+    Display* d = nullptr;
+    RECT owner{};
+    int state = 0; // 0 waiting, 1 focused and placed, -1 misplaced
+    bool sent = false;
+};
+BoxCheck g_box;
+
+void CALLBACK WatchBox(HWND, UINT, UINT_PTR id, DWORD) {
+    Display* d = g_box.d;
+    Window x = xtest::FindNamed(d, DefaultRootWindow(d), "Careful");
+    if (!x)
+        return;
+    Window focus, child;
+    int revert, bx, by;
+    XGetInputFocus(d, &focus, &revert);
+    XWindowAttributes a;
+    if (focus != x || !XGetWindowAttributes(d, x, &a) || a.map_state != IsViewable)
+        return; // not yet shown and focused
+    XTranslateCoordinates(d, x, DefaultRootWindow(d), 0, 0, &bx, &by, &child);
+    RECT wr;
+    GetWindowRect(FindWindowA("MarvaneMessageBox", "Careful"), &wr);
+    int cx = bx + a.width / 2, cy = by + a.height / 2;
+    bool centred = std::abs(cx - (g_box.owner.left + g_box.owner.right) / 2) <= 1 &&
+                   std::abs(cy - (g_box.owner.top + g_box.owner.bottom) / 2) <= 1 &&
+                   bx == wr.left && by == wr.top;
+    g_box.state = centred ? 1 : -1;
+    KillTimer(nullptr, id);
+    xtest::SaveScreen(d, std::string(MARVANE_BINARY_DIR) + "/desktop_msgbox.png");
+    // Enter typed on the X display, with no click before it
+    XEvent e{};
+    e.xkey.type = KeyPress;
+    e.xkey.window = x;
+    e.xkey.root = DefaultRootWindow(d);
+    e.xkey.keycode = XKeysymToKeycode(d, XK_Return);
+    e.xkey.same_screen = True;
+    XSendEvent(d, x, True, KeyPressMask, &e);
+    e.xkey.type = KeyRelease;
+    XSendEvent(d, x, True, KeyReleaseMask, &e);
+    XFlush(d);
+}
+
+TEST(Desktop, MessageBoxOverItsOwner) {
+    VirtualServer server("1280x800x24", true);
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    int r = marvane_test::RunInChild([&] {
+        UseDisplay(server);
+        Register("MvDeskBoxOwner", xtest::SquareIcon(RGB(0, 128, 0)));
+        HWND owner =
+            CreateWindowExA(0, "MvDeskBoxOwner", "Editor", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 700,
+                            380, 520, 360, nullptr, nullptr, nullptr, nullptr);
+        g_box.d = XOpenDisplay(server.display().c_str());
+        if (!owner || !g_box.d)
+            return 2;
+        if (!PumpUntil(
+                [&] { return xtest::FindNamed(g_box.d, DefaultRootWindow(g_box.d), "Editor"); }))
+            return 3;
+        GetWindowRect(owner, &g_box.owner);
+        SetTimer(nullptr, 0, 20, WatchBox);
+        int answer = MessageBoxA(owner, "The file has changed on disk.\nReload it?", "Careful",
+                                 MB_YESNO | MB_ICONWARNING);
+        if (g_box.state != 1)
+            return 4;
+        if (answer != IDYES)
+            return 5;
+        XCloseDisplay(g_box.d);
         return 0;
     });
     EXPECT_EQ(r, 0);
