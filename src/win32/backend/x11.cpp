@@ -323,6 +323,7 @@ public:
         e.mapped = visible;
         if (visible && minimized != e.iconic) {
             e.iconic = minimized;
+            e.pendingIconic = minimized;
             if (minimized)
                 XIconifyWindow(d_, e.w, DefaultScreen(d_));
             else
@@ -330,6 +331,7 @@ public:
         }
         if (visible && maximized != e.maximized) {
             e.maximized = maximized;
+            e.pendingMaximized = maximized;
             StateMessage(e.w, maximized ? 1 : 0, At(MaxVert), At(MaxHorz));
         }
         XFlush(d_);
@@ -471,6 +473,9 @@ private:
         bool iconic = false;
         bool maximized = false;
         bool sizable = true;
+        // States asked of the manager and not yet confirmed: what it reports meanwhile is older.
+        int pendingIconic = -1;
+        int pendingMaximized = -1;
     };
 
     struct Fetch {
@@ -757,13 +762,13 @@ private:
                 monitors_.clear();
             return true;
         }
+        if (e.type == SelectionRequest || e.type == SelectionClear)
+            return false; // answered without the lock: the data comes from the clipboard
         if (e.xany.window == helper_) {
             if (e.type == SelectionNotify)
                 Fetched(e.xselection);
             return true;
         }
-        if (e.type == SelectionRequest || e.type == SelectionClear)
-            return false; // answered without the lock: the data comes from the clipboard
         auto it = byX_.find(e.xany.window);
         if (it == byX_.end())
             return true;
@@ -914,6 +919,11 @@ private:
                 if (st.empty())
                     return;
                 iconic = st[0] == IconicState;
+                if (e.pendingIconic >= 0) {
+                    if (iconic == (e.pendingIconic != 0))
+                        e.pendingIconic = -1;
+                    return;
+                }
             } else {
                 std::vector<long> st = LongProperty(xw, At(NetState), XA_ATOM);
                 bool v = false, hz = false;
@@ -922,6 +932,11 @@ private:
                     hz |= (Atom)a == At(MaxHorz);
                 }
                 maximized = v && hz;
+                if (e.pendingMaximized >= 0) {
+                    if (maximized == (e.pendingMaximized != 0))
+                        e.pendingMaximized = -1;
+                    return;
+                }
             }
             if (iconic == e.iconic && maximized == e.maximized)
                 return;

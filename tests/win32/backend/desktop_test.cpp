@@ -7,8 +7,10 @@
 
 #include <X11/keysym.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -385,6 +387,174 @@ TEST(Desktop, MessageBoxOverItsOwner) {
         if (answer != IDYES)
             return 5;
         XCloseDisplay(g_box.d);
+        return 0;
+    });
+    EXPECT_EQ(r, 0);
+}
+
+// Converts the CLIPBOARD selection to target as another X client does; false on refusal.
+bool ReadSelection(Display* d, const char* target, std::string* out, Atom* type = nullptr) {
+    Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+    Atom prop = XInternAtom(d, "MV_TEST", False);
+    XConvertSelection(d, XInternAtom(d, "CLIPBOARD", False), XInternAtom(d, target, False), prop, w,
+                      CurrentTime);
+    XFlush(d);
+    bool ok = false, done = false;
+    for (int i = 0; i < 300 && !done; i++) {
+        XEvent e;
+        while (!done && XCheckTypedWindowEvent(d, w, SelectionNotify, &e)) {
+            done = true;
+            if (e.xselection.property == None)
+                break;
+            Atom t;
+            int format;
+            unsigned long n;
+            std::vector<unsigned char> v = xtest::Property(d, w, "MV_TEST", &t, &format, &n);
+            if (type)
+                *type = t;
+            out->assign(v.begin(), v.end());
+            ok = true;
+        }
+        if (!done)
+            usleep(10000);
+    }
+    XDestroyWindow(d, w);
+    return ok;
+}
+
+TEST(Desktop, ClipboardGoesToOtherPrograms) {
+    VirtualServer server;
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    int r = marvane_test::RunInChild([&] {
+        UseDisplay(server);
+        Display* d = XOpenDisplay(server.display().c_str());
+        if (!d)
+            return 2;
+        const char text[] = "h\xc3\xa9llo\r\nworld";
+        if (!OpenClipboard(nullptr) || !EmptyClipboard())
+            return 3;
+        HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, sizeof text);
+        std::memcpy(GlobalLock(mem), text, sizeof text);
+        GlobalUnlock(mem);
+        SetClipboardData(CF_TEXT, mem);
+        struct {
+            BITMAPINFOHEADER h;
+            uint32_t px[6];
+        } dib{};
+        dib.h = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 3, 2, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        HGLOBAL pic = GlobalAlloc(GMEM_MOVEABLE, sizeof dib);
+        std::memcpy(GlobalLock(pic), &dib, sizeof dib);
+        GlobalUnlock(pic);
+        SetClipboardData(CF_DIB, pic);
+        CloseClipboard();
+        std::string got;
+        Atom type = 0;
+        if (!ReadSelection(d, "UTF8_STRING", &got, &type) || got != "h\xc3\xa9llo\nworld" ||
+            type != XInternAtom(d, "UTF8_STRING", False))
+            return 4;
+        if (!ReadSelection(d, "STRING", &got) || got != "h\xe9llo\nworld")
+            return 5;
+        std::string targets;
+        if (!ReadSelection(d, "TARGETS", &targets))
+            return 6;
+        bool png = false;
+        for (size_t i = 0; i + sizeof(long) <= targets.size(); i += sizeof(long))
+            png |= *reinterpret_cast<const long*>(targets.data() + i) ==
+                   (long)XInternAtom(d, "image/png", False);
+        if (!png)
+            return 7;
+        // a PNG file of the picture's size
+        if (!ReadSelection(d, "image/png", &got) || got.size() < 24 ||
+            got.compare(1, 3, "PNG") != 0 || (unsigned char)got[19] != 3 ||
+            (unsigned char)got[23] != 2)
+            return 8;
+        if (ReadSelection(d, "application/x-unknown", &got))
+            return 9;
+        XCloseDisplay(d);
+        return 0;
+    });
+    EXPECT_EQ(r, 0);
+}
+
+TEST(Desktop, ClipboardComesFromOtherPrograms) {
+    VirtualServer server;
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    int r = marvane_test::RunInChild([&] {
+        UseDisplay(server);
+        // the process has text of its own first
+        if (!OpenClipboard(nullptr) || !EmptyClipboard())
+            return 2;
+        HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, 4);
+        std::memcpy(GlobalLock(mem), "own", 4);
+        GlobalUnlock(mem);
+        SetClipboardData(CF_TEXT, mem);
+        CloseClipboard();
+        DWORD seq = GetClipboardSequenceNumber();
+        // another program takes the clipboard and serves it from its own thread
+        Display* d = XOpenDisplay(server.display().c_str());
+        if (!d)
+            return 3;
+        Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+        Atom clip = XInternAtom(d, "CLIPBOARD", False), utf8 = XInternAtom(d, "UTF8_STRING", False);
+        XSetSelectionOwner(d, clip, w, CurrentTime);
+        XFlush(d);
+        if (XGetSelectionOwner(d, clip) != w)
+            return 4;
+        std::atomic<bool> stop{false};
+        std::thread server([&] {
+            while (!stop) {
+                XEvent e;
+                if (!XCheckTypedWindowEvent(d, w, SelectionRequest, &e)) {
+                    usleep(5000);
+                    continue;
+                }
+                XSelectionRequestEvent& q = e.xselectionrequest;
+                XSelectionEvent n{};
+                n.type = SelectionNotify;
+                n.requestor = q.requestor;
+                n.selection = q.selection;
+                n.target = q.target;
+                n.time = q.time;
+                n.property = None;
+                if (q.target == utf8) {
+                    const char t[] = "from \xc3\xa0 far\nline two";
+                    XChangeProperty(d, q.requestor, q.property, utf8, 8, PropModeReplace,
+                                    reinterpret_cast<const unsigned char*>(t), sizeof t - 1);
+                    n.property = q.property;
+                }
+                XSendEvent(d, q.requestor, False, 0, reinterpret_cast<XEvent*>(&n));
+                XFlush(d);
+            }
+        });
+        // the process's own contents are gone; the other program's come through
+        bool lost = PumpUntil([&] { return GetClipboardSequenceNumber() != seq; });
+        std::string narrow, wide;
+        if (OpenClipboard(nullptr)) {
+            if (HANDLE h = GetClipboardData(CF_TEXT)) {
+                narrow = static_cast<const char*>(GlobalLock(h));
+                GlobalUnlock(h);
+            }
+            if (HANDLE h = GetClipboardData(CF_UNICODETEXT)) {
+                const wchar_t* p = static_cast<const wchar_t*>(GlobalLock(h));
+                char buf[64] = {};
+                WideCharToMultiByte(CP_UTF8, 0, p, -1, buf, sizeof buf, nullptr, nullptr);
+                wide = buf;
+                GlobalUnlock(h);
+            }
+            CloseClipboard();
+        }
+        bool available = IsClipboardFormatAvailable(CF_TEXT);
+        stop = true;
+        server.join();
+        XCloseDisplay(d);
+        if (!lost)
+            return 5;
+        if (narrow != "from \xc3\xa0 far\r\nline two" || wide != narrow) {
+            fprintf(stderr, "narrow [%s] wide [%s]\n", narrow.c_str(), wide.c_str());
+            return 6;
+        }
+        if (!available)
+            return 7;
         return 0;
     });
     EXPECT_EQ(r, 0);
