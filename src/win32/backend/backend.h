@@ -2,6 +2,7 @@
 // The display backend: what the window system tells a display about its top-level windows.
 // Top-level windows always draw into memory surfaces owned by the window system; a backend
 // shows those surfaces and feeds input back through the injection calls of win32/user.h.
+#include "win32/shellnotify.h"
 #include "win32/types.h"
 
 #include <cstdint>
@@ -38,6 +39,9 @@ public:
     virtual void TopActivated(HWND) {}
     // The monitors, the primary first; never empty.
     virtual std::vector<Monitor> Monitors() = 0;
+    // An icon of the notification area was added, changed or removed (NIM_ADD, NIM_MODIFY,
+    // NIM_DELETE); icon holds its state after the change.
+    virtual void NotifyIconChanged(DWORD, const NOTIFYICONDATAA&) {}
     // The process put new data on its clipboard: the display announces it to other programs.
     virtual void ClipboardClaimed() {}
     // Data of another program's clipboard in the given kind (UTF-8 text, or a PNG file's bytes);

@@ -22,6 +22,7 @@
 #include <cctype>
 #include <chrono>
 #include <condition_variable>
+#include <map>
 #include <memory>
 #include <cstdlib>
 #include <cstring>
@@ -246,7 +247,11 @@ public:
                                "MARVANE_CLIP",
                                "TEXT",
                                "_NET_SUPPORTING_WM_CHECK",
-                               "_MOTIF_WM_HINTS"};
+                               "_MOTIF_WM_HINTS",
+                               "MANAGER",
+                               "_NET_SYSTEM_TRAY_OPCODE",
+                               "_XEMBED_INFO",
+                               "_NET_WM_WINDOW_TYPE_TOOLTIP"};
         static_assert(sizeof names / sizeof *names == kAtoms);
         XInternAtoms(d_, const_cast<char**>(names), kAtoms, False, atoms_);
         root_ = DefaultRootWindow(d_);
@@ -262,6 +267,8 @@ public:
         helper_ = XCreateWindow(d_, root_, -10, -10, 1, 1, 0, 0, InputOnly, CopyFromParent,
                                 CWEventMask, &a);
         program_ = ProgramName();
+        trayAtom_ = XInternAtom(
+            d_, ("_NET_SYSTEM_TRAY_S" + std::to_string(DefaultScreen(d_))).c_str(), False);
         XFlush(d_);
         thread_ = std::thread([this] { Events(); });
         thread_.detach(); // the display lives as long as the process
@@ -365,6 +372,7 @@ public:
     void TopActivated(HWND h) override {
         std::lock_guard<std::mutex> g(m_);
         active_ = h;
+        focusSerial_ = NextRequest(d_); // older focus events are stale from now on
         auto it = windows_.find(h);
         if (it == windows_.end() || !it->second.viewable)
             return; // focused when it appears
@@ -377,6 +385,56 @@ public:
         if (monitors_.empty())
             monitors_ = ReadMonitors();
         return monitors_;
+    }
+
+    void NotifyIconChanged(DWORD message, const NOTIFYICONDATAA& d) override {
+        // Pictures made here, outside the lock: the icon at 32 pixels, the tip as shown.
+        std::vector<unsigned long> argb;
+        if (message != NIM_DELETE && (d.uFlags & NIF_ICON) && d.hIcon)
+            AppendIcon(d.hIcon, 32, &argb);
+        std::vector<uint32_t> tip;
+        int tw = 0, th = 0;
+        if (message != NIM_DELETE && d.szTip[0])
+            RenderTip(d.szTip, &tip, &tw, &th);
+        std::lock_guard<std::mutex> g(m_);
+        auto key = std::make_pair(d.hWnd, d.uID);
+        auto it = tray_.find(key);
+        if (message == NIM_DELETE || (d.dwState & NIS_HIDDEN) || argb.empty()) {
+            if (it != tray_.end()) {
+                HideTip();
+                trayByX_.erase(it->second.w);
+                XDestroyWindow(d_, it->second.w);
+                tray_.erase(it);
+                XFlush(d_);
+            }
+            return;
+        }
+        if (it == tray_.end()) {
+            TrayIcon t;
+            XSetWindowAttributes a{};
+            a.background_pixmap = ParentRelative;
+            a.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                           EnterWindowMask | LeaveWindowMask | StructureNotifyMask;
+            t.w = XCreateWindow(d_, root_, 0, 0, 24, 24, 0, CopyFromParent, InputOutput,
+                                CopyFromParent, CWBackPixmap | CWEventMask, &a);
+            long info[2] = {0, 1}; // XEmbed version 0, mapped
+            XChangeProperty(d_, t.w, At(XembedInfo), At(XembedInfo), 32, PropModeReplace,
+                            reinterpret_cast<unsigned char*>(info), 2);
+            XClassHint ch{const_cast<char*>(program_.c_str()), const_cast<char*>("Tray")};
+            XSetClassHint(d_, t.w, &ch);
+            it = tray_.emplace(key, std::move(t)).first;
+            trayByX_[it->second.w] = key;
+        }
+        TrayIcon& t = it->second;
+        t.argb = std::move(argb);
+        t.tip = std::move(tip);
+        t.tipW = tw;
+        t.tipH = th;
+        if (!t.docked)
+            Dock(t);
+        else
+            DrawTray(t);
+        XFlush(d_);
     }
 
     void ClipboardClaimed() override {
@@ -459,6 +517,10 @@ private:
         Text,
         WmCheck,
         MotifHints,
+        Manager,
+        TrayOpcode,
+        XembedInfo,
+        TypeTooltip,
         kAtoms
     };
     Atom At(AtomId a) const {
@@ -478,12 +540,154 @@ private:
         int pendingMaximized = -1;
     };
 
+    struct TrayIcon {
+        Window w = 0;
+        bool docked = false;
+        int width = 24, height = 24;
+        std::vector<unsigned long> argb; // 32 by 32
+        std::vector<uint32_t> tip;       // the tool tip's picture
+        int tipW = 0, tipH = 0;
+        Time lastDown = 0;
+        unsigned lastButton = 0;
+    };
+
     struct Fetch {
         bool pending = false;
         bool ok = false;
         unsigned serial = 0;
         std::string data;
     };
+
+    // The tray's manager asked to embed the icon's window. Held: m_.
+    void Dock(TrayIcon& t) {
+        Window manager = XGetSelectionOwner(d_, trayAtom_);
+        if (manager == None)
+            return; // no tray yet: docked when one announces itself
+        if (manager != trayOwner_) {
+            trayOwner_ = manager;
+            XSelectInput(d_, manager, StructureNotifyMask);
+        }
+        XEvent ev{};
+        ev.xclient.type = ClientMessage;
+        ev.xclient.window = manager;
+        ev.xclient.message_type = At(TrayOpcode);
+        ev.xclient.format = 32;
+        ev.xclient.data.l[0] = CurrentTime;
+        ev.xclient.data.l[1] = 0; // SYSTEM_TRAY_REQUEST_DOCK
+        ev.xclient.data.l[2] = (long)t.w;
+        XSendEvent(d_, manager, False, NoEventMask, &ev);
+        t.docked = true;
+    }
+
+    // The icon scaled to the window, its transparent pixels left to the tray. Held: m_.
+    void DrawTray(TrayIcon& t) {
+        if (t.argb.size() < 2 + 32 * 32)
+            return;
+        int w = std::max(1, t.width), h = std::max(1, t.height);
+        int size = std::min(w, h);
+        int ox = (w - size) / 2, oy = (h - size) / 2;
+        std::vector<uint32_t> px((size_t)w * h, 0);
+        std::vector<unsigned char> mask((size_t)((w + 7) / 8) * h, 0);
+        for (int y = 0; y < size; y++)
+            for (int x = 0; x < size; x++) {
+                uint32_t c = (uint32_t)t.argb[2 + (y * 32 / size) * 32 + x * 32 / size];
+                if ((c >> 24) < 128)
+                    continue;
+                int X = ox + x, Y = oy + y;
+                px[(size_t)Y * w + X] = c & 0xFFFFFF;
+                mask[(size_t)Y * ((w + 7) / 8) + X / 8] |= (unsigned char)(1 << (X % 8));
+            }
+        XClearWindow(d_, t.w);
+        Pixmap clip = XCreateBitmapFromData(d_, t.w, reinterpret_cast<char*>(mask.data()), w, h);
+        GC gc = XCreateGC(d_, t.w, 0, nullptr);
+        XSetClipMask(d_, gc, clip);
+        PutPixels(t.w, gc, px.data(), w, h);
+        XFreeGC(d_, gc);
+        XFreePixmap(d_, clip);
+    }
+
+    void PutPixels(Drawable dst, GC gc, uint32_t* px, int w, int h) {
+        int screen = DefaultScreen(d_);
+        if (DefaultDepth(d_, screen) < 24)
+            return;
+        XImage* img = XCreateImage(d_, DefaultVisual(d_, screen), DefaultDepth(d_, screen), ZPixmap,
+                                   0, reinterpret_cast<char*>(px), w, h, 32, w * 4);
+        if (!img)
+            return;
+        XPutImage(d_, dst, gc, img, 0, 0, 0, 0, w, h);
+        img->data = nullptr;
+        XDestroyImage(img);
+    }
+
+    // The tool tip near the pointer. Held: m_.
+    void ShowTip(TrayIcon& t, int x, int y) {
+        if (t.tip.empty())
+            return;
+        int screenW = DisplayWidth(d_, DefaultScreen(d_));
+        int screenH = DisplayHeight(d_, DefaultScreen(d_));
+        x = std::max(0, std::min(x + 8, screenW - t.tipW));
+        y = y + 20 + t.tipH > screenH ? y - 4 - t.tipH : y + 20;
+        if (!tipWindow_) {
+            XSetWindowAttributes a{};
+            a.override_redirect = True;
+            a.event_mask = ExposureMask;
+            tipWindow_ =
+                XCreateWindow(d_, root_, x, y, t.tipW, t.tipH, 0, CopyFromParent, InputOutput,
+                              CopyFromParent, CWOverrideRedirect | CWEventMask, &a);
+            Atom type = At(TypeTooltip);
+            XChangeProperty(d_, tipWindow_, At(WinType), XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<unsigned char*>(&type), 1);
+        }
+        XMoveResizeWindow(d_, tipWindow_, x, y, t.tipW, t.tipH);
+        XMapRaised(d_, tipWindow_);
+        tipPixels_ = t.tip;
+        tipW_ = t.tipW;
+        tipH_ = t.tipH;
+        PutPixels(tipWindow_, DefaultGC(d_, DefaultScreen(d_)), tipPixels_.data(), tipW_, tipH_);
+    }
+
+    void HideTip() {
+        if (tipWindow_)
+            XUnmapWindow(d_, tipWindow_);
+    }
+
+    // The tip's text in the tool tip colours with a black border.
+    static void RenderTip(const char* text, std::vector<uint32_t>* out, int* w, int* h) {
+        HDC dc = CreateCompatibleDC(nullptr);
+        if (!dc)
+            return;
+        HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+        RECT r{0, 0, 400, 0};
+        DrawTextA(dc, text, -1, &r, DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS);
+        *w = (int)r.right + 8;
+        *h = (int)r.bottom + 4;
+        BITMAPINFO bi{};
+        bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        bi.bmiHeader.biWidth = *w;
+        bi.bmiHeader.biHeight = -*h;
+        bi.bmiHeader.biPlanes = 1;
+        bi.bmiHeader.biBitCount = 32;
+        void* bits = nullptr;
+        HBITMAP bm = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+        if (bm && bits) {
+            HGDIOBJ old = SelectObject(dc, bm);
+            RECT all{0, 0, *w, *h};
+            FillRect(dc, &all, GetSysColorBrush(COLOR_INFOBK));
+            FrameRect(dc, &all, (HBRUSH)GetStockObject(BLACK_BRUSH));
+            SetBkMode(dc, TRANSPARENT);
+            SetTextColor(dc, GetSysColor(COLOR_INFOTEXT));
+            RECT tr{4, 2, *w - 4, *h - 2};
+            DrawTextA(dc, text, -1, &tr, DT_NOPREFIX | DT_EXPANDTABS);
+            GdiFlush();
+            auto* p = static_cast<const uint32_t*>(bits);
+            out->assign(p, p + (size_t)*w * *h);
+            SelectObject(dc, old);
+        }
+        if (bm)
+            DeleteObject(bm);
+        SelectObject(dc, oldFont);
+        DeleteDC(dc);
+    }
 
     // Held: m_.
     std::vector<unsigned long> IconData(const TopInfo& info) {
@@ -651,6 +855,7 @@ private:
     }
 
     void Focus(Window xw, Time t) {
+        focusSerial_ = NextRequest(d_);
         XSetInputFocus(d_, xw, RevertToParent, t);
         if (ManagerRunning()) {
             XEvent ev{};
@@ -740,6 +945,13 @@ private:
                 }
                 XFlush(d_);
             }
+            std::vector<TrayInput> input;
+            {
+                std::lock_guard<std::mutex> g(m_);
+                input.swap(trayInput_);
+            }
+            for (const TrayInput& i : input)
+                MarvaneNotifyIconInput(i.hwnd, i.id, i.msg, i.x, i.y);
             for (XEvent& e : events)
                 Handle(e);
         }
@@ -754,6 +966,25 @@ private:
             return true;
         }
 #endif
+        if (e.type == ClientMessage && e.xclient.window == root_ &&
+            e.xclient.message_type == At(Manager) && (Atom)e.xclient.data.l[1] == trayAtom_) {
+            for (auto& [key, t] : tray_) { // a tray started: the icons go into it
+                t.docked = false;
+                Dock(t);
+            }
+            return true;
+        }
+        if (e.type == DestroyNotify && trayOwner_ && e.xdestroywindow.window == trayOwner_) {
+            trayOwner_ = 0;
+            for (auto& [key, t] : tray_) {
+                t.docked = false;
+                XReparentWindow(d_, t.w, root_, 0, 0); // kept for the next tray
+                XUnmapWindow(d_, t.w);
+            }
+            return true;
+        }
+        if (TrayEvent(e))
+            return true;
         if (e.xany.window == root_) {
             if (e.type == PropertyNotify &&
                 (e.xproperty.atom == At(WorkArea) || e.xproperty.atom == At(CurrentDesktop)))
@@ -796,6 +1027,66 @@ private:
             break;
         }
         return false;
+    }
+
+    // Events of the tray's icons: drawing here, mouse input queued for the window system.
+    // Held: m_.
+    bool TrayEvent(XEvent& e) {
+        if (e.xany.window == tipWindow_ && tipWindow_) {
+            if (e.type == Expose && !tipPixels_.empty())
+                PutPixels(tipWindow_, DefaultGC(d_, DefaultScreen(d_)), tipPixels_.data(), tipW_,
+                          tipH_);
+            return true;
+        }
+        auto k = trayByX_.find(e.xany.window);
+        if (k == trayByX_.end())
+            return false;
+        TrayIcon& t = tray_[k->second];
+        auto [hwnd, id] = k->second;
+        switch (e.type) {
+        case Expose:
+            if (e.xexpose.count == 0)
+                DrawTray(t);
+            break;
+        case ConfigureNotify:
+            if (e.xconfigure.width != t.width || e.xconfigure.height != t.height) {
+                t.width = e.xconfigure.width;
+                t.height = e.xconfigure.height;
+                DrawTray(t);
+            }
+            break;
+        case EnterNotify:
+            ShowTip(t, e.xcrossing.x_root, e.xcrossing.y_root);
+            break;
+        case LeaveNotify:
+            HideTip();
+            break;
+        case MotionNotify:
+            trayInput_.push_back({hwnd, id, WM_MOUSEMOVE, e.xmotion.x_root, e.xmotion.y_root});
+            break;
+        case ButtonPress:
+        case ButtonRelease: {
+            unsigned b = e.xbutton.button;
+            if (b < 1 || b > 3)
+                break;
+            static const UINT downs[] = {WM_LBUTTONDOWN, WM_MBUTTONDOWN, WM_RBUTTONDOWN};
+            static const UINT ups[] = {WM_LBUTTONUP, WM_MBUTTONUP, WM_RBUTTONUP};
+            static const UINT dbls[] = {WM_LBUTTONDBLCLK, WM_MBUTTONDBLCLK, WM_RBUTTONDBLCLK};
+            UINT msg = ups[b - 1];
+            if (e.type == ButtonPress) {
+                HideTip();
+                bool dbl = t.lastButton == b && e.xbutton.time - t.lastDown <= GetDoubleClickTime();
+                msg = dbl ? dbls[b - 1] : downs[b - 1];
+                t.lastDown = dbl ? 0 : e.xbutton.time;
+                t.lastButton = dbl ? 0 : b;
+            }
+            trayInput_.push_back({hwnd, id, msg, e.xbutton.x_root, e.xbutton.y_root});
+            break;
+        }
+        default:
+            break;
+        }
+        return true;
     }
 
     // Held: m_.
@@ -903,6 +1194,19 @@ private:
         return true;
     }
 
+    // The focus event is newer than the process's last focus request, and the window still has
+    // the focus while no activation is under way.
+    bool FreshFocus(const XFocusChangeEvent& f) {
+        HWND act = GetActiveWindow();
+        std::lock_guard<std::mutex> g(m_);
+        if (act != active_ || f.serial < focusSerial_)
+            return false;
+        Window now;
+        int revert;
+        XGetInputFocus(d_, &now, &revert);
+        return now == f.window;
+    }
+
     // The window's state as the manager set it, told to the window system.
     void StateFromServer(HWND h, Window xw, Atom which) {
         bool iconic, maximized;
@@ -995,8 +1299,9 @@ private:
             break;
         case FocusIn:
             // The manager gave the focus (a click on the frame, a window switch).
+            // A focus that the process itself moved on since is stale: it is ignored.
             if (e.xfocus.mode == NotifyNormal && e.xfocus.detail != NotifyPointer &&
-                GetActiveWindow() != h && IsWindowEnabled(h))
+                GetActiveWindow() != h && IsWindowEnabled(h) && FreshFocus(e.xfocus))
                 SetActiveWindow(h);
             break;
         case MotionNotify:
@@ -1031,14 +1336,29 @@ private:
         }
     }
 
+    struct TrayInput {
+        HWND hwnd;
+        UINT id;
+        UINT msg;
+        int x, y;
+    };
+
     Display* d_;
     Window root_ = 0, helper_ = 0;
+    Atom trayAtom_ = 0;
+    Window trayOwner_ = 0, tipWindow_ = 0;
+    std::map<std::pair<HWND, UINT>, TrayIcon> tray_;
+    std::unordered_map<Window, std::pair<HWND, UINT>> trayByX_;
+    std::vector<TrayInput> trayInput_;
+    std::vector<uint32_t> tipPixels_;
+    int tipW_ = 0, tipH_ = 0;
     Atom atoms_[kAtoms];
     std::string program_;
     std::mutex m_;
     std::unordered_map<HWND, Entry> windows_;
     std::unordered_map<Window, HWND> byX_;
     HWND active_ = nullptr;
+    unsigned long focusSerial_ = 0;
     std::vector<Monitor> monitors_;
     bool randr_ = false;
     int randrEvent_ = 0;

@@ -560,4 +560,173 @@ TEST(Desktop, ClipboardComesFromOtherPrograms) {
     EXPECT_EQ(r, 0);
 }
 
+// A system tray as the freedesktop protocol has it: owns the tray selection, announces itself
+// and embeds the windows that ask to dock.
+class Tray {
+public:
+    explicit Tray(Display* d) : d_(d) {
+        w_ = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 570, 200, 30, 0, 0, 0xC0C0C0);
+        XMapWindow(d, w_);
+        Atom sel = XInternAtom(d, "_NET_SYSTEM_TRAY_S0", False);
+        XSetSelectionOwner(d, sel, w_, CurrentTime);
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = DefaultRootWindow(d);
+        e.xclient.message_type = XInternAtom(d, "MANAGER", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = CurrentTime;
+        e.xclient.data.l[1] = (long)sel;
+        e.xclient.data.l[2] = (long)w_;
+        XSendEvent(d, DefaultRootWindow(d), False, StructureNotifyMask, &e);
+        XFlush(d);
+    }
+    // Embeds the windows that asked; the number of icons held.
+    int Serve() {
+        XEvent e;
+        while (XCheckTypedWindowEvent(d_, w_, ClientMessage, &e))
+            if (e.xclient.message_type == XInternAtom(d_, "_NET_SYSTEM_TRAY_OPCODE", False) &&
+                e.xclient.data.l[1] == 0) {
+                Window icon = (Window)e.xclient.data.l[2];
+                XReparentWindow(d_, icon, w_, 4 + 26 * docked_++, 3);
+                XResizeWindow(d_, icon, 24, 24);
+                XMapWindow(d_, icon);
+                XFlush(d_);
+            }
+        return docked_;
+    }
+    std::vector<Window> Icons() {
+        Window root, parent, *kids = nullptr;
+        unsigned n = 0;
+        XQueryTree(d_, w_, &root, &parent, &kids, &n);
+        std::vector<Window> v(kids, kids + n);
+        if (kids)
+            XFree(kids);
+        return v;
+    }
+
+private:
+    Display* d_;
+    Window w_;
+    int docked_ = 0;
+};
+
+std::vector<std::pair<UINT, LPARAM>> g_trayMessages;
+LRESULT CALLBACK TrayOwner(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == WM_APP + 1) {
+        g_trayMessages.push_back({(UINT)wp, lp});
+        return 0;
+    }
+    return DefWindowProcA(h, m, wp, lp);
+}
+
+void SendButton(Display* d, Window w, int type, Time t) {
+    XEvent e{};
+    e.xbutton.type = type;
+    e.xbutton.window = w;
+    e.xbutton.root = DefaultRootWindow(d);
+    e.xbutton.button = 1;
+    e.xbutton.time = t;
+    e.xbutton.x = e.xbutton.y = 5;
+    e.xbutton.x_root = 15;
+    e.xbutton.y_root = 580;
+    e.xbutton.same_screen = True;
+    XSendEvent(d, w, False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &e);
+}
+
+TEST(Desktop, NotificationIconInTheTray) {
+    VirtualServer server;
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    int r = marvane_test::RunInChild([&] {
+        UseDisplay(server);
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = TrayOwner;
+        wc.lpszClassName = "MvTrayOwner";
+        RegisterClassA(&wc);
+        HWND owner = CreateWindowExA(0, "MvTrayOwner", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                     nullptr, nullptr);
+        Display* d = XOpenDisplay(server.display().c_str());
+        if (!owner || !d)
+            return 2;
+        // an icon added before any tray runs waits for one
+        NOTIFYICONDATAA nid{};
+        nid.cbSize = sizeof nid;
+        nid.hWnd = owner;
+        nid.uID = 7;
+        nid.uFlags = NIF_ICON | NIF_TIP | NIF_MESSAGE;
+        nid.uCallbackMessage = WM_APP + 1;
+        nid.hIcon = xtest::SquareIcon(RGB(0, 0, 255));
+        std::strcpy(nid.szTip, "Marvane is watching");
+        if (!Shell_NotifyIconA(NIM_ADD, &nid))
+            return 3;
+        Tray tray(d);
+        if (!PumpUntil([&] { return tray.Serve() == 1 && tray.Icons().size() == 1; }))
+            return 4;
+        Window icon = tray.Icons()[0];
+        if (LongProperty(d, icon, "_XEMBED_INFO").size() != 2)
+            return 5;
+        // drawn: the blue square inside the icon's window
+        bool blue = PumpUntil([&] {
+            XImage* img = XGetImage(d, icon, 12, 12, 1, 1, AllPlanes, ZPixmap);
+            if (!img)
+                return false;
+            unsigned long px = XGetPixel(img, 0, 0);
+            XDestroyImage(img);
+            return (px & 0xFFFFFF) == 0x0000FF;
+        });
+        if (!blue)
+            return 6;
+        // the tip shows when the pointer comes in
+        XEvent e{};
+        e.xcrossing.type = EnterNotify;
+        e.xcrossing.window = icon;
+        e.xcrossing.x_root = 15;
+        e.xcrossing.y_root = 580;
+        XSendEvent(d, icon, False, EnterWindowMask, &e);
+        XFlush(d);
+        Atom tooltip = XInternAtom(d, "_NET_WM_WINDOW_TYPE_TOOLTIP", False);
+        Window tip = 0;
+        bool shown = PumpUntil([&] {
+            Window root, parent, *kids = nullptr;
+            unsigned n = 0;
+            XQueryTree(d, DefaultRootWindow(d), &root, &parent, &kids, &n);
+            for (unsigned i = 0; i < n; i++) {
+                std::vector<long> t = LongProperty(d, kids[i], "_NET_WM_WINDOW_TYPE");
+                XWindowAttributes a;
+                if (t.size() == 1 && (Atom)t[0] == tooltip &&
+                    XGetWindowAttributes(d, kids[i], &a) && a.map_state == IsViewable)
+                    tip = kids[i];
+            }
+            if (kids)
+                XFree(kids);
+            return tip != 0;
+        });
+        if (!shown)
+            return 7;
+        xtest::SaveScreen(d, std::string(MARVANE_BINARY_DIR) + "/desktop_tray.png");
+        // clicks come back as the callback message; two quick ones make a double click
+        SendButton(d, icon, ButtonPress, 1000);
+        SendButton(d, icon, ButtonRelease, 1050);
+        SendButton(d, icon, ButtonPress, 1200);
+        XFlush(d);
+        if (!PumpUntil([] { return g_trayMessages.size() >= 3; }))
+            return 8;
+        const LPARAM want[] = {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK};
+        for (int i = 0; i < 3; i++)
+            if (g_trayMessages[i].first != 7 || g_trayMessages[i].second != want[i])
+                return 9;
+        // a changed tip is shown the next time; removal takes the icon out of the tray
+        std::strcpy(nid.szTip, "Changed");
+        nid.uFlags = NIF_TIP;
+        if (!Shell_NotifyIconA(NIM_MODIFY, &nid))
+            return 10;
+        if (!Shell_NotifyIconA(NIM_DELETE, &nid))
+            return 11;
+        if (!PumpUntil([&] { return tray.Icons().empty(); }))
+            return 12;
+        XCloseDisplay(d);
+        return 0;
+    });
+    EXPECT_EQ(r, 0);
+}
+
 } // namespace

@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
@@ -21,28 +22,33 @@ namespace xtest {
 class VirtualServer {
 public:
     explicit VirtualServer(const char* size = "800x600x24", bool manager = false) {
-        for (int n = 90 + getpid() % 50; n < 190 && m_pid <= 0; n++) {
-            std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
-            std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-            struct stat st;
-            if (stat(sock.c_str(), &st) == 0 || stat(lock.c_str(), &st) == 0)
-                continue;
-            std::string disp = ":" + std::to_string(n);
-            pid_t pid = fork();
-            if (pid == 0) {
-                execlp("Xvfb", "Xvfb", disp.c_str(), "-screen", "0", size, "-nolisten", "tcp",
-                       (char*)nullptr);
-                _exit(127);
-            }
-            for (int i = 0; i < 100 && stat(sock.c_str(), &st) != 0; i++)
-                usleep(50000);
-            if (stat(sock.c_str(), &st) == 0) {
-                m_pid = pid;
-                m_display = disp;
-            } else {
-                kill(pid, SIGTERM);
-                waitpid(pid, nullptr, 0);
-            }
+        // The server picks a free display itself and writes its number to the pipe.
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        pid_t pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            std::string fd = std::to_string(fds[1]);
+            int null = open("/dev/null", O_WRONLY);
+            dup2(null, 2);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", size, "-nolisten",
+                   "tcp", (char*)nullptr);
+            _exit(127);
+        }
+        close(fds[1]);
+        std::string number;
+        pollfd p{fds[0], POLLIN, 0};
+        char c;
+        while (poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(fds[0]);
+        if (pid > 0 && !number.empty()) {
+            m_pid = pid;
+            m_display = ":" + number;
+        } else if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
         }
         if (manager && m_pid > 0)
             StartManager();
