@@ -60,6 +60,9 @@
 #if __has_include("win32/clipboard.h")
 #include "win32/clipboard.h"
 #endif
+#if __has_include("win32/commdlg.h")
+#include "win32/commdlg.h"
+#endif
 #if __has_include("win32/controls.h")
 #include "win32/controls.h"
 #endif
