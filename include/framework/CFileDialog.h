@@ -42,3 +42,18 @@ private:
     std::vector<char> m_file; // the file buffer (large enough for several names)
     char m_title[260];
 };
+
+// The framework's colour dialog over ChooseColorA; the custom colours are shared by all of them.
+class MARVANE_API CColorDialog : public CDialog {
+    DECLARE_DYNAMIC(CColorDialog)
+public:
+    explicit CColorDialog(COLORREF clrInit = 0, DWORD dwFlags = 0, CWnd* pParentWnd = nullptr);
+    ~CColorDialog() override;
+    // IDOK or IDCANCEL.
+    INT_PTR DoModal() override;
+    COLORREF GetColor() const { return m_cc.rgbResult; }
+    void SetCurrentColor(COLORREF clr);
+    static COLORREF* GetSavedCustomColors();
+
+    CHOOSECOLORA m_cc;
+};

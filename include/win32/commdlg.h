@@ -64,7 +64,40 @@ typedef struct tagOFNA {
     DWORD FlagsEx;
 } OPENFILENAMEA, *LPOPENFILENAMEA;
 
+// ChooseColorA
+#define CC_RGBINIT 0x00000001
+#define CC_FULLOPEN 0x00000002
+#define CC_PREVENTFULLOPEN 0x00000004
+#define CC_SHOWHELP 0x00000008
+#define CC_SOLIDCOLOR 0x00000080
+#define CC_ANYCOLOR 0x00000100
+
+// Control identifiers of the colour dialog.
+#define MARVANE_CC_BASIC 0x02D0
+#define MARVANE_CC_CUSTOM 0x02D1
+#define MARVANE_CC_RED 0x02C2
+#define MARVANE_CC_GREEN 0x02C3
+#define MARVANE_CC_BLUE 0x02C4
+#define MARVANE_CC_ADD 0x02C8
+
+typedef UINT_PTR(CALLBACK* LPCCHOOKPROC)(HWND, UINT, WPARAM, LPARAM);
+
+typedef struct tagCHOOSECOLORA {
+    DWORD lStructSize;
+    HWND hwndOwner;
+    HWND hInstance;
+    COLORREF rgbResult;     // in with CC_RGBINIT, out
+    COLORREF* lpCustColors; // 16 colours, read and written
+    DWORD Flags;
+    LPARAM lCustData;
+    LPCCHOOKPROC lpfnHook;
+    LPCSTR lpTemplateName;
+} CHOOSECOLORA, *LPCHOOSECOLORA;
+
 extern "C" {
+// The colour dialog: 48 basic colours, the 16 custom ones, and the red, green and blue values
+// of a colour to add to the custom ones (not with CC_PREVENTFULLOPEN).
+MARVANE_API BOOL WINAPI ChooseColorA(LPCHOOSECOLORA lpcc);
 // Modal file dialogs; FALSE on cancel (CommDlgExtendedError 0) or failure (its code).
 MARVANE_API BOOL WINAPI GetOpenFileNameA(LPOPENFILENAMEA lpofn);
 MARVANE_API BOOL WINAPI GetSaveFileNameA(LPOPENFILENAMEA lpofn);

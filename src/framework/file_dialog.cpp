@@ -109,3 +109,40 @@ CString CFileDialog::GetNextPathName(POSITION& pos) const {
               : nullptr;
     return CString((dir == "/" ? "/" + name : dir + "/" + name).c_str());
 }
+
+// ---- CColorDialog ------------------------------------------------------------------------------
+
+IMPLEMENT_DYNAMIC(CColorDialog, CDialog)
+
+COLORREF* CColorDialog::GetSavedCustomColors() {
+    static COLORREF colours[16] = {
+        RGB(255, 255, 255), RGB(255, 255, 255), RGB(255, 255, 255), RGB(255, 255, 255),
+        RGB(255, 255, 255), RGB(255, 255, 255), RGB(255, 255, 255), RGB(255, 255, 255),
+        RGB(255, 255, 255), RGB(255, 255, 255), RGB(255, 255, 255), RGB(255, 255, 255),
+        RGB(255, 255, 255), RGB(255, 255, 255), RGB(255, 255, 255), RGB(255, 255, 255)};
+    return colours;
+}
+
+CColorDialog::CColorDialog(COLORREF clrInit, DWORD dwFlags, CWnd* pParentWnd) : CDialog(), m_cc{} {
+    m_cc.lStructSize = sizeof m_cc;
+    m_cc.hwndOwner = pParentWnd ? pParentWnd->GetSafeHwnd() : nullptr;
+    m_cc.lpCustColors = GetSavedCustomColors();
+    m_cc.Flags = dwFlags;
+    if (clrInit != 0)
+        m_cc.Flags |= CC_RGBINIT;
+    m_cc.rgbResult = clrInit;
+}
+
+CColorDialog::~CColorDialog() = default;
+
+INT_PTR CColorDialog::DoModal() {
+    if (!m_cc.hwndOwner)
+        if (CWnd* main = AfxGetMainWnd())
+            m_cc.hwndOwner = main->GetSafeHwnd();
+    return ChooseColorA(&m_cc) ? IDOK : IDCANCEL;
+}
+
+void CColorDialog::SetCurrentColor(COLORREF clr) {
+    m_cc.rgbResult = clr;
+    m_cc.Flags |= CC_RGBINIT;
+}

@@ -21,9 +21,17 @@
 #define LBN_DBLCLK 2
 #endif
 
+namespace marvane::ctl {
+// The calling thread's last common-dialog error.
+DWORD& CommDlgError() {
+    thread_local DWORD error = 0;
+    return error;
+}
+} // namespace marvane::ctl
+
 namespace {
 
-thread_local DWORD t_error = 0;
+using marvane::ctl::CommDlgError;
 
 int WheelDelta(WPARAM wp) {
     return (short)HIWORD(wp);
@@ -389,7 +397,7 @@ bool Deliver(FileDialog& f, const std::vector<std::string>& paths) {
             WORD need = (WORD)std::min<size_t>(out.size(), 0xFFFF);
             std::memcpy(o.lpstrFile, &need, 2);
         }
-        t_error = FNERR_BUFFERTOOSMALL;
+        CommDlgError() = FNERR_BUFFERTOOSMALL;
         return false;
     }
     std::memcpy(o.lpstrFile, out.data(), out.size());
@@ -402,7 +410,7 @@ bool Deliver(FileDialog& f, const std::vector<std::string>& paths) {
     }
     o.nFilterIndex = f.filters.empty() ? 0 : (DWORD)f.filter + 1;
     if (!(o.Flags & OFN_NOCHANGEDIR) && chdir(f.dir.c_str()) != 0)
-        t_error = 0; // the current folder stays when the chosen one cannot be entered
+        CommDlgError() = 0; // the current folder stays when the chosen one cannot be entered
     return true;
 }
 
@@ -548,13 +556,13 @@ INT_PTR CALLBACK DialogProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
 }
 
 BOOL Run(LPOPENFILENAMEA o, bool save) {
-    t_error = 0;
+    CommDlgError() = 0;
     if (!o || o->lStructSize != sizeof(OPENFILENAMEA)) {
-        t_error = CDERR_STRUCTSIZE;
+        CommDlgError() = CDERR_STRUCTSIZE;
         return FALSE;
     }
     if (!o->lpstrFile || o->nMaxFile == 0) {
-        t_error = CDERR_INITIALIZATION;
+        CommDlgError() = CDERR_INITIALIZATION;
         return FALSE;
     }
     FileDialog f;
@@ -611,7 +619,7 @@ BOOL Run(LPOPENFILENAMEA o, bool save) {
     if (r == IDOK)
         return TRUE;
     if (r == -1 || r == 0)
-        t_error = CDERR_DIALOGFAILURE;
+        CommDlgError() = CDERR_DIALOGFAILURE;
     return FALSE;
 }
 
@@ -628,7 +636,7 @@ BOOL WINAPI GetSaveFileNameA(LPOPENFILENAMEA lpofn) {
 }
 
 DWORD WINAPI CommDlgExtendedError(void) {
-    return t_error;
+    return CommDlgError();
 }
 
 } // extern "C"
