@@ -63,6 +63,9 @@
 #if __has_include("win32/commdlg.h")
 #include "win32/commdlg.h"
 #endif
+#if __has_include("win32/folderpicker.h")
+#include "win32/folderpicker.h"
+#endif
 #if __has_include("win32/controls.h")
 #include "win32/controls.h"
 #endif
