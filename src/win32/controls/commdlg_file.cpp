@@ -3,7 +3,9 @@
 #include "internal.h"
 #include "win32/commdlg.h"
 #include "win32/dlgtemplate.h"
+#include "win32/imagelist.h"
 #include "win32/msgbox.h"
+#include "win32/shellinfo.h"
 
 #include <dirent.h>
 #include <fnmatch.h>
@@ -40,6 +42,7 @@ int WheelDelta(WPARAM wp) {
 struct Entry {
     std::string name;
     bool folder;
+    int icon = -2; // in the shell's small system image list; -1 none, -2 not asked yet
 };
 
 struct FileDialog {
@@ -263,8 +266,19 @@ LRESULT CALLBACK ListProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
             for (int r = 0; r < rows && f->top + r < (int)f->entries.size(); r++) {
                 int i = f->top + r;
                 RECT row{2, 2 + r * kRow, rc.right - 2, 2 + (r + 1) * kRow};
-                const Entry& e = f->entries[(size_t)i];
-                DrawGlyph(dc, row.left + 2, row.top + 1, e.folder);
+                Entry& e = f->entries[(size_t)i];
+                if (e.icon == -2) {
+                    // The shell's icon for the entry, asked once.
+                    SHFILEINFOA sfi{};
+                    e.icon = SHGetFileInfoA(Join(f->dir, e.name).c_str(), 0, &sfi, sizeof sfi,
+                                            SHGFI_SYSICONINDEX | SHGFI_SMALLICON)
+                                 ? sfi.iIcon
+                                 : -1;
+                }
+                HIMAGELIST icons = MarvaneGetSystemImageList(TRUE);
+                if (e.icon < 0 || !icons ||
+                    !ImageList_Draw(icons, e.icon, dc, row.left + 2, row.top + 1, ILD_TRANSPARENT))
+                    DrawGlyph(dc, row.left + 2, row.top + 1, e.folder);
                 RECT text{row.left + 22, row.top, row.right, row.bottom};
                 SIZE sz{};
                 GetTextExtentPoint32A(dc, e.name.c_str(), (int)e.name.size(), &sz);
