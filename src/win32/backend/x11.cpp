@@ -297,11 +297,13 @@ public:
         if (!ReadTop(h, &info))
             return;
         std::vector<unsigned long> icon;
+        bool fresh;
         {
             std::lock_guard<std::mutex> g(m_);
-            if (windows_.count(h) == 0 && visible)
-                icon = IconData(info);
+            fresh = windows_.count(h) == 0 && visible;
         }
+        if (fresh) // drawn without the lock: drawing has locks of its own
+            icon = IconData(info);
         std::lock_guard<std::mutex> g(m_);
         int w = std::max(1, (int)(r.right - r.left)), hgt = std::max(1, (int)(r.bottom - r.top));
         auto it = windows_.find(h);
@@ -689,8 +691,8 @@ private:
         DeleteDC(dc);
     }
 
-    // Held: m_.
-    std::vector<unsigned long> IconData(const TopInfo& info) {
+    // Not under m_.
+    static std::vector<unsigned long> IconData(const TopInfo& info) {
         std::vector<unsigned long> v;
         if (info.icon)
             AppendIcon(info.icon, 32, &v);
@@ -935,8 +937,10 @@ private:
             pollfd p{fd, POLLIN, 0};
             poll(&p, 1, 50);
             std::vector<XEvent> events;
+            UINT dbl = GetDoubleClickTime(); // the window system's lock, never taken under m_
             {
                 std::lock_guard<std::mutex> g(m_);
+                doubleClick_ = dbl;
                 while (XPending(d_)) {
                     XEvent e;
                     XNextEvent(d_, &e);
@@ -1075,7 +1079,7 @@ private:
             UINT msg = ups[b - 1];
             if (e.type == ButtonPress) {
                 HideTip();
-                bool dbl = t.lastButton == b && e.xbutton.time - t.lastDown <= GetDoubleClickTime();
+                bool dbl = t.lastButton == b && e.xbutton.time - t.lastDown <= doubleClick_;
                 msg = dbl ? dbls[b - 1] : downs[b - 1];
                 t.lastDown = dbl ? 0 : e.xbutton.time;
                 t.lastButton = dbl ? 0 : b;
@@ -1359,6 +1363,7 @@ private:
     std::unordered_map<Window, HWND> byX_;
     HWND active_ = nullptr;
     unsigned long focusSerial_ = 0;
+    UINT doubleClick_ = 500;
     std::vector<Monitor> monitors_;
     bool randr_ = false;
     int randrEvent_ = 0;
