@@ -55,6 +55,10 @@ MARVANE_API int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, U
 MARVANE_API int WINAPI MessageBeep(UINT uType);
 MARVANE_API void MarvaneSetMessageBoxHandler(MARVANE_MESSAGEBOX_HANDLER handler, void* context);
 MARVANE_API void MarvaneSetMessageBoxPresenter(MARVANE_MESSAGEBOX_PRESENTER presenter);
+// The window system's modal box, as shown on a display; installed with
+// MarvaneSetMessageBoxPresenter it shows real boxes headless too.
+MARVANE_API int WINAPI MarvaneMessageBoxWindow(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption,
+                                               UINT uType);
 // The answer a box of this type gives by default (its default button).
 MARVANE_API int MarvaneMessageBoxDefaultAnswer(UINT uType);
 }

@@ -220,6 +220,8 @@ typedef struct tagCREATESTRUCTA {
 #define WM_NOTIFY 0x004E
 #define WM_STYLECHANGING 0x007C
 #define WM_STYLECHANGED 0x007D
+#define WM_GETICON 0x007F
+#define WM_SETICON 0x0080
 #define WM_NCCREATE 0x0081
 #define WM_NCDESTROY 0x0082
 #define WM_NCCALCSIZE 0x0083
@@ -365,7 +367,15 @@ typedef struct tagCREATESTRUCTA {
 #define DLGC_BUTTON 0x2000
 
 // WM_SYSCOMMAND
+#define SC_MINIMIZE 0xF020
+#define SC_MAXIMIZE 0xF030
 #define SC_CLOSE 0xF060
+#define SC_RESTORE 0xF120
+
+// WM_SETICON, WM_GETICON
+#define ICON_SMALL 0
+#define ICON_BIG 1
+#define ICON_SMALL2 2
 
 typedef struct tagMSG {
     HWND hwnd;

@@ -72,6 +72,18 @@
 #if __has_include("win32/menu.h")
 #include "win32/menu.h"
 #endif
+#if __has_include("win32/monitor.h")
+#include "win32/monitor.h"
+#endif
+#if __has_include("win32/clipboard.h")
+#include "win32/clipboard.h"
+#endif
+#if __has_include("win32/commdlg.h")
+#include "win32/commdlg.h"
+#endif
+#if __has_include("win32/folderpicker.h")
+#include "win32/folderpicker.h"
+#endif
 #if __has_include("win32/controls.h")
 #include "win32/controls.h"
 #endif

@@ -14,6 +14,11 @@ public:
     void TopDestroyed(HWND) override {}
     void TopChanged(HWND, const RECT&, bool) override {}
     void Present(HWND, const uint32_t*, int, int, const RECT&) override {}
+    // A fixed screen without panels.
+    std::vector<Monitor> Monitors() override {
+        RECT r{0, 0, 1920, 1080};
+        return {Monitor{r, r, true}};
+    }
 };
 
 } // namespace

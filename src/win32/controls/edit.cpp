@@ -1,8 +1,11 @@
 // The edit class, single line: text entry, caret, selection by keys and mouse, notifications.
 #include "win32/kernel/utf8.h"
 #include "internal.h"
+#include "win32/clipboard.h"
+#include "win32/memory.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace marvane::ctl {
 namespace {
@@ -207,6 +210,45 @@ void Replace(HWND h, Edit& e, std::string text, bool user) {
         Command(h, EN_MAXTEXT);
 }
 
+// The selection as CF_TEXT on the clipboard; nothing for a password or an empty selection.
+void Copy(HWND h, const Edit& e) {
+    std::string s = TextOf(h);
+    size_t lo = std::min({e.caret, e.anchor, s.size()});
+    size_t hi = std::min(std::max(e.caret, e.anchor), s.size());
+    if (e.password || lo == hi || !OpenClipboard(h))
+        return;
+    EmptyClipboard();
+    if (HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, hi - lo + 1)) {
+        if (char* p = static_cast<char*>(GlobalLock(mem))) {
+            std::memcpy(p, s.data() + lo, hi - lo);
+            p[hi - lo] = 0;
+            GlobalUnlock(mem);
+        }
+        if (!SetClipboardData(CF_TEXT, mem))
+            GlobalFree(mem);
+    }
+    CloseClipboard();
+}
+
+// The clipboard's text up to its first line break replaces the selection.
+void Paste(HWND h, Edit& e) {
+    if ((StyleOf(h) & ES_READONLY) || !OpenClipboard(h))
+        return;
+    std::string text;
+    if (HANDLE mem = GetClipboardData(CF_TEXT)) {
+        if (const char* p = static_cast<const char*>(GlobalLock(mem))) {
+            text.assign(p, strnlen(p, GlobalSize(mem)));
+            GlobalUnlock(mem);
+        }
+    }
+    CloseClipboard();
+    size_t br = text.find_first_of("\r\n");
+    if (br != std::string::npos)
+        text.resize(br);
+    if (!text.empty())
+        Replace(h, e, text, true);
+}
+
 void MoveCaret(HWND h, Edit& e, size_t to, bool extend) {
     e.caret = to;
     if (!extend)
@@ -240,6 +282,10 @@ void KeyDown(HWND h, Edit& e, UINT vk) {
         MoveCaret(h, e, s.size(), shift);
         break;
     case VK_DELETE:
+        if (shift && !ctrl) {
+            SendMessageA(h, WM_CUT, 0, 0);
+            break;
+        }
         if (StyleOf(h) & ES_READONLY)
             break;
         if (lo == hi) {
@@ -248,6 +294,18 @@ void KeyDown(HWND h, Edit& e, UINT vk) {
             e.anchor = NextChar(s, e.caret);
         }
         Replace(h, e, "", true);
+        break;
+    case VK_INSERT:
+        if (ctrl && !shift)
+            SendMessageA(h, WM_COPY, 0, 0);
+        else if (shift && !ctrl)
+            SendMessageA(h, WM_PASTE, 0, 0);
+        break;
+    case 'C':
+    case 'X':
+    case 'V':
+        if (ctrl)
+            SendMessageA(h, vk == 'C' ? WM_COPY : vk == 'X' ? WM_CUT : WM_PASTE, 0, 0);
         break;
     case 'A':
         if (ctrl) {
@@ -404,6 +462,21 @@ LRESULT CALLBACK EditProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
         Redraw(h);
         return 0;
     }
+    case WM_COPY:
+        Copy(h, *e);
+        return 0;
+    case WM_CUT:
+        if (e->password)
+            return 0;
+        Copy(h, *e);
+        [[fallthrough]];
+    case WM_CLEAR:
+        if (!(StyleOf(h) & ES_READONLY) && e->caret != e->anchor)
+            Replace(h, *e, "", true);
+        return 0;
+    case WM_PASTE:
+        Paste(h, *e);
+        return 0;
     case EM_REPLACESEL:
         if (lp)
             Replace(h, *e, (const char*)lp, false);

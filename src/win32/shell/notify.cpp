@@ -3,6 +3,8 @@
 #include "win32/shellnotify.h"
 #include "win32/user.h"
 
+#include "../backend/backend.h"
+
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -200,6 +202,8 @@ BOOL WINAPI Shell_NotifyIconA(DWORD dwMessage, PNOTIFYICONDATAA lpData) {
     }
     if (listener)
         listener(context, dwMessage, &changed);
+    if (dwMessage == NIM_ADD || dwMessage == NIM_MODIFY || dwMessage == NIM_DELETE)
+        marvane::backend::Current().NotifyIconChanged(dwMessage, changed); // a desktop's tray
     SetLastError(ERROR_SUCCESS);
     return TRUE;
 }

@@ -1,6 +1,8 @@
 // The default window procedure.
 #include "user_internal.h"
 
+#include "../backend/backend.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -77,6 +79,10 @@ LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
         if ((w->style & WS_CAPTION) == WS_CAPTION) {
             w->ncPaint = true;
             Wake(*w->queue);
+        }
+        if (!w->parent) {
+            l.unlock();
+            marvane::backend::Current().TopTextChanged(hWnd);
         }
         return TRUE;
     }
@@ -164,9 +170,46 @@ LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
         DestroyWindow(hWnd);
         return 0;
     case WM_SYSCOMMAND:
-        if ((wParam & 0xFFF0) == SC_CLOSE)
+        switch (wParam & 0xFFF0) {
+        case SC_CLOSE:
             SendMessageA(hWnd, WM_CLOSE, 0, 0);
+            break;
+        case SC_MINIMIZE:
+            ShowWindow(hWnd, SW_MINIMIZE);
+            break;
+        case SC_MAXIMIZE:
+            ShowWindow(hWnd, SW_SHOWMAXIMIZED);
+            break;
+        case SC_RESTORE:
+            ShowWindow(hWnd, SW_RESTORE);
+            break;
+        }
         return 0;
+    case WM_SETICON:
+    case WM_GETICON: {
+        // The window's own icons, kept as properties; the display shows the top-level ones.
+        const char* key = wParam == ICON_BIG ? "MarvaneIconBig" : "MarvaneIconSmall";
+        HANDLE old;
+        bool top;
+        {
+            Lock l(TreeLock());
+            Wnd* w = Find(hWnd);
+            if (!w)
+                return 0;
+            auto it = w->props.find(key);
+            old = it != w->props.end() ? it->second : nullptr;
+            if (Msg == WM_GETICON)
+                return (LRESULT)old;
+            if (lParam)
+                w->props[key] = (HANDLE)lParam;
+            else
+                w->props.erase(key);
+            top = !w->parent;
+        }
+        if (top)
+            marvane::backend::Current().TopIconChanged(hWnd);
+        return (LRESULT)old;
+    }
     case WM_SYSKEYDOWN:
         if (wParam == VK_F4 && (lParam & (1 << 29)))
             SendMessageA(GetAncestor(hWnd, GA_ROOT), WM_SYSCOMMAND, SC_CLOSE, 0);

@@ -222,6 +222,7 @@ BOOL WINAPI BringWindowToTop(HWND hWnd) {
 BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
     bool wasVisible;
     bool top;
+    DWORD stateBefore = 0;
     {
         Lock l(TreeLock());
         Wnd* w = FindOrFail(hWnd);
@@ -229,6 +230,7 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
             return FALSE;
         wasVisible = (w->style & WS_VISIBLE) != 0;
         top = !w->parent;
+        stateBefore = w->style & (WS_MINIMIZE | WS_MAXIMIZE);
     }
     bool show = nCmdShow != SW_HIDE;
     UINT flags = SWP_NOSIZE | SWP_NOMOVE;
@@ -275,12 +277,30 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
         SendMessageA(hWnd, WM_SHOWWINDOW, show, 0);
     if (!IsWindow(hWnd))
         return wasVisible;
-    if (nCmdShow == SW_SHOWMAXIMIZED)
-        SetWindowPos(hWnd, nullptr, 0, 0, GetSystemMetrics(SM_CXSCREEN),
-                     GetSystemMetrics(SM_CYSCREEN), flags);
+    if (nCmdShow == SW_SHOWMAXIMIZED) {
+        // The work area of the window's monitor, the sizing border outside it.
+        RECT wa = WorkAreaOf(hWnd);
+        int fx = 0, fy = 0;
+        {
+            Lock l(TreeLock());
+            if (Wnd* w = Find(hWnd); w && (w->style & WS_THICKFRAME)) {
+                fx = GetSystemMetrics(SM_CXFRAME);
+                fy = GetSystemMetrics(SM_CYFRAME);
+            }
+        }
+        SetWindowPos(hWnd, nullptr, wa.left - fx, wa.top - fy, wa.right - wa.left + 2 * fx,
+                     wa.bottom - wa.top + 2 * fy, flags);
+    }
     else if (show != wasVisible || (show && !(flags & SWP_NOACTIVATE)) || nCmdShow == SW_RESTORE ||
              nCmdShow == SW_MINIMIZE)
         SetWindowPos(hWnd, nullptr, 0, 0, 0, 0, flags);
+    {
+        // A top-level window minimised, maximised or restored: the display follows.
+        Lock l(TreeLock());
+        Wnd* w = Find(hWnd);
+        if (w && !w->parent && (w->style & (WS_MINIMIZE | WS_MAXIMIZE)) != stateBefore)
+            marvane::backend::Current().TopChanged(hWnd, w->rect, (w->style & WS_VISIBLE) != 0);
+    }
     SetLastError(ERROR_SUCCESS);
     return wasVisible;
 }
@@ -479,15 +499,10 @@ HWND WINAPI ChildWindowFromPoint(HWND hWndParent, POINT pt) {
 
 int WINAPI GetSystemMetrics(int nIndex) {
     SetLastError(ERROR_SUCCESS);
+    int screen = marvane::user::ScreenMetric(nIndex);
+    if (screen >= 0)
+        return screen;
     switch (nIndex) {
-    case SM_CXSCREEN:
-    case SM_CXFULLSCREEN:
-    case SM_CXVIRTUALSCREEN:
-        return marvane::gdi::ScreenSurface().width;
-    case SM_CYSCREEN:
-    case SM_CYFULLSCREEN:
-    case SM_CYVIRTUALSCREEN:
-        return marvane::gdi::ScreenSurface().height;
     case SM_CXVSCROLL:
     case SM_CYHSCROLL:
     case SM_CYVTHUMB:

@@ -3,6 +3,8 @@
 #include "user_internal.h"
 #include "win32/mousetrack.h"
 
+#include "../backend/backend.h"
+
 #include "win32/process.h"
 #include "win32/time.h"
 
@@ -440,6 +442,7 @@ HWND WINAPI SetActiveWindow(HWND hWnd) {
         }
         SendMessageA(hWnd, WM_NCACTIVATE, TRUE, 0);
         SendMessageA(hWnd, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, IsIconic(hWnd)), (LPARAM)old);
+        marvane::backend::Current().TopActivated(hWnd);
     } else if (!hWnd) {
         Lock l(TreeLock());
         Input().focus = nullptr;

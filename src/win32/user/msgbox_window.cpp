@@ -1,5 +1,6 @@
-// The message box of a real display: a modal window with the text and one button per answer.
-// Enter gives the default button, Escape the Cancel (or the only) button.
+// The message box of a real display: a modal window with its icon, the text and one button per
+// answer, centred on its owner (else on the work area). Enter gives the focused button (the
+// default one at first), Escape the Cancel (or the only) button.
 #include "user_internal.h"
 #include "win32/kernel.h"
 
@@ -20,8 +21,101 @@ struct BoxState {
     int result = 0;
     int defId = IDOK;
     int cancelId = 0;
-    RECT textMargins{}; // left, top, right and bottom (the button row) around the text
+    UINT icon = 0; // MB_ICONHAND, MB_ICONQUESTION, MB_ICONEXCLAMATION, MB_ICONASTERISK or 0
+    RECT textRect{};
 };
+
+// Layout in pixels.
+constexpr int kMargin = 11;  // around the icon and the text
+constexpr int kIcon = 32;    // icon size
+constexpr int kIconGap = 14; // between the icon and the text
+constexpr int kButtonW = 75; // push buttons
+constexpr int kButtonH = 23;
+constexpr int kButtonGap = 6;
+constexpr int kButtonBand = 12 + kButtonH + 11; // space below the text for the buttons
+
+// The classic icons, drawn at (x, y) in a 32 by 32 box.
+void DrawBoxIcon(HDC dc, int x, int y, UINT icon) {
+    HGDIOBJ oldPen = SelectObject(dc, GetStockObject(BLACK_PEN));
+    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(WHITE_BRUSH));
+    auto brush = [](COLORREF c) { return CreateSolidBrush(c); };
+    auto glyph = [&](const char* text, COLORREF colour, RECT r, int height) {
+        HFONT f = CreateFontA(-height, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
+                              "Times New Roman");
+        HGDIOBJ old = SelectObject(dc, f);
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, colour);
+        DrawTextA(dc, text, -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        SelectObject(dc, old);
+        DeleteObject(f);
+    };
+    switch (icon) {
+    case MB_ICONHAND: { // a red disc with a white cross
+        HBRUSH red = brush(RGB(255, 0, 0));
+        SelectObject(dc, red);
+        HPEN edge = CreatePen(PS_SOLID, 1, RGB(128, 0, 0));
+        SelectObject(dc, edge);
+        Ellipse(dc, x + 1, y + 1, x + 31, y + 31);
+        HPEN cross = CreatePen(PS_SOLID, 4, RGB(255, 255, 255));
+        SelectObject(dc, cross);
+        MoveToEx(dc, x + 10, y + 10, nullptr);
+        LineTo(dc, x + 22, y + 22);
+        MoveToEx(dc, x + 22, y + 10, nullptr);
+        LineTo(dc, x + 10, y + 22);
+        SelectObject(dc, GetStockObject(BLACK_PEN));
+        SelectObject(dc, GetStockObject(WHITE_BRUSH));
+        DeleteObject(cross);
+        DeleteObject(edge);
+        DeleteObject(red);
+        break;
+    }
+    case MB_ICONEXCLAMATION: { // a yellow triangle with a black exclamation mark
+        HBRUSH yellow = brush(RGB(255, 255, 0));
+        SelectObject(dc, yellow);
+        POINT tri[] = {{x + 16, y + 1}, {x + 31, y + 29}, {x + 1, y + 29}};
+        Polygon(dc, tri, 3);
+        SelectObject(dc, GetStockObject(BLACK_BRUSH));
+        POINT bar[] = {{x + 14, y + 9}, {x + 18, y + 9}, {x + 17, y + 21}, {x + 15, y + 21}};
+        Polygon(dc, bar, 4);
+        Rectangle(dc, x + 14, y + 23, x + 18, y + 27);
+        SelectObject(dc, GetStockObject(WHITE_BRUSH));
+        DeleteObject(yellow);
+        break;
+    }
+    case MB_ICONQUESTION:
+    case MB_ICONASTERISK: { // a white speech balloon with a blue question mark or "i"
+        Ellipse(dc, x + 1, y + 1, x + 31, y + 25);
+        POINT tail[] = {{x + 8, y + 21}, {x + 14, y + 23}, {x + 5, y + 31}};
+        Polygon(dc, tail, 3);
+        HPEN white = CreatePen(PS_SOLID, 1, RGB(255, 255, 255));
+        SelectObject(dc, white);
+        Rectangle(dc, x + 8, y + 19, x + 14, y + 23); // hides the seam of the tail
+        SelectObject(dc, GetStockObject(BLACK_PEN));
+        DeleteObject(white);
+        if (icon == MB_ICONQUESTION) {
+            glyph("?", RGB(0, 0, 255), RECT{x + 1, y + 1, x + 31, y + 25}, 22);
+        } else {
+            HBRUSH blue = brush(RGB(0, 0, 255));
+            HPEN bluePen = CreatePen(PS_SOLID, 1, RGB(0, 0, 255));
+            SelectObject(dc, blue);
+            SelectObject(dc, bluePen);
+            Ellipse(dc, x + 14, y + 4, x + 19, y + 9);
+            Rectangle(dc, x + 14, y + 11, x + 19, y + 20);
+            Rectangle(dc, x + 12, y + 11, x + 15, y + 13);
+            Rectangle(dc, x + 12, y + 19, x + 21, y + 21);
+            SelectObject(dc, GetStockObject(BLACK_PEN));
+            SelectObject(dc, GetStockObject(WHITE_BRUSH));
+            DeleteObject(bluePen);
+            DeleteObject(blue);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    SelectObject(dc, oldPen);
+    SelectObject(dc, oldBrush);
+}
 
 const char* ButtonText(int id) {
     switch (id) {
@@ -66,8 +160,17 @@ LRESULT CALLBACK ButtonProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
         return 0;
     }
     case WM_SETFOCUS:
+        // The focused push button is the default one, as Enter presses it.
+        SendMessageA(GetParent(h), DM_SETDEFID, (WPARAM)GetDlgCtrlID(h), 0);
+        InvalidateRect(h, nullptr, TRUE);
+        return 0;
     case WM_KILLFOCUS:
         InvalidateRect(h, nullptr, TRUE);
+        return 0;
+    case WM_KEYUP:
+        if (wp == VK_SPACE)
+            SendMessageA(GetParent(h), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(h), BN_CLICKED),
+                         (LPARAM)h);
         return 0;
     case WM_PAINT: {
         PAINTSTRUCT ps;
@@ -75,7 +178,12 @@ LRESULT CALLBACK ButtonProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
         RECT rc;
         GetClientRect(h, &rc);
         FillRect(dc, &rc, GetSysColorBrush(COLOR_BTNFACE));
-        DrawEdge(dc, &rc, EDGE_RAISED, BF_RECT);
+        RECT edge = rc;
+        if (GetFocus() == h) { // the default button: a black frame around the raised edge
+            FrameRect(dc, &edge, (HBRUSH)GetStockObject(BLACK_BRUSH));
+            InflateRect(&edge, -1, -1);
+        }
+        DrawEdge(dc, &edge, EDGE_RAISED, BF_RECT);
         if (GetFocus() == h) {
             RECT f = rc;
             InflateRect(&f, -4, -4);
@@ -104,10 +212,14 @@ LRESULT CALLBACK BoxProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
         // Escape (IDCANCEL) answers Cancel, or the only button; a box without either ignores it.
         if (s && LOWORD(wp))
             s->result = LOWORD(wp) == IDCANCEL ? s->cancelId : LOWORD(wp);
+        if (s && s->result)
+            PostMessageA(h, WM_NULL, 0, 0); // the modal loop sees the answer even when idle
         return 0;
     case WM_CLOSE:
         if (s)
             s->result = s->cancelId;
+        if (s && s->result)
+            PostMessageA(h, WM_NULL, 0, 0);
         return 0;
     case WM_PAINT: {
         PAINTSTRUCT ps;
@@ -116,12 +228,14 @@ LRESULT CALLBACK BoxProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
         GetClientRect(h, &rc);
         FillRect(dc, &rc, GetSysColorBrush(COLOR_BTNFACE));
         if (s) {
-            RECT tr{s->textMargins.left, s->textMargins.top, rc.right - s->textMargins.right,
-                    rc.bottom - s->textMargins.bottom};
+            if (s->icon)
+                DrawBoxIcon(dc, kMargin + 3, kMargin + 3, s->icon);
+            RECT tr = s->textRect;
             HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
             SetBkMode(dc, TRANSPARENT);
             SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-            DrawTextA(dc, s->text.c_str(), (int)s->text.size(), &tr, DT_LEFT | DT_WORDBREAK);
+            DrawTextA(dc, s->text.c_str(), (int)s->text.size(), &tr,
+                      DT_LEFT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
             SelectObject(dc, old);
         }
         EndPaint(h, &ps);
@@ -129,6 +243,10 @@ LRESULT CALLBACK BoxProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
     }
     case DM_GETDEFID:
         return s ? MAKELRESULT(s->defId, DC_HASDEFID) : 0;
+    case DM_SETDEFID:
+        if (s)
+            s->defId = (int)wp;
+        return TRUE;
     }
     return DefWindowProcA(h, m, wp, lp);
 }
@@ -174,33 +292,45 @@ int PresentMessageBox(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
     if (ids.size() == 1)
         state.cancelId = ids[0];
 
-    // Layout in dialog units of the box's font ("MS Shell Dlg" 8): the text, wrapped at 267
-    // units, above a row of 53 x 16 buttons.
-    SIZE units = DialogFontBaseUnits((HFONT)GetStockObject(DEFAULT_GUI_FONT), "MS Shell Dlg", 8);
-    auto X = [&](int d) { return MulDiv(d, units.cx, 4); };
-    auto Y = [&](int d) { return MulDiv(d, units.cy, 8); };
-    const int buttonW = X(53), buttonH = Y(16), gap = X(5), marginX = X(11), marginY = Y(10);
-    const int belowText = Y(10), below = Y(9);
+    state.icon = uType & MB_ICONMASK;
+    if (state.icon != MB_ICONHAND && state.icon != MB_ICONQUESTION &&
+        state.icon != MB_ICONEXCLAMATION && state.icon != MB_ICONASTERISK)
+        state.icon = 0;
+
+    // The owner's monitor bounds the box; the text wraps at five eighths of its work area.
+    HWND owner = hWnd ? GetAncestor(hWnd, GA_ROOT) : nullptr;
+    RECT work = WorkAreaOf(owner);
+    int wrap = std::max(200, (int)(work.right - work.left) * 5 / 8);
     HDC screen = GetDC(nullptr);
     HGDIOBJ old = SelectObject(screen, GetStockObject(DEFAULT_GUI_FONT));
-    RECT tr{0, 0, X(267), 0};
-    DrawTextA(screen, lpText, (int)std::strlen(lpText), &tr, DT_CALCRECT | DT_WORDBREAK);
+    RECT tr{0, 0, wrap, 0};
+    DrawTextA(screen, lpText, (int)std::strlen(lpText), &tr,
+              DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
+    TEXTMETRICA tm{};
+    GetTextMetricsA(screen, &tm);
     SelectObject(screen, old);
     ReleaseDC(nullptr, screen);
-    int buttons = (int)ids.size() * (buttonW + gap) - gap;
-    int cw = std::max<int>(tr.right + 2 * marginX, buttons + 2 * marginX);
-    int ch = marginY + tr.bottom + belowText + buttonH + below;
-    state.textMargins = RECT{marginX, marginY, marginX, belowText + buttonH + below};
+    int textW = std::max<int>(tr.right, 1), textH = std::max<int>(tr.bottom, tm.tmHeight);
+    int iconW = state.icon ? kIcon + 6 + kIconGap : 0;
+    int topH = std::max(textH, state.icon ? kIcon + 6 : 0);
+    int textX = kMargin + iconW;
+    int textY = kMargin + (topH - textH) / 2 + (state.icon ? 3 : 0);
+    int buttons = (int)ids.size() * (kButtonW + kButtonGap) - kButtonGap;
+    int cw = std::max(textX + textW + kMargin + 8, buttons + 2 * kMargin);
+    int ch = kMargin + topH + kButtonBand;
+    state.textRect = RECT{textX, textY, textX + textW, textY + textH};
     RECT wr{0, 0, cw, ch};
     DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
     AdjustWindowRectEx(&wr, style, FALSE, WS_EX_DLGMODALFRAME);
     int w = wr.right - wr.left, h = wr.bottom - wr.top;
-    HWND owner = hWnd ? GetAncestor(hWnd, GA_ROOT) : nullptr;
-    RECT area{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-    if (owner)
+    RECT area = work;
+    if (owner && IsWindowVisible(owner) && !IsIconic(owner))
         GetWindowRect(owner, &area);
     int x = area.left + ((area.right - area.left) - w) / 2;
     int y = area.top + ((area.bottom - area.top) - h) / 2;
+    // Kept on the work area.
+    x = std::max<int>(work.left, std::min<int>(x, work.right - w));
+    y = std::max<int>(work.top, std::min<int>(y, work.bottom - h));
     HWND box =
         CreateWindowExA(WS_EX_DLGMODALFRAME | ((uType & MB_TOPMOST) ? WS_EX_TOPMOST : 0), kBoxClass,
                         lpCaption, style, x, y, w, h, owner, nullptr, nullptr, nullptr);
@@ -208,14 +338,15 @@ int PresentMessageBox(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
         return MarvaneMessageBoxDefaultAnswer(uType);
     SetWindowLongPtrA(box, GWLP_USERDATA, (LONG_PTR)&state);
     int bx = (cw - buttons) / 2;
+    int by = ch - 11 - kButtonH;
     HWND first = nullptr;
     for (int id : ids) {
-        HWND b = CreateWindowExA(0, kButtonClass, ButtonText(id),
-                                 WS_CHILD | WS_VISIBLE | WS_TABSTOP, bx, ch - below - buttonH,
-                                 buttonW, buttonH, box, (HMENU)(UINT_PTR)id, nullptr, nullptr);
+        HWND b =
+            CreateWindowExA(0, kButtonClass, ButtonText(id), WS_CHILD | WS_VISIBLE | WS_TABSTOP, bx,
+                            by, kButtonW, kButtonH, box, (HMENU)(UINT_PTR)id, nullptr, nullptr);
         if (id == state.defId)
             first = b;
-        bx += buttonW + gap;
+        bx += kButtonW + kButtonGap;
     }
     bool disabled = owner && IsWindowEnabled(owner);
     if (disabled)
@@ -249,3 +380,9 @@ int PresentMessageBox(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
 }
 
 } // namespace marvane::user
+
+extern "C" int WINAPI MarvaneMessageBoxWindow(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption,
+                                              UINT uType) {
+    return marvane::user::PresentMessageBox(hWnd, lpText ? lpText : "",
+                                            lpCaption ? lpCaption : "Error", uType);
+}

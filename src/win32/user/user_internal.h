@@ -191,6 +191,12 @@ void DrawNcScrollBars(HWND h, HDC hdc);
 // DefWindowProc's share of the non-client mouse messages on the scroll bars.
 bool NcScrollMessage(HWND h, UINT m, WPARAM wp, LPARAM lp);
 
+// ---- Monitors ----------------------------------------------------------------------------------
+// GetSystemMetrics values of the display (screen, virtual screen, monitors); -1 for the others.
+int ScreenMetric(int index);
+// Work area of the monitor that holds most of the window (the primary one for null).
+RECT WorkAreaOf(HWND h);
+
 // ---- Dialogs ------------------------------------------------------------------------------------
 DialogInfo* DialogOf(Wnd* w);
 void RegisterSystemClasses();

@@ -1,6 +1,7 @@
 // The X11 display against a virtual X server: windows show their pictures and X input comes
 // back as window messages.
 #include "testing_support.h"
+#include "xserver.h"
 #include "win32/windows.h"
 
 #include <X11/Xlib.h>
@@ -17,45 +18,7 @@
 
 namespace {
 
-// A virtual X server for the test's life.
-class VirtualServer {
-public:
-    VirtualServer() {
-        for (int n = 90 + getpid() % 50; n < 190 && m_pid <= 0; n++) {
-            std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
-            struct stat st;
-            if (stat(sock.c_str(), &st) == 0)
-                continue;
-            std::string disp = ":" + std::to_string(n);
-            pid_t pid = fork();
-            if (pid == 0) {
-                execlp("Xvfb", "Xvfb", disp.c_str(), "-screen", "0", "800x600x24", "-nolisten",
-                       "tcp", (char*)nullptr);
-                _exit(127);
-            }
-            for (int i = 0; i < 100 && stat(sock.c_str(), &st) != 0; i++)
-                usleep(50000);
-            if (stat(sock.c_str(), &st) == 0) {
-                m_pid = pid;
-                m_display = disp;
-            } else {
-                kill(pid, SIGTERM);
-                waitpid(pid, nullptr, 0);
-            }
-        }
-    }
-    ~VirtualServer() {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-    const std::string& display() const { return m_display; }
-
-private:
-    pid_t m_pid = -1;
-    std::string m_display;
-};
+using xtest::VirtualServer;
 
 int g_downs = 0;
 POINT g_down{};
