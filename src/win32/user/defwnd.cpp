@@ -188,6 +188,10 @@ LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
     case WM_SETICON:
     case WM_GETICON: {
         // The window's own icons, kept as properties; the display shows the top-level ones.
+        // The previous icon is returned; ICON_SMALL2 asks for the small icon, else the big one.
+        if (wParam != ICON_BIG && wParam != ICON_SMALL &&
+            !(Msg == WM_GETICON && wParam == ICON_SMALL2))
+            return 0;
         const char* key = wParam == ICON_BIG ? "MarvaneIconBig" : "MarvaneIconSmall";
         HANDLE old;
         bool top;
@@ -198,6 +202,10 @@ LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
                 return 0;
             auto it = w->props.find(key);
             old = it != w->props.end() ? it->second : nullptr;
+            if (Msg == WM_GETICON && !old && wParam == ICON_SMALL2) {
+                auto big = w->props.find("MarvaneIconBig");
+                old = big != w->props.end() ? big->second : nullptr;
+            }
             if (Msg == WM_GETICON)
                 return (LRESULT)old;
             if (lParam)
@@ -299,26 +307,6 @@ LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
         SetTextColor(hdc, GetSysColor(COLOR_WINDOWTEXT));
         SetBkColor(hdc, GetSysColor(window ? COLOR_WINDOW : COLOR_BTNFACE));
         return (LRESULT)GetSysColorBrush(window ? COLOR_WINDOW : COLOR_BTNFACE);
-    }
-    case WM_SETICON: {
-        // The window's icons are kept as properties; the previous one is returned.
-        if (wParam != ICON_BIG && wParam != ICON_SMALL)
-            return 0;
-        LPCSTR key = wParam == ICON_BIG ? "MarvaneIconBig" : "MarvaneIconSmall";
-        HANDLE old = GetPropA(hWnd, key);
-        if (lParam)
-            SetPropA(hWnd, key, (HANDLE)lParam);
-        else
-            RemovePropA(hWnd, key);
-        return (LRESULT)old;
-    }
-    case WM_GETICON: {
-        if (wParam == ICON_BIG)
-            return (LRESULT)GetPropA(hWnd, "MarvaneIconBig");
-        HANDLE icon = GetPropA(hWnd, "MarvaneIconSmall");
-        if (!icon && wParam == ICON_SMALL2)
-            icon = GetPropA(hWnd, "MarvaneIconBig");
-        return (LRESULT)icon;
     }
     case WM_GETDLGCODE:
     case WM_GETFONT:
