@@ -14,6 +14,18 @@
 
 typedef struct MarvaneDeferredPositions* HDWP;
 
+#define WPF_SETMINPOSITION 0x0001
+#define WPF_RESTORETOMAXIMIZED 0x0002
+#define WPF_ASYNCWINDOWPLACEMENT 0x0004
+typedef struct tagWINDOWPLACEMENT {
+    UINT length;
+    UINT flags;
+    UINT showCmd;
+    POINT ptMinPosition;
+    POINT ptMaxPosition;
+    RECT rcNormalPosition;
+} WINDOWPLACEMENT, *PWINDOWPLACEMENT, *LPWINDOWPLACEMENT;
+
 extern "C" {
 // BM_SETCHECK / BM_GETCHECK on a dialog's button.
 MARVANE_API BOOL WINAPI CheckDlgButton(HWND hDlg, int nIDButton, UINT uCheck);
@@ -31,6 +43,13 @@ MARVANE_API HDWP WINAPI BeginDeferWindowPos(int nNumWindows);
 MARVANE_API HDWP WINAPI DeferWindowPos(HDWP hWinPosInfo, HWND hWnd, HWND hWndInsertAfter, int x,
                                        int y, int cx, int cy, UINT uFlags);
 MARVANE_API BOOL WINAPI EndDeferWindowPos(HDWP hWinPosInfo);
+// The window's show state and the rectangle it has in the normal state (the current one when it
+// is neither minimised nor maximised), in the coordinates SetWindowPos takes; minimised and
+// maximised positions are not kept (-1, -1). length must be sizeof(WINDOWPLACEMENT).
+MARVANE_API BOOL WINAPI GetWindowPlacement(HWND hWnd, WINDOWPLACEMENT* lpwndpl);
+// Sets the normal rectangle (moving the window there when it is in the normal state) and then
+// applies showCmd.
+MARVANE_API BOOL WINAPI SetWindowPlacement(HWND hWnd, const WINDOWPLACEMENT* lpwndpl);
 }
 
 #define FindWindowEx FindWindowExA

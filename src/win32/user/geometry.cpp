@@ -215,6 +215,56 @@ BOOL WINAPI MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL bR
                         SWP_NOZORDER | SWP_NOACTIVATE | (bRepaint ? 0 : SWP_NOREDRAW));
 }
 
+} // extern "C"
+
+namespace {
+
+using marvane::user::Wnd;
+
+// Keeps the normal rectangle when a window in the normal state is minimised or maximised
+// (lock held).
+void RememberPlacement(Wnd* w, int cmd) {
+    bool toMin = cmd == SW_MINIMIZE || cmd == SW_SHOWMINIMIZED || cmd == SW_SHOWMINNOACTIVE;
+    bool toMax = cmd == SW_SHOWMAXIMIZED;
+    DWORD state = w->style & (WS_MINIMIZE | WS_MAXIMIZE);
+    if ((toMin || toMax) && !state) {
+        w->normalRect = w->rect;
+        w->hasNormal = true;
+    }
+    if (toMin && !(w->style & WS_MINIMIZE))
+        w->restoreMaximized = (w->style & WS_MAXIMIZE) != 0;
+    if (toMax)
+        w->restoreMaximized = false;
+}
+
+// A restored window goes back to its normal rectangle, or to the maximised state it was
+// minimised from.
+void RestorePlacement(HWND h, DWORD before) {
+    RECT r{};
+    bool toMax = false, have = false;
+    {
+        Lock l(TreeLock());
+        Wnd* w = Find(h);
+        if (!w)
+            return;
+        toMax = (before & WS_MINIMIZE) && w->restoreMaximized;
+        have = w->hasNormal;
+        r = w->normalRect;
+        w->restoreMaximized = false;
+        if (toMax)
+            w->style |= WS_MAXIMIZE; // the normal rectangle stays the one kept before
+    }
+    if (toMax)
+        ShowWindow(h, SW_SHOWMAXIMIZED);
+    else if (have)
+        SetWindowPos(h, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+} // namespace
+
+extern "C" {
+
 BOOL WINAPI BringWindowToTop(HWND hWnd) {
     return SetWindowPos(hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 }
@@ -231,7 +281,10 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
         wasVisible = (w->style & WS_VISIBLE) != 0;
         top = !w->parent;
         stateBefore = w->style & (WS_MINIMIZE | WS_MAXIMIZE);
+        RememberPlacement(w, nCmdShow);
     }
+    if (nCmdShow == SW_SHOWNORMAL && stateBefore)
+        nCmdShow = SW_RESTORE; // showing a minimised or maximised window normally restores it
     bool show = nCmdShow != SW_HIDE;
     UINT flags = SWP_NOSIZE | SWP_NOMOVE;
     switch (nCmdShow) {
@@ -294,6 +347,8 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
     else if (show != wasVisible || (show && !(flags & SWP_NOACTIVATE)) || nCmdShow == SW_RESTORE ||
              nCmdShow == SW_MINIMIZE)
         SetWindowPos(hWnd, nullptr, 0, 0, 0, 0, flags);
+    if (nCmdShow == SW_RESTORE && stateBefore)
+        RestorePlacement(hWnd, stateBefore);
     {
         // A top-level window minimised, maximised or restored: the display follows.
         Lock l(TreeLock());

@@ -84,6 +84,10 @@ struct Wnd {
     std::vector<uint32_t> pixels;
     int sw = 0, sh = 0;
     std::unique_ptr<DialogInfo> dlg;
+    // placement: the rectangle the window has when neither minimised nor maximised
+    RECT normalRect{};
+    bool hasNormal = false;
+    bool restoreMaximized = false; // minimised from the maximised state
     std::shared_ptr<void> scrollBars; // values of the window scroll bars (scrollbar_nc.cpp)
 };
 
