@@ -26,14 +26,16 @@ DWORD SidLength(BYTE count) {
 }
 
 std::vector<BYTE> MakeSid(BYTE authority, std::initializer_list<DWORD> subs) {
-    std::vector<BYTE> out(SidLength(static_cast<BYTE>(subs.size())));
-    auto* s = reinterpret_cast<SidData*>(out.data());
-    s->Revision = 1;
-    s->SubAuthorityCount = static_cast<BYTE>(subs.size());
-    s->IdentifierAuthority.Value[5] = authority;
-    int i = 0;
-    for (DWORD v : subs)
-        s->SubAuthority[i++] = v;
+    // Revision, count, the six authority bytes, then the sub-authorities.
+    std::vector<BYTE> out(SidLength(static_cast<BYTE>(subs.size())), 0);
+    out[0] = 1;
+    out[1] = static_cast<BYTE>(subs.size());
+    out[7] = authority;
+    size_t at = 8;
+    for (DWORD v : subs) {
+        std::memcpy(out.data() + at, &v, sizeof v);
+        at += sizeof v;
+    }
     return out;
 }
 
