@@ -2,6 +2,7 @@
 // Dialogs of the framework: modal (DoModal) and modeless (Create), from a dialog resource of the
 // current resource module or from a template in memory (see win32/dlgtemplate.h).
 #include "framework/CWnd.h"
+#include "framework/DataExchange.h"
 
 class MARVANE_API CDialog : public CWnd {
     DECLARE_DYNAMIC(CDialog)
@@ -21,6 +22,8 @@ public:
 
     // Runs the dialog until EndDialog; returns its result, or -1 when it cannot be created.
     virtual INT_PTR DoModal();
+    // Exchanges the members to the controls (UpdateData(FALSE)); when that fails the dialog
+    // ends with -1.
     virtual BOOL OnInitDialog();
     void EndDialog(int nResult);
 
@@ -31,8 +34,12 @@ public:
     DWORD GetDefID() const;
 
     BOOL PreTranslateMessage(MSG* pMsg) override;
+    // Commands the dialog does not handle go to its parent window, then to the thread's object
+    // (the application), for command identifiers from 0x8000 to 0xEFFF.
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
 
 protected:
+    // Ends the dialog with IDOK once UpdateData(TRUE) succeeded.
     virtual void OnOK();
     virtual void OnCancel();
     // The template to create from: the resource or the one in memory; null when there is none.

@@ -1,6 +1,6 @@
 #pragma once
 // A thread of the framework: the base of the application object and of worker threads.
-#include "framework/CObject.h"
+#include "framework/CCmdTarget.h"
 #include "win32/user.h"
 
 class CWnd;
@@ -10,7 +10,7 @@ struct CWinThreadStart;
 // The function of a worker thread; its result is the thread's exit code.
 typedef UINT (*AFX_THREADPROC)(LPVOID pParam);
 
-class MARVANE_API CWinThread : public CObject {
+class MARVANE_API CWinThread : public CCmdTarget {
     DECLARE_DYNAMIC(CWinThread)
 public:
     CWinThread();

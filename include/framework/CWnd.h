@@ -3,7 +3,7 @@
 // window messages to member functions, reflection of child notifications back to the child,
 // pre-translation of messages and handle maps (permanent for attached objects, temporary
 // wrappers for other handles that live until DeleteTempMap or the next idle time).
-#include "framework/CObject.h"
+#include "framework/CCmdTarget.h"
 #include "framework/CString.h"
 #include "framework/Gdi.h"
 #include "win32/user.h"
@@ -11,158 +11,157 @@
 #include <type_traits>
 
 class CWnd;
+class CScrollBar;
+class CDataExchange;
+
+// nCtlColor of OnCtlColor.
+#define CTLCOLOR_MSGBOX 0
+#define CTLCOLOR_EDIT 1
+#define CTLCOLOR_LISTBOX 2
+#define CTLCOLOR_BTN 3
+#define CTLCOLOR_DLG 4
+#define CTLCOLOR_SCROLLBAR 5
+#define CTLCOLOR_STATIC 6
 
 // Reflected messages: a parent sends WM_REFLECT_BASE + message to the child that notified it.
 #define WM_REFLECT_BASE 0xBC00
 
-// One message-map entry: the message (and for commands and notifications the code and control
-// identifiers) and the thunk that cracks the parameters and calls the handler.
-typedef BOOL (*AFX_MSGTHUNK)(CWnd* pWnd, UINT message, WPARAM wParam, LPARAM lParam,
-                             LRESULT* pResult);
-struct AFX_MSGMAP_ENTRY {
-    UINT nMessage;
-    UINT nCode;
-    UINT nID;
-    UINT nLastID;
-    AFX_MSGTHUNK pfn;
-};
-struct AFX_MSGMAP {
-    const AFX_MSGMAP* (*pfnGetBaseMap)();
-    const AFX_MSGMAP_ENTRY* lpEntries;
-};
-
-// ---- Thunks -------------------------------------------------------------------------------------
-template <class M> struct AfxMemberClass;
-template <class T, class R, class... A> struct AfxMemberClass<R (T::*)(A...)> { using type = T; };
-template <auto F> inline auto* AfxThis(CWnd* w) {
-    return static_cast<typename AfxMemberClass<decltype(F)>::type*>(w);
-}
-
-template <auto F> BOOL AfxThunk_v(CWnd* w, UINT, WPARAM, LPARAM, LRESULT*) {
-    (AfxThis<F>(w)->*F)();
-    return TRUE;
-}
-template <auto F> BOOL AfxThunk_Mouse(CWnd* w, UINT, WPARAM wp, LPARAM lp, LRESULT*) {
+// ---- Window message thunks ----------------------------------------------------------------------
+template <auto F> BOOL AfxThunk_Mouse(CCmdTarget* w, UINT, WPARAM wp, LPARAM lp, LRESULT*) {
     (AfxThis<F>(w)->*F)((UINT)wp, CPoint(GET_X_LPARAM(lp), GET_Y_LPARAM(lp)));
     return TRUE;
 }
-template <auto F> BOOL AfxThunk_Key(CWnd* w, UINT, WPARAM wp, LPARAM lp, LRESULT*) {
+template <auto F> BOOL AfxThunk_Key(CCmdTarget* w, UINT, WPARAM wp, LPARAM lp, LRESULT*) {
     (AfxThis<F>(w)->*F)((UINT)wp, (UINT)LOWORD(lp), (UINT)HIWORD(lp));
     return TRUE;
 }
-template <auto F> BOOL AfxThunk_Timer(CWnd* w, UINT, WPARAM wp, LPARAM, LRESULT*) {
+template <auto F> BOOL AfxThunk_Timer(CCmdTarget* w, UINT, WPARAM wp, LPARAM, LRESULT*) {
     (AfxThis<F>(w)->*F)((UINT_PTR)wp);
     return TRUE;
 }
-template <auto F> BOOL AfxThunk_Erase(CWnd* w, UINT, WPARAM wp, LPARAM, LRESULT* r) {
+template <auto F> BOOL AfxThunk_Erase(CCmdTarget* w, UINT, WPARAM wp, LPARAM, LRESULT* r) {
     *r = (AfxThis<F>(w)->*F)(CDC::FromHandle((HDC)wp));
     return TRUE;
 }
 MARVANE_API CWnd* AfxWndFromHandle(HWND h);
-template <auto F> BOOL AfxThunk_Focus(CWnd* w, UINT, WPARAM wp, LPARAM, LRESULT*) {
+template <auto F> BOOL AfxThunk_Focus(CCmdTarget* w, UINT, WPARAM wp, LPARAM, LRESULT*) {
     (AfxThis<F>(w)->*F)(AfxWndFromHandle((HWND)wp));
     return TRUE;
 }
-template <auto F> BOOL AfxThunk_Create(CWnd* w, UINT, WPARAM, LPARAM lp, LRESULT* r) {
+template <auto F> BOOL AfxThunk_Create(CCmdTarget* w, UINT, WPARAM, LPARAM lp, LRESULT* r) {
     *r = (AfxThis<F>(w)->*F)((LPCREATESTRUCTA)lp);
     return TRUE;
 }
-template <auto F> BOOL AfxThunk_Size(CWnd* w, UINT, WPARAM wp, LPARAM lp, LRESULT*) {
+template <auto F> BOOL AfxThunk_Size(CCmdTarget* w, UINT, WPARAM wp, LPARAM lp, LRESULT*) {
     (AfxThis<F>(w)->*F)((UINT)wp, (int)(short)LOWORD(lp), (int)(short)HIWORD(lp));
     return TRUE;
 }
-template <auto F> BOOL AfxThunk_Move(CWnd* w, UINT, WPARAM, LPARAM lp, LRESULT*) {
+template <auto F> BOOL AfxThunk_Move(CCmdTarget* w, UINT, WPARAM, LPARAM lp, LRESULT*) {
     (AfxThis<F>(w)->*F)((int)(short)LOWORD(lp), (int)(short)HIWORD(lp));
     return TRUE;
 }
-template <auto F> BOOL AfxThunk_CtlColor(CWnd* w, UINT msg, WPARAM wp, LPARAM lp, LRESULT* r) {
+template <auto F>
+BOOL AfxThunk_CtlColor(CCmdTarget* w, UINT msg, WPARAM wp, LPARAM lp, LRESULT* r) {
     *r = (LRESULT)(AfxThis<F>(w)->*F)(CDC::FromHandle((HDC)wp), AfxWndFromHandle((HWND)lp),
                                       msg - WM_CTLCOLORMSGBOX);
     return TRUE;
 }
-template <auto F> BOOL AfxThunk_CtlColorReflect(CWnd* w, UINT msg, WPARAM wp, LPARAM, LRESULT* r) {
+template <auto F>
+BOOL AfxThunk_CtlColorReflect(CCmdTarget* w, UINT msg, WPARAM wp, LPARAM, LRESULT* r) {
     HBRUSH b =
         (AfxThis<F>(w)->*F)(CDC::FromHandle((HDC)wp), msg - WM_REFLECT_BASE - WM_CTLCOLORMSGBOX);
     *r = (LRESULT)b;
     return b != nullptr; // a null brush leaves the colours to the parent
 }
-template <auto F> BOOL AfxThunk_DrawItem(CWnd* w, UINT, WPARAM wp, LPARAM lp, LRESULT* r) {
+template <auto F> BOOL AfxThunk_DrawItem(CCmdTarget* w, UINT, WPARAM wp, LPARAM lp, LRESULT* r) {
     (AfxThis<F>(w)->*F)((int)wp, (LPDRAWITEMSTRUCT)lp);
     *r = TRUE;
     return TRUE;
 }
-template <auto F> BOOL AfxThunk_MeasureItem(CWnd* w, UINT, WPARAM wp, LPARAM lp, LRESULT* r) {
+template <auto F> BOOL AfxThunk_MeasureItem(CCmdTarget* w, UINT, WPARAM wp, LPARAM lp, LRESULT* r) {
     (AfxThis<F>(w)->*F)((int)wp, (LPMEASUREITEMSTRUCT)lp);
     *r = TRUE;
     return TRUE;
 }
-template <auto F> BOOL AfxThunk_DrawReflect(CWnd* w, UINT, WPARAM, LPARAM lp, LRESULT* r) {
+template <auto F> BOOL AfxThunk_DrawReflect(CCmdTarget* w, UINT, WPARAM, LPARAM lp, LRESULT* r) {
     (AfxThis<F>(w)->*F)((LPDRAWITEMSTRUCT)lp);
     *r = TRUE;
     return TRUE;
 }
-template <auto F> BOOL AfxThunk_MeasureReflect(CWnd* w, UINT, WPARAM, LPARAM lp, LRESULT* r) {
+template <auto F> BOOL AfxThunk_MeasureReflect(CCmdTarget* w, UINT, WPARAM, LPARAM lp, LRESULT* r) {
     (AfxThis<F>(w)->*F)((LPMEASUREITEMSTRUCT)lp);
     *r = TRUE;
     return TRUE;
 }
-template <auto F> BOOL AfxThunk_Notify(CWnd* w, UINT, WPARAM, LPARAM lp, LRESULT* r) {
+template <auto F> BOOL AfxThunk_Notify(CCmdTarget* w, UINT, WPARAM, LPARAM lp, LRESULT* r) {
     (AfxThis<F>(w)->*F)((NMHDR*)lp, r);
     return TRUE;
 }
-template <auto F> BOOL AfxThunk_NotifyEx(CWnd* w, UINT, WPARAM, LPARAM lp, LRESULT* r) {
+template <auto F> BOOL AfxThunk_NotifyEx(CCmdTarget* w, UINT, WPARAM, LPARAM lp, LRESULT* r) {
     return (AfxThis<F>(w)->*F)((NMHDR*)lp, r);
 }
-template <auto F> BOOL AfxThunk_Message(CWnd* w, UINT, WPARAM wp, LPARAM lp, LRESULT* r) {
+template <auto F> BOOL AfxThunk_Message(CCmdTarget* w, UINT, WPARAM wp, LPARAM lp, LRESULT* r) {
     *r = (AfxThis<F>(w)->*F)(wp, lp);
     return TRUE;
 }
-template <auto F> BOOL AfxThunk_CommandRange(CWnd* w, UINT, WPARAM wp, LPARAM, LRESULT*) {
-    (AfxThis<F>(w)->*F)((UINT)LOWORD(wp));
-    return TRUE;
-}
-template <auto F> BOOL AfxThunk_Show(CWnd* w, UINT, WPARAM wp, LPARAM lp, LRESULT*) {
+template <auto F> BOOL AfxThunk_Show(CCmdTarget* w, UINT, WPARAM wp, LPARAM lp, LRESULT*) {
     (AfxThis<F>(w)->*F)((BOOL)wp, (UINT)lp);
     return TRUE;
 }
-template <auto F> BOOL AfxThunk_Enable(CWnd* w, UINT, WPARAM wp, LPARAM, LRESULT*) {
+template <auto F> BOOL AfxThunk_Enable(CCmdTarget* w, UINT, WPARAM wp, LPARAM, LRESULT*) {
     (AfxThis<F>(w)->*F)((BOOL)wp);
     return TRUE;
 }
-template <auto F> BOOL AfxThunk_GetDlgCode(CWnd* w, UINT, WPARAM, LPARAM, LRESULT* r) {
+template <auto F> BOOL AfxThunk_GetDlgCode(CCmdTarget* w, UINT, WPARAM, LPARAM, LRESULT* r) {
     *r = (LRESULT)(AfxThis<F>(w)->*F)();
     return TRUE;
 }
-template <auto F> BOOL AfxThunk_SetCursor(CWnd* w, UINT, WPARAM wp, LPARAM lp, LRESULT* r) {
+template <auto F> BOOL AfxThunk_SetCursor(CCmdTarget* w, UINT, WPARAM wp, LPARAM lp, LRESULT* r) {
     *r = (AfxThis<F>(w)->*F)(AfxWndFromHandle((HWND)wp), (UINT)LOWORD(lp), (UINT)HIWORD(lp));
     return TRUE;
 }
 
+template <auto F> BOOL AfxThunk_NotifyRange(CCmdTarget* w, UINT, WPARAM, LPARAM lp, LRESULT* r) {
+    auto* n = (NMHDR*)lp;
+    (AfxThis<F>(w)->*F)((UINT)n->idFrom, n, r);
+    return TRUE;
+}
+// The scroll bar of WM_HSCROLL/WM_VSCROLL, null for a window's own bars.
+template <auto F> BOOL AfxThunk_Scroll(CCmdTarget* w, UINT, WPARAM wp, LPARAM lp, LRESULT*) {
+    using Bar = AfxArg<F, 2>;
+    (AfxThis<F>(w)->*F)((UINT)LOWORD(wp), (UINT)HIWORD(wp), (Bar)AfxWndFromHandle((HWND)lp));
+    return TRUE;
+}
+template <auto F> BOOL AfxThunk_QueryIcon(CCmdTarget* w, UINT, WPARAM, LPARAM, LRESULT* r) {
+    *r = (LRESULT)(AfxThis<F>(w)->*F)();
+    return TRUE;
+}
+template <auto F> BOOL AfxThunk_ContextMenu(CCmdTarget* w, UINT, WPARAM wp, LPARAM lp, LRESULT*) {
+    (AfxThis<F>(w)->*F)(AfxWndFromHandle((HWND)wp), CPoint(GET_X_LPARAM(lp), GET_Y_LPARAM(lp)));
+    return TRUE;
+}
+template <auto F> BOOL AfxThunk_SysCommand(CCmdTarget* w, UINT, WPARAM wp, LPARAM lp, LRESULT*) {
+    (AfxThis<F>(w)->*F)((UINT)wp, lp);
+    return TRUE;
+}
+template <auto F> BOOL AfxThunk_Wheel(CCmdTarget* w, UINT, WPARAM wp, LPARAM lp, LRESULT* r) {
+    *r = (AfxThis<F>(w)->*F)((UINT)LOWORD(wp), (short)HIWORD(wp),
+                             CPoint(GET_X_LPARAM(lp), GET_Y_LPARAM(lp)));
+    return TRUE;
+}
+template <auto F> BOOL AfxThunk_GetMinMax(CCmdTarget* w, UINT, WPARAM, LPARAM lp, LRESULT*) {
+    (AfxThis<F>(w)->*F)((MINMAXINFO*)lp);
+    return TRUE;
+}
+
 // ---- Message-map macros -------------------------------------------------------------------------
-#define DECLARE_MESSAGE_MAP()                                                                      \
-protected:                                                                                         \
-    static const AFX_MSGMAP* GetThisMessageMap();                                                  \
-    const AFX_MSGMAP* GetMessageMap() const override;
-
-#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                                     \
-    const AFX_MSGMAP* theClass::GetMessageMap() const {                                            \
-        return GetThisMessageMap();                                                                \
-    }                                                                                              \
-    const AFX_MSGMAP* theClass::GetThisMessageMap() {                                              \
-        typedef theClass ThisClass;                                                                \
-        typedef baseClass TheBaseClass;                                                            \
-        static const AFX_MSGMAP_ENTRY _messageEntries[] = {
-
-#define END_MESSAGE_MAP()                                                                          \
-    { 0, 0, 0, 0, nullptr }                                                                        \
-    }                                                                                              \
-    ;                                                                                              \
-    static const AFX_MSGMAP messageMap = {&TheBaseClass::GetThisMessageMap, &_messageEntries[0]};  \
-    return &messageMap;                                                                            \
-    }
-
-#define AFX_ENTRY(msg, thunk, fn) {(UINT)(msg), 0, 0, 0, &thunk<&ThisClass::fn>},
-
+#define ON_WM_HSCROLL() AFX_ENTRY(WM_HSCROLL, AfxThunk_Scroll, OnHScroll)
+#define ON_WM_VSCROLL() AFX_ENTRY(WM_VSCROLL, AfxThunk_Scroll, OnVScroll)
+#define ON_WM_QUERYDRAGICON() AFX_ENTRY(WM_QUERYDRAGICON, AfxThunk_QueryIcon, OnQueryDragIcon)
+#define ON_WM_CONTEXTMENU() AFX_ENTRY(WM_CONTEXTMENU, AfxThunk_ContextMenu, OnContextMenu)
+#define ON_WM_SYSCOMMAND() AFX_ENTRY(WM_SYSCOMMAND, AfxThunk_SysCommand, OnSysCommand)
+#define ON_WM_MOUSEWHEEL() AFX_ENTRY(WM_MOUSEWHEEL, AfxThunk_Wheel, OnMouseWheel)
+#define ON_WM_GETMINMAXINFO() AFX_ENTRY(WM_GETMINMAXINFO, AfxThunk_GetMinMax, OnGetMinMaxInfo)
 #define ON_WM_CREATE() AFX_ENTRY(WM_CREATE, AfxThunk_Create, OnCreate)
 #define ON_WM_DESTROY() AFX_ENTRY(WM_DESTROY, AfxThunk_v, OnDestroy)
 #define ON_WM_NCDESTROY() AFX_ENTRY(WM_NCDESTROY, AfxThunk_v, OnNcDestroy)
@@ -205,29 +204,58 @@ protected:                                                                      
 #define ON_REGISTERED_MESSAGE(pMessage, memberFxn)                                                 \
     AFX_ENTRY(*(pMessage), AfxThunk_Message, memberFxn)
 
-#define ON_COMMAND(id, memberFxn)                                                                  \
-    {WM_COMMAND, 0, (UINT)(id), (UINT)(id), &AfxThunk_v<&ThisClass::memberFxn>},
-#define ON_COMMAND_RANGE(id, idLast, memberFxn)                                                    \
-    {WM_COMMAND, 0, (UINT)(id), (UINT)(idLast), &AfxThunk_CommandRange<&ThisClass::memberFxn>},
 #define ON_CONTROL(wNotifyCode, id, memberFxn)                                                     \
-    {WM_COMMAND, (UINT)(wNotifyCode), (UINT)(id), (UINT)(id), &AfxThunk_v<&ThisClass::memberFxn>},
+    {WM_COMMAND, (UINT)(wNotifyCode), (UINT)(id), (UINT)(id), &AfxThunk_v<memberFxn>},
+#define ON_CONTROL_RANGE(wNotifyCode, id, idLast, memberFxn)                                       \
+    {WM_COMMAND, (UINT)(wNotifyCode), (UINT)(id), (UINT)(idLast),                                  \
+     &AfxThunk_CommandRange<memberFxn>},
 #define ON_BN_CLICKED(id, memberFxn) ON_CONTROL(BN_CLICKED, id, memberFxn)
 #define ON_BN_DOUBLECLICKED(id, memberFxn) ON_CONTROL(5, id, memberFxn)
+#define ON_BN_SETFOCUS(id, memberFxn) ON_CONTROL(6, id, memberFxn)
+#define ON_BN_KILLFOCUS(id, memberFxn) ON_CONTROL(7, id, memberFxn)
+#define ON_CBN_ERRSPACE(id, memberFxn) ON_CONTROL((UINT)(-1), id, memberFxn)
+#define ON_CBN_SELCHANGE(id, memberFxn) ON_CONTROL(1, id, memberFxn)
+#define ON_CBN_DBLCLK(id, memberFxn) ON_CONTROL(2, id, memberFxn)
+#define ON_CBN_SETFOCUS(id, memberFxn) ON_CONTROL(3, id, memberFxn)
+#define ON_CBN_KILLFOCUS(id, memberFxn) ON_CONTROL(4, id, memberFxn)
+#define ON_CBN_EDITCHANGE(id, memberFxn) ON_CONTROL(5, id, memberFxn)
+#define ON_CBN_EDITUPDATE(id, memberFxn) ON_CONTROL(6, id, memberFxn)
+#define ON_CBN_DROPDOWN(id, memberFxn) ON_CONTROL(7, id, memberFxn)
+#define ON_CBN_CLOSEUP(id, memberFxn) ON_CONTROL(8, id, memberFxn)
+#define ON_CBN_SELENDOK(id, memberFxn) ON_CONTROL(9, id, memberFxn)
+#define ON_CBN_SELENDCANCEL(id, memberFxn) ON_CONTROL(10, id, memberFxn)
+#define ON_LBN_ERRSPACE(id, memberFxn) ON_CONTROL((UINT)(-2), id, memberFxn)
+#define ON_LBN_SELCHANGE(id, memberFxn) ON_CONTROL(1, id, memberFxn)
+#define ON_LBN_DBLCLK(id, memberFxn) ON_CONTROL(2, id, memberFxn)
+#define ON_LBN_SELCANCEL(id, memberFxn) ON_CONTROL(3, id, memberFxn)
+#define ON_LBN_SETFOCUS(id, memberFxn) ON_CONTROL(4, id, memberFxn)
+#define ON_LBN_KILLFOCUS(id, memberFxn) ON_CONTROL(5, id, memberFxn)
+#define ON_EN_SETFOCUS(id, memberFxn) ON_CONTROL(0x0100, id, memberFxn)
+#define ON_EN_KILLFOCUS(id, memberFxn) ON_CONTROL(0x0200, id, memberFxn)
+#define ON_EN_CHANGE(id, memberFxn) ON_CONTROL(0x0300, id, memberFxn)
+#define ON_EN_UPDATE(id, memberFxn) ON_CONTROL(0x0400, id, memberFxn)
+#define ON_EN_ERRSPACE(id, memberFxn) ON_CONTROL(0x0500, id, memberFxn)
+#define ON_EN_MAXTEXT(id, memberFxn) ON_CONTROL(0x0501, id, memberFxn)
+#define ON_EN_HSCROLL(id, memberFxn) ON_CONTROL(0x0601, id, memberFxn)
+#define ON_EN_VSCROLL(id, memberFxn) ON_CONTROL(0x0602, id, memberFxn)
+#define ON_STN_CLICKED(id, memberFxn) ON_CONTROL(0, id, memberFxn)
+#define ON_STN_DBLCLK(id, memberFxn) ON_CONTROL(1, id, memberFxn)
+#define ON_STN_ENABLE(id, memberFxn) ON_CONTROL(2, id, memberFxn)
+#define ON_STN_DISABLE(id, memberFxn) ON_CONTROL(3, id, memberFxn)
 #define ON_CONTROL_REFLECT(wNotifyCode, memberFxn)                                                 \
-    {WM_REFLECT_BASE + WM_COMMAND, (UINT)(wNotifyCode), 0, 0, &AfxThunk_v<&ThisClass::memberFxn>},
+    {WM_REFLECT_BASE + WM_COMMAND, (UINT)(wNotifyCode), 0, 0, &AfxThunk_v<memberFxn>},
 #define ON_NOTIFY(wNotifyCode, id, memberFxn)                                                      \
-    {WM_NOTIFY, (UINT)(wNotifyCode), (UINT)(id), (UINT)(id),                                       \
-     &AfxThunk_Notify<&ThisClass::memberFxn>},
+    {WM_NOTIFY, (UINT)(wNotifyCode), (UINT)(id), (UINT)(id), &AfxThunk_Notify<memberFxn>},
+#define ON_NOTIFY_RANGE(wNotifyCode, id, idLast, memberFxn)                                        \
+    {WM_NOTIFY, (UINT)(wNotifyCode), (UINT)(id), (UINT)(idLast), &AfxThunk_NotifyRange<memberFxn>},
 #define ON_NOTIFY_REFLECT(wNotifyCode, memberFxn)                                                  \
-    {WM_REFLECT_BASE + WM_NOTIFY, (UINT)(wNotifyCode), 0, 0,                                       \
-     &AfxThunk_Notify<&ThisClass::memberFxn>},
+    {WM_REFLECT_BASE + WM_NOTIFY, (UINT)(wNotifyCode), 0, 0, &AfxThunk_Notify<memberFxn>},
 // The handler returns TRUE to stop the notification, FALSE to let the parent see it too.
 #define ON_NOTIFY_REFLECT_EX(wNotifyCode, memberFxn)                                               \
-    {WM_REFLECT_BASE + WM_NOTIFY, (UINT)(wNotifyCode), 0, 0,                                       \
-     &AfxThunk_NotifyEx<&ThisClass::memberFxn>},
+    {WM_REFLECT_BASE + WM_NOTIFY, (UINT)(wNotifyCode), 0, 0, &AfxThunk_NotifyEx<memberFxn>},
 
 // ---- CWnd ---------------------------------------------------------------------------------------
-class MARVANE_API CWnd : public CObject {
+class MARVANE_API CWnd : public CCmdTarget {
     DECLARE_DYNCREATE(CWnd)
 public:
     CWnd();
@@ -266,7 +294,7 @@ public:
     virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
     virtual BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult);
     // Looks for a command handler in the message map.
-    virtual BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo);
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
     // A notification (command, notify, owner draw, colour) from the parent: the default offers it
     // to the reflected entries of this window's message map.
     virtual BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult);
@@ -309,6 +337,22 @@ public:
     int GetDlgItemText(int nID, CString& rString) const;
     void SetDlgItemInt(int nID, UINT nValue, BOOL bSigned = TRUE);
     UINT GetDlgItemInt(int nID, BOOL* lpTrans = nullptr, BOOL bSigned = TRUE) const;
+    void CheckDlgButton(int nIDButton, UINT nCheck);
+    UINT IsDlgButtonChecked(int nIDButton) const;
+    // Checks nIDCheckButton and clears the other buttons of nIDFirstButton..nIDLastButton.
+    void CheckRadioButton(int nIDFirstButton, int nIDLastButton, int nIDCheckButton);
+    // The checked button of the range, 0 when none is.
+    int GetCheckedRadioButton(int nIDFirstButton, int nIDLastButton) const;
+    // The window's big (ICON_BIG) or small icon (WM_SETICON); returns the previous one.
+    HICON SetIcon(HICON hIcon, BOOL bBigIcon);
+    HICON GetIcon(BOOL bBigIcon) const;
+
+    // Data exchange: from the member variables to the controls (FALSE) or back with
+    // validation (TRUE). FALSE when a validation failed; the focus is then on the control.
+    BOOL UpdateData(BOOL bSaveAndValidate = TRUE);
+    // Offers each child control with an identifier to pTarget's update handlers; controls
+    // without a handler are disabled when bDisableIfNoHndler is set.
+    void UpdateDialogControls(CCmdTarget* pTarget, BOOL bDisableIfNoHndler);
     void SetFont(CFont* pFont, BOOL bRedraw = TRUE);
     CFont* GetFont() const;
 
@@ -329,6 +373,7 @@ public:
     BOOL EnableWindow(BOOL bEnable = TRUE);
     BOOL IsWindowEnabled() const;
     BOOL IsIconic() const;
+    BOOL IsZoomed() const;
     CWnd* ChildWindowFromPoint(POINT point) const;
     static CWnd* WindowFromPoint(POINT point);
     void BringWindowToTop();
@@ -366,7 +411,9 @@ public:
 
 protected:
     static const AFX_MSGMAP* GetThisMessageMap();
-    virtual const AFX_MSGMAP* GetMessageMap() const;
+    const AFX_MSGMAP* GetMessageMap() const override;
+    // Exchanges the members with the controls; the default exchanges nothing.
+    virtual void DoDataExchange(CDataExchange* pDX);
 
     // Default handlers: each passes the message on to the default procedure.
     int OnCreate(LPCREATESTRUCTA lpCreateStruct);
@@ -396,6 +443,13 @@ protected:
     void OnCaptureChanged(CWnd* pWnd);
     UINT OnGetDlgCode();
     BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message);
+    void OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
+    void OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
+    HCURSOR OnQueryDragIcon();
+    void OnContextMenu(CWnd* pWnd, CPoint pos);
+    void OnSysCommand(UINT nID, LPARAM lParam);
+    BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint pt);
+    void OnGetMinMaxInfo(MINMAXINFO* lpMMI);
     // These reflect the message to the child first.
     HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
     void OnDrawItem(int nIDCtl, LPDRAWITEMSTRUCT lpDrawItemStruct);
@@ -405,6 +459,7 @@ protected:
     bool m_bTemporary;
 
     friend class CWinThread;
+    friend class CDataExchange;
 };
 
 MARVANE_API CWnd* AfxGetMainWnd();

@@ -2,6 +2,7 @@
 // The standard controls the window system provides: buttons (push, default push, check boxes,
 // radio buttons, group boxes, owner-drawn), static texts, combo boxes, tree views and single-line
 // edit boxes. The classes are registered when the library is loaded.
+#include "win32/resdefs.h"
 #include "win32/user.h"
 
 #if __has_include("win32/imagelist.h")
@@ -507,4 +508,35 @@ extern "C" {
 // Registers the standard control classes if they are not registered yet (the library does it at
 // load time; the call is for callers that unregistered them). Returns TRUE when all exist.
 MARVANE_API BOOL WINAPI MarvaneRegisterControlClasses(void);
+}
+
+// ---- Common controls initialisation ---------------------------------------------------------
+typedef struct tagINITCOMMONCONTROLSEX {
+    DWORD dwSize;
+    DWORD dwICC;
+} INITCOMMONCONTROLSEX, *LPINITCOMMONCONTROLSEX;
+#define ICC_LISTVIEW_CLASSES 0x00000001
+#define ICC_TREEVIEW_CLASSES 0x00000002
+#define ICC_BAR_CLASSES 0x00000004
+#define ICC_TAB_CLASSES 0x00000008
+#define ICC_UPDOWN_CLASS 0x00000010
+#define ICC_PROGRESS_CLASS 0x00000020
+#define ICC_HOTKEY_CLASS 0x00000040
+#define ICC_ANIMATE_CLASS 0x00000080
+#define ICC_WIN95_CLASSES 0x000000FF
+#define ICC_DATE_CLASSES 0x00000100
+#define ICC_USEREX_CLASSES 0x00000200
+#define ICC_COOL_CLASSES 0x00000400
+#define ICC_INTERNET_CLASSES 0x00000800
+#define ICC_PAGESCROLLER_CLASS 0x00001000
+#define ICC_NATIVEFNTCLS_CLASS 0x00002000
+#define ICC_STANDARD_CLASSES 0x00004000
+#define ICC_LINK_CLASS 0x00008000
+
+extern "C" {
+// The standard and common control classes are registered when the library loads; these make
+// sure they still are. InitCommonControlsEx fails (ERROR_INVALID_PARAMETER) for a null record or
+// a wrong dwSize.
+MARVANE_API BOOL WINAPI InitCommonControlsEx(const INITCOMMONCONTROLSEX* picce);
+MARVANE_API void WINAPI InitCommonControls(void);
 }

@@ -675,6 +675,10 @@ MARVANE_API HICON WINAPI CreateIconIndirect(PICONINFO piconinfo);
 MARVANE_API HICON WINAPI CreateIconFromResourceEx(PBYTE presbits, DWORD dwResSize, BOOL fIcon,
                                                   DWORD dwVer, int cxDesired, int cyDesired,
                                                   UINT Flags);
+// The identifier of the image of a group directory (RT_GROUP_ICON, RT_GROUP_CURSOR data) nearest
+// to the size asked for (0 for 32).
+MARVANE_API int WINAPI LookupIconIdFromDirectoryEx(PBYTE presbits, BOOL fIcon, int cxDesired,
+                                                   int cyDesired, UINT Flags);
 MARVANE_API HICON WINAPI CopyIcon(HICON hIcon);
 MARVANE_API BOOL WINAPI DestroyIcon(HICON hIcon);
 MARVANE_API BOOL WINAPI GetIconInfo(HICON hIcon, PICONINFO piconinfo);

@@ -1,6 +1,7 @@
 #pragma once
 // Message boxes. Headless, the text goes to standard error and the default button is the answer;
 // a handler installed with MarvaneSetMessageBoxHandler sees every box first and may answer it.
+#include "win32/resdefs.h"
 #include "win32/types.h"
 
 #define MB_OK 0x00000000L
@@ -47,8 +48,7 @@
 typedef int (*MARVANE_MESSAGEBOX_HANDLER)(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType,
                                           void* context);
 // A display-backed box, installed by the window system; null while headless.
-typedef int (*MARVANE_MESSAGEBOX_PRESENTER)(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption,
-                                            UINT uType);
+typedef int (*MARVANE_MESSAGEBOX_PRESENTER)(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType);
 
 extern "C" {
 MARVANE_API int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType);

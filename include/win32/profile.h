@@ -32,6 +32,3 @@ MARVANE_API UINT WINAPI GetProfileIntA(LPCSTR lpAppName, LPCSTR lpKeyName, INT n
 #define GetPrivateProfileSection GetPrivateProfileSectionA
 #define WritePrivateProfileSection WritePrivateProfileSectionA
 #define GetPrivateProfileSectionNames GetPrivateProfileSectionNamesA
-#define GetProfileString GetProfileStringA
-#define WriteProfileString WriteProfileStringA
-#define GetProfileInt GetProfileIntA

@@ -1,7 +1,8 @@
 #pragma once
-// Resources compiled into modules: bitmaps, icons, string tables, raw data and the version
-// record. Each module carries its table, returned by its exported function MarvaneResourceTable
-// (see cmake/MarvaneResources.cmake, which generates it from a res/ folder).
+// Resources compiled into modules, in their Win32 stored forms. Each module carries the data the
+// resource compiler made of its script, returned by its exported function MarvaneResourceTable
+// (see cmake/MarvaneResources.cmake).
+#include "win32/resdefs.h"
 #include "win32/types.h"
 
 #define RT_CURSOR MAKEINTRESOURCEA(1)
@@ -10,22 +11,17 @@
 #define RT_MENU MAKEINTRESOURCEA(4)
 #define RT_DIALOG MAKEINTRESOURCEA(5)
 #define RT_STRING MAKEINTRESOURCEA(6)
+#define RT_FONTDIR MAKEINTRESOURCEA(7)
+#define RT_FONT MAKEINTRESOURCEA(8)
+#define RT_ACCELERATOR MAKEINTRESOURCEA(9)
 #define RT_RCDATA MAKEINTRESOURCEA(10)
-// Icons are stored as whole .ico files under RT_GROUP_ICON.
+#define RT_MESSAGETABLE MAKEINTRESOURCEA(11)
+#define RT_GROUP_CURSOR MAKEINTRESOURCEA(12)
 #define RT_GROUP_ICON MAKEINTRESOURCEA(14)
 #define RT_VERSION MAKEINTRESOURCEA(16)
+#define RT_HTML MAKEINTRESOURCEA(23)
+#define RT_MANIFEST MAKEINTRESOURCEA(24)
 
-#define VS_VERSION_INFO 1
-#define VS_FFI_SIGNATURE 0xFEEF04BDu
-#define VS_FFI_STRUCVERSION 0x00010000u
-#define VS_FFI_FILEFLAGSMASK 0x0000003Fu
-#define VOS_NT_WINDOWS32 0x00040004u
-#define VFT_APP 0x00000001u
-#define VFT_DLL 0x00000002u
-
-#define LANG_NEUTRAL 0x00
-#define SUBLANG_NEUTRAL 0x00
-#define SUBLANG_DEFAULT 0x01
 #define MAKELANGID(p, s) ((((WORD)(s)) << 10) | (WORD)(p))
 #define PRIMARYLANGID(lgid) ((WORD)(lgid)&0x3ff)
 #define SUBLANGID(lgid) ((WORD)(lgid) >> 10)
@@ -46,40 +42,13 @@ typedef struct tagVS_FIXEDFILEINFO {
     DWORD dwFileDateLS;
 } VS_FIXEDFILEINFO;
 
-// Layout of a compiled table (written by the generator, read by the functions below).
-typedef struct MARVANE_RESOURCE_ENTRY {
-    WORD typeId;          // used when typeName is NULL
-    const char* typeName; // upper case
-    WORD nameId;          // used when name is NULL
-    const char* name;     // upper case
-    WORD language;
-    const unsigned char* data;
-    DWORD size;
-} MARVANE_RESOURCE_ENTRY;
-
-typedef struct MARVANE_RESOURCE_STRING {
-    WORD id;
-    WORD language;
-    const char* text; // UTF-8
-} MARVANE_RESOURCE_STRING;
-
-typedef struct MARVANE_RESOURCE_VERSION {
-    WORD fileVersion[4];
-    WORD productVersion[4];
-    DWORD fileType;
-    WORD language;
-    WORD codePage;
-    const char* const* strings; // key, value, key, value...
-    DWORD stringCount;          // number of pairs
-} MARVANE_RESOURCE_VERSION;
-
+// A compiled table: the .res data that the resource compiler wrote for the module's script
+// (resource headers, each followed by its data, all aligned on 4 bytes).
+#define MARVANE_RESOURCE_TABLE_FORMAT 2
 typedef struct MARVANE_RESOURCE_TABLE {
-    DWORD formatVersion; // 1
-    const MARVANE_RESOURCE_ENTRY* entries;
-    DWORD entryCount;
-    const MARVANE_RESOURCE_STRING* strings;
-    DWORD stringCount;
-    const MARVANE_RESOURCE_VERSION* version; // NULL when the module has none
+    DWORD formatVersion; // MARVANE_RESOURCE_TABLE_FORMAT
+    const unsigned char* res;
+    DWORD resSize;
 } MARVANE_RESOURCE_TABLE;
 
 // Each module exports: extern "C" const MARVANE_RESOURCE_TABLE* MarvaneResourceTable(void).

@@ -2,6 +2,7 @@
 // The window system: classes, windows, message queues, timers, geometry, painting, input, focus
 // and dialogs. Top-level windows draw into memory surfaces of a virtual screen (headless display);
 // the Marvane* calls at the end inject input and save pictures of windows.
+#include "win32/resdefs.h"
 #include "win32/types.h"
 #include "win32/msgbox.h"
 
@@ -275,6 +276,23 @@ typedef struct tagCREATESTRUCTA {
 #define WM_PRINTCLIENT 0x0318
 #define WM_USER 0x0400
 #define WM_APP 0x8000
+#ifndef WM_ICONERASEBKGND
+#define WM_ICONERASEBKGND 0x0027
+#endif
+#ifndef WM_QUERYDRAGICON
+#define WM_QUERYDRAGICON 0x0037
+#endif
+#ifndef WM_CONTEXTMENU
+#define WM_CONTEXTMENU 0x007B
+#endif
+#ifndef WM_GETICON
+#define WM_GETICON 0x007F
+#define WM_SETICON 0x0080
+// WM_SETICON / WM_GETICON
+#define ICON_SMALL 0
+#define ICON_BIG 1
+#define ICON_SMALL2 2
+#endif
 
 // Notifications and commands reflected back to the control that sent them.
 #define OCM__BASE (WM_USER + 0x1C00)

@@ -66,6 +66,9 @@
 #if __has_include("win32/shellnotify.h")
 #include "win32/shellnotify.h"
 #endif
+#if __has_include("win32/shlwapi.h")
+#include "win32/shlwapi.h"
+#endif
 #if __has_include("win32/testing.h")
 #include "win32/testing.h"
 #endif

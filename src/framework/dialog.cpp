@@ -151,11 +151,31 @@ void CDialog::EndDialog(int nResult) {
 }
 
 BOOL CDialog::OnInitDialog() {
+    if (!UpdateData(FALSE)) {
+        EndDialog(-1);
+        return FALSE;
+    }
     return TRUE;
 }
 
 void CDialog::OnOK() {
+    // A value that fails validation keeps the dialog open.
+    if (!UpdateData(TRUE))
+        return;
     EndDialog(IDOK);
+}
+
+BOOL CDialog::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+    if (CWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
+        return TRUE;
+    if (((UINT)nCode != CN_COMMAND && (UINT)nCode != CN_UPDATE_COMMAND_UI) || !IS_COMMAND_ID(nID) ||
+        nID >= 0xF000)
+        return FALSE;
+    if (CWnd* owner = GetParent())
+        if (owner != this && owner->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
+            return TRUE;
+    CWinThread* thread = AfxGetThread();
+    return thread && thread->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
 }
 
 void CDialog::OnCancel() {

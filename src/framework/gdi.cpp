@@ -1,6 +1,8 @@
 // Framework drawing classes and their per-thread handle maps.
 #include "framework/Gdi.h"
+#include "framework/CWinApp.h"
 #include "win32/errors.h"
+#include "win32/resources.h"
 
 #include <memory>
 #include <unordered_map>
@@ -222,6 +224,15 @@ BOOL CBitmap::CreateBitmapIndirect(LPBITMAP lpBitmap) {
 }
 BOOL CBitmap::CreateCompatibleBitmap(CDC* pDC, int nWidth, int nHeight) {
     return pDC && Attach(::CreateCompatibleBitmap(pDC->m_hDC, nWidth, nHeight));
+}
+BOOL CBitmap::LoadBitmap(UINT nIDResource) {
+    return LoadBitmap(MAKEINTRESOURCEA(nIDResource));
+}
+BOOL CBitmap::LoadBitmap(LPCSTR lpszResourceName) {
+    if (m_hObject)
+        return FALSE;
+    HBITMAP h = ::LoadBitmapA(AfxGetResourceHandle(), lpszResourceName);
+    return h && Attach(h);
 }
 DWORD CBitmap::GetBitmapBits(DWORD dwCount, LPVOID lpBits) const {
     return DWORD(::GetBitmapBits(static_cast<HBITMAP>(m_hObject), LONG(dwCount), lpBits));

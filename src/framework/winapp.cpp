@@ -1,15 +1,25 @@
 #include "framework/CWinApp.h"
 
+#include "framework/AfxMessageBox.h"
+#include "framework/CWnd.h"
 #include "framework/module_state.h"
 #include "framework/thread_state.h"
 #include "win32/errors.h"
+#include "win32/files.h"
+#include "win32/gdi.h"
 #include "win32/modules.h"
+#include "win32/profile.h"
+#include "win32/resources.h"
 
 #include <atomic>
 #include <cstring>
 #include <string>
+#include <vector>
 
 IMPLEMENT_DYNAMIC(CWinApp, CWinThread)
+
+BEGIN_MESSAGE_MAP(CWinApp, CWinThread)
+END_MESSAGE_MAP()
 
 namespace {
 
@@ -55,20 +65,238 @@ CWinApp::~CWinApp() {
     delete[] m_pszRegistryKey;
 }
 
+BOOL CWinApp::InitApplication() {
+    return TRUE;
+}
+
 BOOL CWinApp::InitInstance() {
     return TRUE;
 }
 
 int CWinApp::ExitInstance() {
-    return 0;
+    return marvane::framework::LastQuitCode();
 }
 
 int CWinApp::Run() {
-    return ExitInstance();
+    // Without a main window there is nothing to wait for.
+    if (!m_pMainWnd)
+        ::PostQuitMessage(0);
+    return CWinThread::Run();
 }
 
 void CWinApp::SetRegistryKey(LPCSTR lpszRegistryKey) {
+    if (!lpszRegistryKey || !*lpszRegistryKey)
+        return;
     Replace(m_pszRegistryKey, lpszRegistryKey);
+    // The settings are now the application's, filed under the key.
+    if (m_pszAppName)
+        Replace(m_pszProfileName, m_pszAppName);
+}
+
+void CWinApp::SetRegistryKey(UINT nIDRegistryKey) {
+    char text[256];
+    if (::LoadStringA(AfxGetResourceHandle(), nIDRegistryKey, text, sizeof text) > 0)
+        SetRegistryKey(text);
+}
+
+// ---- Application profile ----------------------------------------------------------------------
+
+namespace {
+
+// A name that cannot leave its folder: separators become folder levels, "." and ".." and
+// empty levels are dropped.
+std::string SafeRelative(const char* text) {
+    std::string out, part;
+    auto flush = [&] {
+        if (!part.empty() && part != "." && part != "..") {
+            if (!out.empty())
+                out += '/';
+            out += part;
+        }
+        part.clear();
+    };
+    for (const char* p = text; p && *p; p++) {
+        if (*p == '\\' || *p == '/')
+            flush();
+        else
+            part += *p;
+    }
+    flush();
+    return out;
+}
+
+// Creates every folder of path above its last component.
+void CreateParents(const std::string& path) {
+    for (size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1))
+        ::CreateDirectoryA(path.substr(0, at).c_str(), nullptr);
+}
+
+} // namespace
+
+CString CWinApp::GetProfileFilePath() const {
+    if (!m_pszProfileName || !*m_pszProfileName)
+        return CString();
+    std::string name = m_pszProfileName;
+    if (!m_pszRegistryKey) {
+        // A name without a folder lives in the Windows folder, as the profile functions do.
+        if (name.find_first_of("/\\") != std::string::npos)
+            return CString(name.c_str());
+    }
+    char dir[MAX_PATH];
+    UINT n = ::GetWindowsDirectoryA(dir, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH)
+        return CString();
+    std::string path = dir;
+    if (m_pszRegistryKey) {
+        std::string key = SafeRelative(m_pszRegistryKey);
+        std::string file = SafeRelative(name.c_str());
+        if (key.empty() || file.empty())
+            return CString();
+        path += "/" + key + "/" + file + ".ini";
+    } else {
+        path += "/" + name;
+    }
+    return CString(path.c_str());
+}
+
+UINT CWinApp::GetProfileInt(LPCSTR lpszSection, LPCSTR lpszEntry, int nDefault) {
+    CString file = GetProfileFilePath();
+    if (file.IsEmpty() || !lpszSection || !lpszEntry)
+        return (UINT)nDefault;
+    return ::GetPrivateProfileIntA(lpszSection, lpszEntry, nDefault, file);
+}
+
+BOOL CWinApp::WriteProfileInt(LPCSTR lpszSection, LPCSTR lpszEntry, int nValue) {
+    return WriteProfileString(lpszSection, lpszEntry, std::to_string(nValue).c_str());
+}
+
+CString CWinApp::GetProfileString(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lpszDefault) {
+    CString file = GetProfileFilePath();
+    if (file.IsEmpty() || !lpszSection || !lpszEntry)
+        return CString(lpszDefault ? lpszDefault : "");
+    // Values of any length: the buffer grows until the value fits.
+    std::vector<char> buf(256);
+    for (;;) {
+        DWORD n = ::GetPrivateProfileStringA(lpszSection, lpszEntry, lpszDefault ? lpszDefault : "",
+                                             buf.data(), (DWORD)buf.size(), file);
+        if (n + 1 < buf.size() || buf.size() >= (1u << 26))
+            return CString(buf.data());
+        buf.resize(buf.size() * 4);
+    }
+}
+
+BOOL CWinApp::WriteProfileString(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lpszValue) {
+    CString file = GetProfileFilePath();
+    if (file.IsEmpty() || !lpszSection) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (m_pszRegistryKey)
+        CreateParents(std::string(file));
+    return ::WritePrivateProfileStringA(lpszSection, lpszEntry, lpszValue, file);
+}
+
+// Binary values are texts of two letters per byte, 'A' + low nibble then 'A' + high nibble.
+BOOL CWinApp::GetProfileBinary(LPCSTR lpszSection, LPCSTR lpszEntry, LPBYTE* ppData, UINT* pBytes) {
+    if (ppData)
+        *ppData = nullptr;
+    if (pBytes)
+        *pBytes = 0;
+    if (!ppData || !pBytes)
+        return FALSE;
+    CString text = GetProfileString(lpszSection, lpszEntry, "");
+    int len = text.GetLength();
+    if (len == 0 || len % 2 != 0)
+        return FALSE;
+    const char* t = text;
+    std::vector<BYTE> data((size_t)len / 2);
+    for (size_t i = 0; i < data.size(); i++) {
+        char lo = t[2 * i], hi = t[2 * i + 1];
+        if (lo < 'A' || lo > 'P' || hi < 'A' || hi > 'P')
+            return FALSE;
+        data[i] = (BYTE)((lo - 'A') | ((hi - 'A') << 4));
+    }
+    *ppData = new BYTE[data.size()];
+    std::memcpy(*ppData, data.data(), data.size());
+    *pBytes = (UINT)data.size();
+    return TRUE;
+}
+
+BOOL CWinApp::WriteProfileBinary(LPCSTR lpszSection, LPCSTR lpszEntry, LPBYTE pData, UINT nBytes) {
+    if (!pData && nBytes) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::string text;
+    text.reserve((size_t)nBytes * 2);
+    for (UINT i = 0; i < nBytes; i++) {
+        text += (char)('A' + (pData[i] & 0x0F));
+        text += (char)('A' + ((pData[i] >> 4) & 0x0F));
+    }
+    return WriteProfileString(lpszSection, lpszEntry, text.c_str());
+}
+
+// ---- Icons, cursors, help -------------------------------------------------------------------
+
+HICON CWinApp::LoadIcon(LPCSTR lpszResourceName) const {
+    return ::LoadIconA(AfxGetResourceHandle(), lpszResourceName);
+}
+HICON CWinApp::LoadIcon(UINT nIDResource) const {
+    return LoadIcon(MAKEINTRESOURCEA(nIDResource));
+}
+HICON CWinApp::LoadStandardIcon(LPCSTR lpszIconName) const {
+    return ::LoadIconA(nullptr, lpszIconName);
+}
+HICON CWinApp::LoadOEMIcon(UINT nIDIcon) const {
+    return ::LoadIconA(nullptr, MAKEINTRESOURCEA(nIDIcon));
+}
+HCURSOR CWinApp::LoadCursor(LPCSTR lpszResourceName) const {
+    return ::LoadCursorA(AfxGetResourceHandle(), lpszResourceName);
+}
+HCURSOR CWinApp::LoadCursor(UINT nIDResource) const {
+    return LoadCursor(MAKEINTRESOURCEA(nIDResource));
+}
+HCURSOR CWinApp::LoadStandardCursor(LPCSTR lpszCursorName) const {
+    return ::LoadCursorA(nullptr, lpszCursorName);
+}
+HCURSOR CWinApp::LoadOEMCursor(UINT nIDCursor) const {
+    return ::LoadCursorA(nullptr, MAKEINTRESOURCEA(nIDCursor));
+}
+
+void CWinApp::OnHelp() {
+    HWND target = ::GetActiveWindow();
+    if (!target && m_pMainWnd)
+        target = m_pMainWnd->m_hWnd;
+    for (HWND h = target; h; h = ::GetParent(h))
+        if (::SendMessageA(h, WM_COMMANDHELP, 0, 0))
+            return;
+    AfxMessageBox("Failed to launch help.", MB_ICONEXCLAMATION);
+}
+
+void AfxEnableControlContainer() {}
+
+int AfxWinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int nCmdShow) {
+    int code = -1;
+    CWinThread* thread = AfxGetThread();
+    CWinApp* app = AfxGetApp();
+    if (AfxWinInit(hInstance, hPrevInstance, lpCmdLine, nCmdShow)) {
+        if (app) {
+            app->m_hPrevInstance = hPrevInstance;
+            app->m_lpCmdLine = lpCmdLine;
+            app->m_nCmdShow = nCmdShow;
+        }
+        if (thread && (!app || app->InitApplication())) {
+            if (!thread->InitInstance()) {
+                if (thread->m_pMainWnd)
+                    thread->m_pMainWnd->DestroyWindow();
+                code = thread->ExitInstance();
+            } else {
+                code = thread->Run();
+            }
+        }
+    }
+    AfxWinTerm();
+    return code;
 }
 
 CString AfxGetModuleBaseName(LPCSTR lpszModuleFile) {

@@ -2,6 +2,9 @@
 #include "framework/CWnd.h"
 
 #include "framework/CWinApp.h"
+#include "framework/DataExchange.h"
+#include "framework/Exceptions.h"
+#include "win32/controls.h"
 #include "win32/errors.h"
 
 #include <cstdio>
@@ -10,7 +13,7 @@
 #include <string>
 #include <unordered_map>
 
-IMPLEMENT_DYNCREATE(CWnd, CObject)
+IMPLEMENT_DYNCREATE(CWnd, CCmdTarget)
 
 namespace {
 
@@ -39,6 +42,9 @@ struct TempMap {
 };
 thread_local TempMap t_temp;
 
+// The window whose control notifications are ignored while UpdateData runs on this thread.
+thread_local HWND t_lockout = nullptr;
+
 // The message being handled on this thread (for Default and reflection).
 thread_local MSG t_current{};
 
@@ -57,23 +63,7 @@ void CreateHook(HWND h, void* ctx) {
 
 const AFX_MSGMAP_ENTRY* FindEntry(const AFX_MSGMAP* map, UINT message, UINT code, UINT id,
                                   bool command) {
-    for (; map; map = map->pfnGetBaseMap ? map->pfnGetBaseMap() : nullptr) {
-        for (const AFX_MSGMAP_ENTRY* e = map->lpEntries; e && e->pfn; e++) {
-            if (e->nMessage != message)
-                continue;
-            if (command) {
-                if (e->nCode != code)
-                    continue;
-                if (e->nID || e->nLastID)
-                    if (id < e->nID || id > e->nLastID)
-                        continue;
-            }
-            return e;
-        }
-        if (!map->pfnGetBaseMap)
-            break;
-    }
-    return nullptr;
+    return CWnd::FindMessageEntry(map, message, code, id, command);
 }
 
 } // namespace
@@ -85,6 +75,11 @@ CWnd* AfxWndFromHandle(HWND h) {
 CWnd::CWnd() : m_hWnd(nullptr), m_pfnSuper(nullptr), m_bTemporary(false) {}
 
 CWnd::~CWnd() {
+    // A thread's main window that goes away stops being its main window.
+    if (!m_bTemporary)
+        if (CWinThread* t = AfxGetThread())
+            if (t->m_pMainWnd == this)
+                t->m_pMainWnd = nullptr;
     if (m_hWnd && !m_bTemporary) {
         HWND h = m_hWnd;
         bool ours =
@@ -103,10 +98,9 @@ const AFX_MSGMAP* CWnd::GetMessageMap() const {
 }
 
 const AFX_MSGMAP* CWnd::GetThisMessageMap() {
-    typedef CWnd ThisClass;
     static const AFX_MSGMAP_ENTRY entries[] = {ON_WM_CTLCOLOR() ON_WM_DRAWITEM()
                                                    ON_WM_MEASUREITEM(){0, 0, 0, 0, nullptr}};
-    static const AFX_MSGMAP map = {nullptr, entries};
+    static const AFX_MSGMAP map = {&CCmdTarget::GetThisMessageMap, entries};
     return &map;
 }
 
@@ -271,6 +265,12 @@ LRESULT CALLBACK CWnd::AfxWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM
     CurrentScope scope(hWnd, message, wParam, lParam);
     LRESULT r = w->WindowProc(message, wParam, lParam);
     if (message == WM_NCDESTROY && FromHandlePermanent(hWnd) == w) {
+        // The end of a thread's main window ends its message loop.
+        CWinThread* t = AfxGetThread();
+        if (t && t->m_pMainWnd == w) {
+            t->m_pMainWnd = nullptr;
+            ::PostQuitMessage(0);
+        }
         w->m_pfnSuper = nullptr;
         w->Detach();
         w->PostNcDestroy();
@@ -330,12 +330,8 @@ const MSG* CWnd::GetCurrentMessage() {
     return &t_current;
 }
 
-BOOL CWnd::OnCmdMsg(UINT nID, int nCode, void*, void*) {
-    const AFX_MSGMAP_ENTRY* e = FindEntry(GetMessageMap(), WM_COMMAND, (UINT)nCode, nID, true);
-    if (!e)
-        return FALSE;
-    LRESULT r = 0;
-    return e->pfn(this, WM_COMMAND, MAKEWPARAM(nID, nCode), 0, &r);
+BOOL CWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+    return CCmdTarget::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
 }
 
 BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
@@ -343,6 +339,9 @@ BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
     int nCode = HIWORD(wParam);
     HWND hCtl = (HWND)lParam;
     if (hCtl) {
+        // Setting control texts during data exchange notifies nobody.
+        if (t_lockout && t_lockout == m_hWnd)
+            return TRUE;
         // The control sees its own notification first.
         if (ReflectLastMsg(hCtl))
             return TRUE;
@@ -525,6 +524,36 @@ BOOL CWnd::OnSetCursor(CWnd*, UINT, UINT) {
     return (BOOL)Default();
 }
 
+void CWnd::OnHScroll(UINT, UINT, CScrollBar*) {
+    // A scroll bar control sees its own request first.
+    HWND bar = (HWND)t_current.lParam;
+    if (bar && ReflectLastMsg(bar))
+        return;
+    Default();
+}
+void CWnd::OnVScroll(UINT, UINT, CScrollBar*) {
+    // A scroll bar control sees its own request first.
+    HWND bar = (HWND)t_current.lParam;
+    if (bar && ReflectLastMsg(bar))
+        return;
+    Default();
+}
+HCURSOR CWnd::OnQueryDragIcon() {
+    return (HCURSOR)Default();
+}
+void CWnd::OnContextMenu(CWnd*, CPoint) {
+    Default();
+}
+void CWnd::OnSysCommand(UINT, LPARAM) {
+    Default();
+}
+BOOL CWnd::OnMouseWheel(UINT, short, CPoint) {
+    return (BOOL)Default();
+}
+void CWnd::OnGetMinMaxInfo(MINMAXINFO*) {
+    Default();
+}
+
 HBRUSH CWnd::OnCtlColor(CDC*, CWnd* pWnd, UINT) {
     LRESULT r = 0;
     if (pWnd && ReflectLastMsg(pWnd->m_hWnd, &r))
@@ -544,6 +573,49 @@ void CWnd::OnMeasureItem(int nIDCtl, LPMEASUREITEMSTRUCT lpMeasureItemStruct) {
         return;
     (void)lpMeasureItemStruct;
     Default();
+}
+
+// ---- Data exchange and command updates -----------------------------------------------------
+
+void CWnd::DoDataExchange(CDataExchange*) {}
+
+BOOL CWnd::UpdateData(BOOL bSaveAndValidate) {
+    if (!m_hWnd)
+        return FALSE;
+    CDataExchange dx(this, bSaveAndValidate);
+    HWND oldLockout = t_lockout;
+    t_lockout = m_hWnd;
+    BOOL ok = FALSE;
+    try {
+        DoDataExchange(&dx);
+        ok = TRUE;
+    } catch (CUserException* e) {
+        // A validation failed: the user has been told and the focus is on the control.
+        e->Delete();
+    } catch (CException* e) {
+        e->ReportError(MB_ICONEXCLAMATION);
+        e->Delete();
+    }
+    t_lockout = oldLockout;
+    return ok;
+}
+
+void CWnd::UpdateDialogControls(CCmdTarget* pTarget, BOOL bDisableIfNoHndler) {
+    if (!m_hWnd || !pTarget)
+        return;
+    CCmdUI ui;
+    for (HWND c = ::GetWindow(m_hWnd, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
+        UINT id = (UINT)::GetDlgCtrlID(c);
+        if (id == 0 || id == 0xFFFF)
+            continue;
+        ui.m_nID = id;
+        ui.m_pOther = CWnd::FromHandle(c);
+        // A control's own class (a button) may take the update first.
+        if (CWnd* own = FromHandlePermanent(c))
+            if (own->OnCmdMsg(id, (int)CN_UPDATE_COMMAND_UI, &ui, nullptr))
+                continue;
+        ui.DoUpdate(pTarget, bDisableIfNoHndler);
+    }
 }
 
 // ---- Wrappers -------------------------------------------------------------------------------
@@ -642,6 +714,29 @@ void CWnd::SetDlgItemInt(int nID, UINT nValue, BOOL bSigned) {
 UINT CWnd::GetDlgItemInt(int nID, BOOL* lpTrans, BOOL bSigned) const {
     return ::GetDlgItemInt(m_hWnd, nID, lpTrans, bSigned);
 }
+void CWnd::CheckDlgButton(int nIDButton, UINT nCheck) {
+    ::SendDlgItemMessageA(m_hWnd, nIDButton, BM_SETCHECK, nCheck, 0);
+}
+UINT CWnd::IsDlgButtonChecked(int nIDButton) const {
+    return (UINT)::SendDlgItemMessageA(m_hWnd, nIDButton, BM_GETCHECK, 0, 0);
+}
+void CWnd::CheckRadioButton(int nIDFirstButton, int nIDLastButton, int nIDCheckButton) {
+    for (int id = nIDFirstButton; id <= nIDLastButton; id++)
+        ::SendDlgItemMessageA(m_hWnd, id, BM_SETCHECK, id == nIDCheckButton ? BST_CHECKED : 0, 0);
+}
+int CWnd::GetCheckedRadioButton(int nIDFirstButton, int nIDLastButton) const {
+    for (int id = nIDFirstButton; id <= nIDLastButton; id++)
+        if (::SendDlgItemMessageA(m_hWnd, id, BM_GETCHECK, 0, 0) == BST_CHECKED)
+            return id;
+    return 0;
+}
+HICON CWnd::SetIcon(HICON hIcon, BOOL bBigIcon) {
+    return (HICON)::SendMessageA(m_hWnd, WM_SETICON, bBigIcon ? ICON_BIG : ICON_SMALL,
+                                 (LPARAM)hIcon);
+}
+HICON CWnd::GetIcon(BOOL bBigIcon) const {
+    return (HICON)::SendMessageA(m_hWnd, WM_GETICON, bBigIcon ? ICON_BIG : ICON_SMALL, 0);
+}
 void CWnd::SetFont(CFont* pFont, BOOL bRedraw) {
     ::SendMessageA(m_hWnd, WM_SETFONT, (WPARAM)(pFont ? pFont->m_hObject : nullptr), bRedraw);
 }
@@ -726,6 +821,9 @@ BOOL CWnd::IsWindowEnabled() const {
 }
 BOOL CWnd::IsIconic() const {
     return ::IsIconic(m_hWnd);
+}
+BOOL CWnd::IsZoomed() const {
+    return ::IsZoomed(m_hWnd);
 }
 CWnd* CWnd::ChildWindowFromPoint(POINT point) const {
     return AfxWndFromHandle(::ChildWindowFromPoint(m_hWnd, point));

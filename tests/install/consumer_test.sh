@@ -35,6 +35,10 @@ for h in CMarvaneApp.h framework/framework.h framework/CWinApp.h win32/windows.h
     [ -f "$PREFIX/include/marvane/$h" ] || fail "header $h not installed"
 done
 [ -f "$LIBDIR/cmake/Marvane/MarvaneConfig.cmake" ] || fail "CMake package not installed"
+[ -f "$LIBDIR/cmake/Marvane/MarvaneResources.cmake" ] || fail "resource function not installed"
+for h in compat/windows.h compat/afxres.h compat/winres.h win32/resdefs.h; do
+    [ -f "$PREFIX/include/marvane/$h" ] || fail "resource header $h not installed"
+done
 [ -f "$LIBDIR/pkgconfig/marvane.pc" ] || fail "marvane.pc not installed"
 
 # Through the CMake package.
@@ -49,7 +53,8 @@ cmake --build "$WORK/cmake-build" >"$WORK/build.log" 2>&1 || {
     fail "consumer build (CMake)"
 }
 OUT="$("$WORK/cmake-build/consumer")" || fail "consumer (CMake) exited with $?"
-[ "$OUT" = "profile Marvane_Dravon.INI" ] || fail "consumer (CMake) printed '$OUT'"
+[ "$OUT" = "profile Marvane_Dravon.INI, resources loaded" ] ||
+    fail "consumer (CMake) printed '$OUT'"
 
 # Through pkg-config, from a copy of the prefix elsewhere (the package is relocatable).
 mv "$PREFIX" "$WORK/moved"

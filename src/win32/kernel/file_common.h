@@ -31,4 +31,21 @@ DWORD CopyOut(const std::string& text, char* buffer, DWORD size);
 
 std::string LastComponent(const std::string& native);
 
+// A file-name pattern with the wildcard rules of FindFirstFileA ('*' any run, '?' one
+// character, "*.*" every name, a trailing '.' after a wildcard names without an extension),
+// without regard to case. The one matcher of the system interface: FindFirstFileA and the
+// shell's PathMatchSpecA both use it.
+class NamePattern {
+public:
+    explicit NamePattern(std::string pattern);
+    bool Matches(const char* name, size_t length) const;
+    bool Matches(const std::string& name) const { return Matches(name.data(), name.size()); }
+
+private:
+    std::u32string m_folded;
+    bool m_all = false;
+    bool m_noExtension = false;
+    mutable std::u32string m_scratch;
+};
+
 } // namespace marvane::files

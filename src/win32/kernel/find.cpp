@@ -60,6 +60,32 @@ bool Match(const std::u32string& p, const std::u32string& n) {
     return pi == p.size();
 }
 
+} // namespace
+
+NamePattern::NamePattern(std::string pattern) {
+    if (pattern == "*.*")
+        pattern = "*";
+    m_noExtension = pattern.size() >= 2 && pattern.back() == '.' &&
+                    pattern.find_first_of("*?") != std::string::npos;
+    if (m_noExtension)
+        pattern.pop_back();
+    Fold(pattern.data(), pattern.size(), m_folded);
+    m_all = MatchesAll(m_folded);
+}
+
+bool NamePattern::Matches(const char* name, size_t length) const {
+    bool dots =
+        (length == 1 && name[0] == '.') || (length == 2 && name[0] == '.' && name[1] == '.');
+    if (m_noExtension && !dots && std::memchr(name, '.', length))
+        return false;
+    if (m_all)
+        return true;
+    Fold(name, length, m_scratch);
+    return Match(m_folded, m_scratch);
+}
+
+namespace {
+
 class FindObject : public kernel::KernelObject {
 public:
     ~FindObject() override {
@@ -150,12 +176,6 @@ HANDLE WINAPI FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileDat
         SetLastError(ERROR_FILE_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
-    if (pattern == "*.*")
-        pattern = "*";
-    bool noExtension = pattern.size() >= 2 && pattern.back() == '.' &&
-                       pattern.find_first_of("*?") != std::string::npos;
-    if (noExtension)
-        pattern.pop_back();
     DIR* dir = opendir(folder.c_str());
     if (!dir) {
         DWORD e = ErrnoToWin32(errno, folder);
@@ -164,22 +184,15 @@ HANDLE WINAPI FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileDat
     }
     auto f = std::make_shared<FindObject>();
     f->folder = folder;
-    std::u32string p, folded;
-    Fold(pattern.data(), pattern.size(), p);
-    const bool all = MatchesAll(p);
+    const NamePattern match(pattern);
     bool root = folder == "/";
     while (const struct dirent* de = readdir(dir)) {
         const char* name = de->d_name;
         bool dots = name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
         if (dots && root)
             continue; // a root folder has no "." or ".." entries
-        if (noExtension && !dots && std::strchr(name, '.'))
+        if (!match.Matches(name, std::strlen(name)))
             continue;
-        if (!all) {
-            Fold(name, std::strlen(name), folded);
-            if (!Match(p, folded))
-                continue;
-        }
         f->names.emplace_back(name);
     }
     f->dirfd = ::fcntl(::dirfd(dir), F_DUPFD_CLOEXEC, 0);

@@ -86,6 +86,18 @@ void Encode(char32_t cp, std::string& out) {
     }
 }
 
+void AppendUtf16(const unsigned char* units, size_t n, std::string& out) {
+    auto at = [units](size_t i) { return char32_t(units[2 * i] | units[2 * i + 1] << 8); };
+    for (size_t i = 0; i < n; ++i) {
+        char32_t c = at(i);
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < n && at(i + 1) >= 0xDC00 && at(i + 1) < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (at(i + 1) - 0xDC00);
+            ++i;
+        }
+        Encode(c, out); // a lone surrogate encodes as U+FFFD
+    }
+}
+
 namespace {
 locale_t Utf8Locale() {
     static locale_t loc = [] {

@@ -19,6 +19,10 @@ char32_t Decode(const char* s, size_t n, size_t* consumed);
 void Encode(char32_t cp, std::string& out);
 size_t EncodedLength(char32_t cp);
 
+// Appends the UTF-8 form of n UTF-16 code units (little-endian bytes, 2n of them); a surrogate
+// without its partner becomes U+FFFD.
+void AppendUtf16(const unsigned char* units, size_t n, std::string& out);
+
 // Length of the character at s, stepping over whole sequences; a malformed byte counts as one.
 inline size_t CharLength(const char* s) {
     if (*s == 0)

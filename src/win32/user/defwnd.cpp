@@ -251,6 +251,26 @@ LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
         SetBkColor(hdc, GetSysColor(window ? COLOR_WINDOW : COLOR_BTNFACE));
         return (LRESULT)GetSysColorBrush(window ? COLOR_WINDOW : COLOR_BTNFACE);
     }
+    case WM_SETICON: {
+        // The window's icons are kept as properties; the previous one is returned.
+        if (wParam != ICON_BIG && wParam != ICON_SMALL)
+            return 0;
+        LPCSTR key = wParam == ICON_BIG ? "MarvaneIconBig" : "MarvaneIconSmall";
+        HANDLE old = GetPropA(hWnd, key);
+        if (lParam)
+            SetPropA(hWnd, key, (HANDLE)lParam);
+        else
+            RemovePropA(hWnd, key);
+        return (LRESULT)old;
+    }
+    case WM_GETICON: {
+        if (wParam == ICON_BIG)
+            return (LRESULT)GetPropA(hWnd, "MarvaneIconBig");
+        HANDLE icon = GetPropA(hWnd, "MarvaneIconSmall");
+        if (!icon && wParam == ICON_SMALL2)
+            icon = GetPropA(hWnd, "MarvaneIconBig");
+        return (LRESULT)icon;
+    }
     case WM_GETDLGCODE:
     case WM_GETFONT:
     case WM_SETFONT:

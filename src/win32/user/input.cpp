@@ -292,7 +292,9 @@ BOOL WINAPI SetCursorPos(int X, int Y) {
 HCURSOR WINAPI LoadCursorA(HINSTANCE hInstance, LPCSTR lpCursorName) {
     if (!lpCursorName)
         return Fail(ERROR_INVALID_PARAMETER, (HCURSOR) nullptr);
-    if (hInstance || !IS_INTRESOURCE(lpCursorName))
+    if (hInstance) // a cursor of the module's resources
+        return (HCURSOR)LoadImageA(hInstance, lpCursorName, IMAGE_CURSOR, 0, 0, LR_DEFAULTSIZE);
+    if (!IS_INTRESOURCE(lpCursorName))
         return Fail(ERROR_RESOURCE_NOT_FOUND, (HCURSOR) nullptr);
     // System cursors: one shared arrow-shaped cursor object per identifier.
     static std::mutex m;

@@ -9,7 +9,9 @@
 
 namespace {
 
-HMODULE Library() { return GetModuleHandleA("kernel32"); } // the library itself
+HMODULE Library() {
+    return GetModuleHandleA("kernel32");
+} // the library itself
 
 std::string Bytes(HMODULE m, HRSRC r) {
     HGLOBAL g = LoadResource(m, r);
@@ -17,14 +19,28 @@ std::string Bytes(HMODULE m, HRSRC r) {
     return std::string(p, SizeofResource(m, r));
 }
 
-struct LanguageModule : ::testing::Test {
+// The same resources compiled from a resource script and from a manifest folder; the user's
+// language is French, so requests without a language take the French ones.
+struct LanguageModule : ::testing::TestWithParam<int> {
     void SetUp() override {
-        module = LoadLibraryA(MARVANE_TEST_RESOURCE_MODULE);
+        const char* files[] = {MARVANE_TEST_RESOURCE_MODULE, MARVANE_TEST_MANIFEST_MODULE};
+        module = LoadLibraryA(files[GetParam()]);
         ASSERT_NE(module, nullptr);
     }
     void TearDown() override { FreeLibrary(module); }
+    marvane_test::ScopedEnv lang{"LC_ALL", "fr_FR.UTF-8"};
     HMODULE module = nullptr;
 };
+
+std::string Source(const char* name) {
+    return marvane_test::ReadFile(std::string(MARVANE_SOURCE_DIR) +
+                                  "/tests/win32/kernel/res_lang/" + name);
+}
+
+WORD Word(const std::string& s, size_t at) {
+    return static_cast<WORD>(static_cast<unsigned char>(s[at]) |
+                             static_cast<unsigned char>(s[at + 1]) << 8);
+}
 
 } // namespace
 
@@ -105,7 +121,7 @@ TEST(Resources, LibraryVersionRecord) {
     EXPECT_EQ(GetFileVersionInfoSizeA("/nonexistent/none.so", nullptr), 0u);
 }
 
-TEST_F(LanguageModule, FilesByIdTextAndLanguage) {
+TEST_P(LanguageModule, FilesByIdTextAndLanguage) {
     HRSRC r = FindResourceA(module, MAKEINTRESOURCEA(5), RT_RCDATA);
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(Bytes(module, r), std::string("raw\0;bytes\n", 11));
@@ -116,10 +132,6 @@ TEST_F(LanguageModule, FilesByIdTextAndLanguage) {
     HRSRC empty = FindResourceA(module, "EMPTY", RT_RCDATA);
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(SizeofResource(module, empty), 0u);
-    HRSRC icon = FindResourceA(module, MAKEINTRESOURCEA(7), RT_GROUP_ICON);
-    ASSERT_NE(icon, nullptr);
-    EXPECT_EQ(Bytes(module, icon), marvane_test::ReadFile(std::string(MARVANE_SOURCE_DIR) +
-                                                          "/tests/win32/kernel/res_lang/one.ico"));
 
     EXPECT_NE(FindResourceExA(module, RT_RCDATA, MAKEINTRESOURCEA(6), 1033), nullptr);
     EXPECT_NE(FindResourceExA(module, RT_RCDATA, MAKEINTRESOURCEA(6), MAKELANGID(0x09, 2)),
@@ -133,7 +145,42 @@ TEST_F(LanguageModule, FilesByIdTextAndLanguage) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
 }
 
-TEST_F(LanguageModule, LoadStringLimits) {
+// An icon is a group directory (6-byte header, 14-byte entries naming RT_ICON images) and its
+// images, which LoadIconA puts back together.
+TEST_P(LanguageModule, IconGroupAndImages) {
+    HRSRC group = FindResourceA(module, MAKEINTRESOURCEA(7), RT_GROUP_ICON);
+    ASSERT_NE(group, nullptr);
+    std::string dir = Bytes(module, group);
+    std::string file = Source("one.ico");
+    ASSERT_EQ(dir.size(), 6u + 14u);
+    EXPECT_EQ(dir.substr(0, 6), file.substr(0, 6));
+    EXPECT_EQ(dir.substr(6, 12), file.substr(6, 12)); // size, colours, planes, bits, bytes
+    WORD id = Word(dir, 18);
+    HRSRC image = FindResourceA(module, MAKEINTRESOURCEA(id), RT_ICON);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(Bytes(module, image), file.substr(22, Word(dir, 14))); // dwBytesInRes
+    EXPECT_EQ(
+        LookupIconIdFromDirectoryEx(
+            reinterpret_cast<PBYTE>(LockResource(LoadResource(module, group))), TRUE, 0, 0, 0),
+        id);
+
+    HICON icon = LoadIconA(module, MAKEINTRESOURCEA(7));
+    ASSERT_NE(icon, nullptr);
+    ICONINFO info{};
+    ASSERT_TRUE(GetIconInfo(icon, &info));
+    BITMAP bm{};
+    GetObjectA(info.hbmColor, sizeof bm, &bm);
+    EXPECT_EQ(bm.bmWidth, 1);
+    EXPECT_EQ(bm.bmHeight, 1);
+    EXPECT_TRUE(info.fIcon);
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+    DestroyIcon(icon);
+    EXPECT_EQ(LoadIconA(module, MAKEINTRESOURCEA(77)), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_NAME_NOT_FOUND));
+}
+
+TEST_P(LanguageModule, LoadStringLimits) {
     char buf[64];
     EXPECT_EQ(LoadStringA(module, 1, buf, sizeof buf), 7);
     EXPECT_STREQ(buf, "Bonjour");
@@ -167,15 +214,36 @@ TEST_F(LanguageModule, LoadStringLimits) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
 
-TEST_F(LanguageModule, StringBlocksAndVersion) {
-    // Identifiers 16..31 form block 2.
+// Without a language, the user's language wins over the order of the script.
+TEST_P(LanguageModule, UserLanguagePicksStrings) {
+    char buf[64];
+    struct Case {
+        const char* locale;
+        const char* text;
+    } cases[] = {{"fr_FR.UTF-8", "Bonjour"},
+                 {"fr_CA.UTF-8", "Bonjour"},
+                 {"C", "Hello"},
+                 {"en_GB.UTF-8", "Hello"},
+                 {"de_DE.UTF-8", "Hello"}};
+    for (const Case& c : cases) {
+        marvane_test::ScopedEnv env("LC_ALL", c.locale);
+        EXPECT_GT(LoadStringA(module, 1, buf, sizeof buf), 0) << c.locale;
+        EXPECT_STREQ(buf, c.text) << c.locale;
+    }
+}
+
+TEST_P(LanguageModule, StringBlocksAndVersion) {
+    // Identifiers 16..31 form block 2: sixteen counted UTF-16 strings.
     HRSRC block = FindResourceA(module, MAKEINTRESOURCEA(2), RT_STRING);
     ASSERT_NE(block, nullptr);
     std::string bytes = Bytes(module, block);
-    ASSERT_GE(bytes.size(), 32u);
-    EXPECT_EQ(bytes[0], 0); // id 16 is absent
-    EXPECT_EQ(static_cast<unsigned char>(bytes[2]), 28u);
-    EXPECT_EQ(bytes.substr(4, 28), "tab\there \"quoted\" back\\slash");
+    ASSERT_GE(bytes.size(), 2u + 2u + 56u + 14u * 2u);
+    EXPECT_EQ(Word(bytes, 0), 0u); // id 16 is absent
+    EXPECT_EQ(Word(bytes, 2), 28u);
+    std::string text;
+    for (size_t i = 0; i < 28; ++i)
+        text += static_cast<char>(Word(bytes, 4 + 2 * i));
+    EXPECT_EQ(text, "tab\there \"quoted\" back\\slash");
     EXPECT_EQ(FindResourceA(module, MAKEINTRESOURCEA(9), RT_STRING), nullptr);
 
     char path[4096];
@@ -188,6 +256,78 @@ TEST_F(LanguageModule, StringBlocksAndVersion) {
     UINT len;
     ASSERT_TRUE(VerQueryValueA(data.data(), "\\StringFileInfo\\040C04B0\\ProductName", &p, &len));
     EXPECT_STREQ(static_cast<const char*>(p), "Marvane (français)");
+    EXPECT_EQ(len, std::strlen("Marvane (français)") + 1);
     ASSERT_TRUE(VerQueryValueA(data.data(), "\\", &p, &len));
     EXPECT_EQ(static_cast<VS_FIXEDFILEINFO*>(p)->dwFileVersionLS, 0x00030004u);
+    // The stored record is the Win32 one.
+    HRSRC v = FindResourceA(module, MAKEINTRESOURCEA(VS_VERSION_INFO), RT_VERSION);
+    ASSERT_NE(v, nullptr);
+    std::string record = Bytes(module, v);
+    EXPECT_EQ(Word(record, 0), record.size());
+    EXPECT_EQ(Word(record, 2), sizeof(VS_FIXEDFILEINFO));
+    EXPECT_EQ(Word(record, 6), 'V');
+    EXPECT_EQ(data.substr(0, record.size()), record);
+}
+
+INSTANTIATE_TEST_SUITE_P(Compiled, LanguageModule, ::testing::Values(0, 1),
+                         [](const auto& info) { return info.index == 0 ? "Script" : "Manifest"; });
+
+// Statements only a resource script has: cursors, a file named with backslashes, inline data,
+// dialogs, menus and accelerators in their compiled forms.
+struct ScriptModule : ::testing::Test {
+    void SetUp() override {
+        module = LoadLibraryA(MARVANE_TEST_RESOURCE_MODULE);
+        ASSERT_NE(module, nullptr);
+    }
+    void TearDown() override { FreeLibrary(module); }
+    HMODULE module = nullptr;
+};
+
+TEST_F(ScriptModule, ScriptOnlyStatements) {
+    HRSRC strip = FindResourceA(module, MAKEINTRESOURCEA(9), RT_BITMAP);
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(
+        Bytes(module, strip),
+        marvane_test::ReadFile(std::string(MARVANE_SOURCE_DIR) + "/res/bitmap129.bmp").substr(14));
+
+    HCURSOR cursor = LoadCursorA(module, MAKEINTRESOURCEA(8));
+    ASSERT_NE(cursor, nullptr);
+    ICONINFO info{};
+    ASSERT_TRUE(GetIconInfo(cursor, &info));
+    EXPECT_FALSE(info.fIcon);
+    EXPECT_EQ(info.xHotspot, 3u);
+    EXPECT_EQ(info.yHotspot, 5u);
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+    DestroyIcon(cursor);
+
+    HRSRC inline_ = FindResourceA(module, MAKEINTRESOURCEA(42), MAKEINTRESOURCEA(300));
+    ASSERT_NE(inline_, nullptr);
+    EXPECT_EQ(Bytes(module, inline_), std::string("inline\x34\x12\0\0\x07\0", 12));
+
+    HRSRC dialog = FindResourceA(module, MAKEINTRESOURCEA(100), RT_DIALOG);
+    ASSERT_NE(dialog, nullptr);
+    std::string dlg = Bytes(module, dialog);
+    EXPECT_EQ(Word(dlg, 0), 1u); // DLGTEMPLATEEX
+    EXPECT_EQ(Word(dlg, 2), 0xFFFFu);
+    EXPECT_EQ(Word(dlg, 16), 6u); // items
+
+    HRSRC menu = FindResourceA(module, MAKEINTRESOURCEA(200), RT_MENU);
+    ASSERT_NE(menu, nullptr);
+    std::string m = Bytes(module, menu);
+    EXPECT_EQ(Word(m, 0), 0u);            // version 0, header size 0
+    EXPECT_EQ(Word(m, 4), 0x10u | 0x80u); // the only top item: MF_POPUP | MF_END
+    HRSRC menuEx = FindResourceA(module, MAKEINTRESOURCEA(201), RT_MENU);
+    ASSERT_NE(menuEx, nullptr);
+    EXPECT_EQ(Word(Bytes(module, menuEx), 0), 1u); // extended menu
+
+    HRSRC acc = FindResourceA(module, MAKEINTRESOURCEA(300), MAKEINTRESOURCEA(9));
+    ASSERT_NE(acc, nullptr);
+    std::string a = Bytes(module, acc);
+    ASSERT_EQ(a.size(), 16u);             // two entries of flags, key, command, padding
+    EXPECT_EQ(Word(a, 0), 0x01u | 0x08u); // FVIRTKEY | FCONTROL
+    EXPECT_EQ(Word(a, 2), 'Q');
+    EXPECT_EQ(Word(a, 4), 1001u);
+    EXPECT_EQ(Word(a, 8), 0x01u | 0x80u); // the last entry is marked
+    EXPECT_EQ(Word(a, 10), VK_F5);
 }

@@ -1,9 +1,14 @@
-# A language resource module and the bitmap 129 drawer, for the resource tests.
-marvane_add_resource_module(Res040C.dll ${CMAKE_CURRENT_LIST_DIR}/res_lang)
+# The language module of the resource tests, once from its resource script and once from the
+# same resources written as a manifest folder; and the bitmap 129 drawer.
+marvane_add_resource_module(Res040C.dll ${CMAKE_CURRENT_LIST_DIR}/res_lang/lang.rc)
+set(_res_rc ${MARVANE_RESOURCE_MODULE_TARGET})
+marvane_add_resource_module(ResManifest040C.dll ${CMAKE_CURRENT_LIST_DIR}/res_manifest)
+set(_res_manifest ${MARVANE_RESOURCE_MODULE_TARGET})
 add_executable(gen_bitmap129 ${PROJECT_SOURCE_DIR}/res/gen_bitmap129.cpp)
-add_dependencies(test_win32_kernel ${MARVANE_RESOURCE_MODULE_TARGET} gen_bitmap129)
+add_dependencies(test_win32_kernel ${_res_rc} ${_res_manifest} gen_bitmap129)
 target_compile_definitions(test_win32_kernel PRIVATE
-    MARVANE_TEST_RESOURCE_MODULE="$<TARGET_FILE:${MARVANE_RESOURCE_MODULE_TARGET}>"
+    MARVANE_TEST_RESOURCE_MODULE="$<TARGET_FILE:${_res_rc}>"
+    MARVANE_TEST_MANIFEST_MODULE="$<TARGET_FILE:${_res_manifest}>"
     MARVANE_TEST_GEN_BITMAP129="$<TARGET_FILE:gen_bitmap129>")
 
 # A separate process that holds a named mutex, for the cross-process name tests.

@@ -1,0 +1,7 @@
+#pragma once
+// The framework's standard dialogs.
+#include "afxwin.h"
+#include "commdlg.h"
+#if __has_include("framework/CFileDialog.h")
+#include "framework/CFileDialog.h"
+#endif

@@ -1,0 +1,6 @@
+#pragma once
+// Shell folders and the shell-link component.
+#include "windows.h"
+#include "win32/com.h"
+#include "win32/shell.h"
+#include "win32/shelllink.h"

@@ -1,0 +1,3 @@
+#pragma once
+// <winres.h> of resource scripts: the constants of the window system.
+#include "win32/resdefs.h"

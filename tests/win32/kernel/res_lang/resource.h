@@ -1,0 +1,19 @@
+// Identifiers of the resource tests' language module.
+#define IDS_HELLO 1
+#define IDS_ELEPHANT 2
+#define IDS_QUOTED 17
+#define IDS_EMPTY 40
+#define IDI_ONE 7
+#define IDC_ARROW1 8
+#define IDB_STRIP 9
+#define IDR_BLOB 5
+#define IDR_BLOB_EN 6
+#define IDD_SETTINGS 100
+#define IDM_MAIN 200
+#define IDM_MAINEX 201
+#define IDA_MAIN 300
+#define ID_FILE_QUIT 1001
+#define ID_VIEW_GRID 1002
+#define IDC_NAME 1101
+#define IDC_LIST 1102
+#define IDC_CUSTOM 1103
