@@ -3,6 +3,7 @@
 // current resource module or from a template in memory (see win32/dlgtemplate.h).
 #include "framework/CWnd.h"
 #include "framework/DataExchange.h"
+#include "win32/menu.h"
 
 class MARVANE_API CDialog : public CWnd {
     DECLARE_DYNAMIC(CDialog)
@@ -37,6 +38,8 @@ public:
     // Commands the dialog does not handle go to its parent window, then to the thread's object
     // (the application), for command identifiers from 0x8000 to 0xEFFF.
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+    // Accelerators that PreTranslateMessage applies for this dialog before the dialog keys.
+    HACCEL m_hAccelTable = nullptr;
 
 protected:
     // Ends the dialog with IDOK once UpdateData(TRUE) succeeded.
@@ -58,3 +61,6 @@ protected:
 
     DECLARE_MESSAGE_MAP()
 };
+
+// The dialog's accelerators, then its thread's when it is the thread's main window (see CMenu.h).
+MARVANE_API BOOL AfxTranslateDialogAccelerators(CDialog* pDlg, MSG* pMsg);

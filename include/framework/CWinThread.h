@@ -1,6 +1,8 @@
 #pragma once
 // A thread of the framework: the base of the application object and of worker threads.
 #include "framework/CCmdTarget.h"
+#include "framework/CObject.h"
+#include "win32/menu.h"
 #include "win32/user.h"
 
 class CWnd;
@@ -38,6 +40,8 @@ public:
     HANDLE m_hThread;
     DWORD m_nThreadID;
     CWnd* m_pMainWnd;
+    // Accelerators that PreTranslateMessage applies for the main window (null: none).
+    HACCEL m_hAccelTable = nullptr;
 
     // ---- Thread creation ----------------------------------------------------------------------
     // A worker thread object: the thread runs pfnThreadProc(pParam) instead of InitInstance/Run.

@@ -33,6 +33,9 @@
 #if __has_include("framework/CWnd.h")
 #include "framework/CWnd.h"
 #endif
+#if __has_include("framework/CMenu.h")
+#include "framework/CMenu.h"
+#endif
 #if __has_include("framework/Controls.h")
 #include "framework/Controls.h"
 #endif

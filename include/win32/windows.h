@@ -48,6 +48,9 @@
 #if __has_include("win32/user.h")
 #include "win32/user.h"
 #endif
+#if __has_include("win32/menu.h")
+#include "win32/menu.h"
+#endif
 #if __has_include("win32/controls.h")
 #include "win32/controls.h"
 #endif

@@ -208,6 +208,8 @@ BOOL CDialog::PreTranslateMessage(MSG* pMsg) {
         return FALSE;
     bool input = (pMsg->message >= WM_KEYFIRST && pMsg->message <= WM_KEYLAST) ||
                  (pMsg->message >= WM_MOUSEFIRST && pMsg->message <= WM_MOUSELAST);
+    if (input && AfxTranslateDialogAccelerators(this, pMsg))
+        return TRUE;
     return input && ::IsDialogMessageA(m_hWnd, pMsg);
 }
 

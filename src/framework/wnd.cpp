@@ -345,6 +345,8 @@ BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
         // The control sees its own notification first.
         if (ReflectLastMsg(hCtl))
             return TRUE;
+    } else {
+        nCode = 0; // menus (0) and accelerators (1) are both plain commands
     }
     return OnCmdMsg(nID, nCode, nullptr, nullptr);
 }

@@ -7,8 +7,11 @@ thread_local int t_quitCode = 0;
 } // namespace
 
 BOOL CWinThread::PreTranslateMessage(MSG* pMsg) {
-    // From the window of the message up to its top-level window.
-    return CWnd::WalkPreTranslateTree(nullptr, pMsg);
+    // From the window of the message up to its top-level window, then the accelerators.
+    if (CWnd::WalkPreTranslateTree(nullptr, pMsg))
+        return TRUE;
+    return m_hAccelTable && m_pMainWnd && m_pMainWnd->m_hWnd &&
+           ::TranslateAcceleratorA(m_pMainWnd->m_hWnd, m_hAccelTable, pMsg);
 }
 
 BOOL CWinThread::IsIdleMessage(MSG* pMsg) {

@@ -50,6 +50,8 @@ extern "C" {
 
 LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     SetLastError(ERROR_SUCCESS);
+    if (LRESULT r; MenuDefWindowProc(hWnd, Msg, wParam, lParam, &r))
+        return r;
     switch (Msg) {
     case WM_NCCREATE: {
         auto* cs = (CREATESTRUCTA*)lParam;
@@ -108,7 +110,7 @@ LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
             {
                 Lock l(TreeLock());
                 Wnd* w = Find(hWnd);
-                in = w ? NcInsets(w->style, w->exStyle) : RECT{};
+                in = w ? NcInsetsOf(w) : RECT{};
             }
             POINT old;
             if (lParam & PRF_NONCLIENT)

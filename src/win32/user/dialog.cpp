@@ -74,6 +74,8 @@ struct Parsed {
     int x, y, cx, cy;
     std::string cls;
     WORD clsOrdinal;
+    std::string menu;
+    WORD menuOrdinal = 0;
     std::string title;
     bool font = false;
     WORD pointSize = 8;
@@ -105,8 +107,7 @@ Parsed Parse(const void* tpl) {
     d.y = r.Short();
     d.cx = r.Short();
     d.cy = r.Short();
-    WORD menuOrd;
-    r.NameOrOrdinal(&menuOrd);
+    d.menu = r.NameOrOrdinal(&d.menuOrdinal);
     d.cls = r.NameOrOrdinal(&d.clsOrdinal);
     d.title = r.Text();
     if (d.style & DS_SETFONT) {
@@ -288,6 +289,7 @@ HWND WINAPI CreateDialogIndirectParamA(HINSTANCE hInstance, LPCDLGTEMPLATEA lpTe
         if (wnd->extra.size() >= DWLP_DLGPROC + sizeof(LONG_PTR))
             std::memcpy(wnd->extra.data() + DWLP_DLGPROC, &lpDialogFunc, sizeof lpDialogFunc);
     }
+    AttachDialogMenu(dlg, hInstance, d.menu, d.menuOrdinal);
     SendMessageA(dlg, WM_SETFONT, (WPARAM)font, FALSE);
     for (const Item& it : d.items) {
         const char* ic = it.clsOrdinal ? OrdinalClass(it.clsOrdinal) : it.cls.c_str();

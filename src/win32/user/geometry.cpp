@@ -376,8 +376,9 @@ BOOL WINAPI GetWindowRect(HWND hWnd, LPRECT lpRect) {
 BOOL WINAPI AdjustWindowRectEx(LPRECT lpRect, DWORD dwStyle, BOOL bMenu, DWORD dwExStyle) {
     if (!lpRect)
         return Fail(ERROR_INVALID_PARAMETER, FALSE);
-    (void)bMenu;
     RECT in = NcInsets(dwStyle, dwExStyle);
+    if (bMenu && !(dwStyle & WS_CHILD))
+        in.top += GetSystemMetrics(SM_CYMENU);
     lpRect->left -= in.left;
     lpRect->top -= in.top;
     lpRect->right += in.right;

@@ -158,6 +158,8 @@ bool RouteMouse(HWND* target, bool* client, POINT* clientPt, LRESULT* hit) {
         int y = pt.y - wo.y;
         *hit = ((w->style & WS_CAPTION) == WS_CAPTION && y < in.top && y >= in.top - 20) ? HTCAPTION
                                                                                          : HTBORDER;
+        if (InMenuBar(w, pt))
+            *hit = HTMENU;
     }
     return true;
 }

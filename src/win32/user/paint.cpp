@@ -148,7 +148,7 @@ void InvalidateWindow(Wnd* w, const RECT* clientRect, bool erase, bool children,
                  std::min(full.bottom, clientRect->bottom)};
     }
     if (frame) {
-        RECT in = NcInsets(w->style, w->exStyle);
+        RECT in = NcInsetsOf(w);
         if (in.left || in.top || in.right || in.bottom)
             w->ncPaint = true;
     }
@@ -296,6 +296,7 @@ void DrawFrame(HWND h, HDC hdc) {
         SelectObject(hdc, oldFont);
         c.top += 20;
     }
+    c.top += PaintMenuBarIn(h, hdc, c);
     if (ex & WS_EX_CLIENTEDGE)
         DrawEdge(hdc, &c, EDGE_SUNKEN, BF_RECT);
     else if (ex & WS_EX_STATICEDGE)
@@ -339,7 +340,7 @@ BOOL Redraw(HWND hWnd, const Rgn* clientArea, UINT flags) {
                 InvalidateWindow(w, nullptr, erase, children, false);
             }
             if (flags & RDW_FRAME) {
-                RECT in = NcInsets(w->style, w->exStyle);
+                RECT in = NcInsetsOf(w);
                 if (in.left || in.top)
                     w->ncPaint = true;
             }

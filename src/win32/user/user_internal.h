@@ -1,6 +1,7 @@
 #pragma once
 // Internals of the window system: the window tree, classes, queues and shared state.
 #include "win32/errors.h"
+#include "win32/menu.h"
 #include "win32/user.h"
 
 #include "../gdi/gdi_internal.h"
@@ -79,6 +80,7 @@ struct Wnd {
     std::vector<uint32_t> pixels;
     int sw = 0, sh = 0;
     std::unique_ptr<DialogInfo> dlg;
+    HMENU menu = nullptr; // menu bar of a top-level window
 };
 
 // Window lookup (lock held). Null when the handle names no window.
@@ -93,6 +95,7 @@ bool IsDescendant(const Wnd* ancestor, const Wnd* w);
 // Non-client insets of a window with these styles.
 RECT NcInsets(DWORD style, DWORD exStyle);
 RECT ClientRectIn(const Wnd* w);    // client rectangle in the parent's client coordinates
+RECT NcInsetsOf(const Wnd* w);      // NcInsets with the window's menu bar
 POINT ScreenOfWindow(const Wnd* w); // screen position of the window's top-left corner
 POINT ScreenOfClient(const Wnd* w); // screen position of the client area's origin
 
@@ -175,6 +178,21 @@ void ForgetInputOf(HWND h);
 // ---- Dialogs ------------------------------------------------------------------------------------
 DialogInfo* DialogOf(Wnd* w);
 void RegisterSystemClasses();
+// Loads the menu named by a dialog template and attaches it, keeping the client size.
+void AttachDialogMenu(HWND dlg, HINSTANCE inst, const std::string& name, WORD ordinal);
+
+// ---- Menus (menu*.cpp) --------------------------------------------------------------------------
+bool IsMenuHandle(HMENU h);
+// Destroys a window's menu with the window (lock held).
+void ForgetMenusOf(Wnd* w);
+// Paints the window's menu bar at the top of rect (window coordinates); returns its height.
+int PaintMenuBarIn(HWND h, HDC hdc, const RECT& rect);
+// Whether a screen point is on the window's menu bar (lock held).
+bool InMenuBar(Wnd* w, POINT screen);
+// The default handling of menu-related messages; false leaves the message to DefWindowProcA.
+bool MenuDefWindowProc(HWND h, UINT m, WPARAM wp, LPARAM lp, LRESULT* result);
+// Window procedure of the pop-up menu class ("#32768").
+LRESULT CALLBACK PopupMenuProc(HWND h, UINT m, WPARAM wp, LPARAM lp);
 
 // Sets the last error and returns v.
 template <class T> T Fail(DWORD err, T v) {

@@ -123,7 +123,7 @@ RECT NcInsets(DWORD style, DWORD exStyle) {
 }
 
 RECT ClientRectIn(const Wnd* w) {
-    RECT in = NcInsets(w->style, w->exStyle);
+    RECT in = NcInsetsOf(w);
     RECT r{w->rect.left + in.left, w->rect.top + in.top, w->rect.right - in.right,
            w->rect.bottom - in.bottom};
     if (r.right < r.left)
@@ -211,6 +211,14 @@ void RegisterSystemClasses() {
         wc.lpszClassName = "#32770";
         auto c = MakeClass(wc);
         c->atom = (ATOM)(ULONG_PTR)WC_DIALOG;
+        c->system = true;
+        T().classes.push_back(c);
+        wc.style = CS_SAVEBITS;
+        wc.lpfnWndProc = PopupMenuProc;
+        wc.cbWndExtra = 0;
+        wc.lpszClassName = "#32768";
+        c = MakeClass(wc);
+        c->atom = 32768;
         c->system = true;
         T().classes.push_back(c);
     });
@@ -471,6 +479,9 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
         w->parent = parent;
         w->owner = owner;
         w->id = (dwStyle & WS_CHILD) ? (UINT_PTR)hMenu : 0;
+        if (!(dwStyle & WS_CHILD) && hMenu && !IsMenuHandle(hMenu))
+            return Fail(ERROR_INVALID_MENU_HANDLE, (HWND) nullptr);
+        w->menu = (dwStyle & WS_CHILD) ? nullptr : hMenu;
         w->inst = hInstance;
         w->extra.assign(cls->wndExtra, 0);
         w->tid = GetCurrentThreadId();
@@ -1118,6 +1129,7 @@ void FreeTree(HWND h) {
                 return;
         }
         bool top = !w->parent;
+        ForgetMenusOf(w);
         Unlink(w);
         DropDCsOf(w);
         PurgeWindow(*w->queue, h);
