@@ -510,33 +510,6 @@ extern "C" {
 MARVANE_API BOOL WINAPI MarvaneRegisterControlClasses(void);
 }
 
-// ---- Common controls initialisation ---------------------------------------------------------
-typedef struct tagINITCOMMONCONTROLSEX {
-    DWORD dwSize;
-    DWORD dwICC;
-} INITCOMMONCONTROLSEX, *LPINITCOMMONCONTROLSEX;
-#define ICC_LISTVIEW_CLASSES 0x00000001
-#define ICC_TREEVIEW_CLASSES 0x00000002
-#define ICC_BAR_CLASSES 0x00000004
-#define ICC_TAB_CLASSES 0x00000008
-#define ICC_UPDOWN_CLASS 0x00000010
-#define ICC_PROGRESS_CLASS 0x00000020
-#define ICC_HOTKEY_CLASS 0x00000040
-#define ICC_ANIMATE_CLASS 0x00000080
-#define ICC_WIN95_CLASSES 0x000000FF
-#define ICC_DATE_CLASSES 0x00000100
-#define ICC_USEREX_CLASSES 0x00000200
-#define ICC_COOL_CLASSES 0x00000400
-#define ICC_INTERNET_CLASSES 0x00000800
-#define ICC_PAGESCROLLER_CLASS 0x00001000
-#define ICC_NATIVEFNTCLS_CLASS 0x00002000
-#define ICC_STANDARD_CLASSES 0x00004000
-#define ICC_LINK_CLASS 0x00008000
-
-extern "C" {
-// The standard and common control classes are registered when the library loads; these make
-// sure they still are. InitCommonControlsEx fails (ERROR_INVALID_PARAMETER) for a null record or
-// a wrong dwSize.
-MARVANE_API BOOL WINAPI InitCommonControlsEx(const INITCOMMONCONTROLSEX* picce);
-MARVANE_API void WINAPI InitCommonControls(void);
-}
+#include "win32/commctrl.h"
+#include "win32/listbox.h"
+#include "win32/scrollbar.h"

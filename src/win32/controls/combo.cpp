@@ -29,6 +29,7 @@ struct Combo {
     int fieldHeight = 0; // the selection field
     int dropHeight = 0;  // whole height asked at creation (field + list)
     int droppedWidth = 0;
+    bool listScroll = false; // WS_VSCROLL: the list shows a scroll bar when the rows do not fit
 };
 
 constexpr int kButtonWidth = 16;
@@ -194,15 +195,39 @@ void SyncText(HWND h, Combo& c) {
     DefWindowProcA(h, WM_SETTEXT, 0, (LPARAM)t);
 }
 
+// The list's scroll bar follows its first row.
+void SyncListScroll(Combo& c) {
+    if (!c.listScroll || !c.list)
+        return;
+    SCROLLINFO si{sizeof si,
+                  SIF_RANGE | SIF_PAGE | SIF_POS,
+                  0,
+                  std::max(0, (int)c.items.size() - 1),
+                  (UINT)ListRows(c),
+                  c.top,
+                  0};
+    SetScrollInfo(c.list, SB_VERT, &si, TRUE);
+}
+
 void KeepHotVisible(Combo& c) {
     int rows = ListRows(c);
-    if (c.hot < 0)
-        return;
-    if (c.hot < c.top)
-        c.top = c.hot;
-    else if (c.hot >= c.top + rows)
-        c.top = c.hot - rows + 1;
+    if (c.hot >= 0) {
+        if (c.hot < c.top)
+            c.top = c.hot;
+        else if (c.hot >= c.top + rows)
+            c.top = c.hot - rows + 1;
+    }
     c.top = std::clamp(c.top, 0, std::max(0, (int)c.items.size() - rows));
+    SyncListScroll(c);
+}
+
+void ScrollList(HWND list, Combo& c, int top) {
+    int rows = ListRows(c);
+    int old = c.top;
+    c.top = std::clamp(top, 0, std::max(0, (int)c.items.size() - rows));
+    SyncListScroll(c);
+    if (old != c.top)
+        Redraw(list);
 }
 
 void Select(HWND h, Combo& c, int index, bool notify) {
@@ -237,8 +262,11 @@ void ShowDrop(HWND h, Combo& c, bool show, bool ok) {
         KeepHotVisible(c);
         c.dropped = true;
         c.listTracking = false;
+        if (c.listScroll)
+            ShowScrollBar(c.list, SB_VERT, (int)c.items.size() > rows);
         SetWindowPos(c.list, HWND_TOPMOST, wr.left, wr.bottom, w, rows * c.itemHeight + 2,
                      SWP_NOACTIVATE | SWP_SHOWWINDOW);
+        SyncListScroll(c);
         SetCapture(c.list);
         Redraw(h);
         Redraw(c.list);
@@ -302,6 +330,14 @@ LRESULT CALLBACK ListProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
     }
     case WM_LBUTTONDOWN: {
         POINT pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+        // A press on the list's scroll bar (the list holds the capture) scrolls it.
+        POINT sp = pt;
+        ClientToScreen(h, &sp);
+        LRESULT hit = SendMessageA(h, WM_NCHITTEST, 0, MAKELPARAM(sp.x, sp.y));
+        if (hit == HTVSCROLL) {
+            SendMessageA(h, WM_NCLBUTTONDOWN, HTVSCROLL, MAKELPARAM(sp.x, sp.y));
+            return 0;
+        }
         int i = RowAt(*c, h, pt);
         if (i == -2) {
             // A press outside the list closes it; on the combo box it does no more.
@@ -326,11 +362,40 @@ LRESULT CALLBACK ListProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
         }
         return 0;
     }
-    case WM_MOUSEWHEEL: {
+    case WM_MOUSEWHEEL:
+        ScrollList(h, *c, c->top + ((short)HIWORD(wp) > 0 ? -1 : 1));
+        return 0;
+    case WM_VSCROLL: {
         int rows = ListRows(*c);
-        int d = (short)HIWORD(wp) > 0 ? -1 : 1;
-        c->top = std::clamp(c->top + d, 0, std::max(0, (int)c->items.size() - rows));
-        Redraw(h);
+        switch (LOWORD(wp)) {
+        case SB_LINEUP:
+            ScrollList(h, *c, c->top - 1);
+            break;
+        case SB_LINEDOWN:
+            ScrollList(h, *c, c->top + 1);
+            break;
+        case SB_PAGEUP:
+            ScrollList(h, *c, c->top - rows);
+            break;
+        case SB_PAGEDOWN:
+            ScrollList(h, *c, c->top + rows);
+            break;
+        case SB_TOP:
+            ScrollList(h, *c, 0);
+            break;
+        case SB_BOTTOM:
+            ScrollList(h, *c, (int)c->items.size());
+            break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION: {
+            SCROLLINFO si{sizeof si, SIF_TRACKPOS, 0, 0, 0, 0, 0};
+            GetScrollInfo(h, SB_VERT, &si);
+            ScrollList(h, *c, si.nTrackPos);
+            break;
+        }
+        default:
+            break;
+        }
         return 0;
     }
     case WM_CAPTURECHANGED:
@@ -423,6 +488,11 @@ LRESULT CALLBACK ComboProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
     switch (m) {
     case WM_NCCREATE: {
         auto* cs = (CREATESTRUCTA*)lp;
+        // The scroll bar styles belong to the list, not to the combo box's own frame.
+        DWORD style = StyleOf(h);
+        c->listScroll = (style & WS_VSCROLL) != 0;
+        if (style & (WS_VSCROLL | WS_HSCROLL))
+            SetWindowLongA(h, GWL_STYLE, (LONG)(style & ~(WS_VSCROLL | WS_HSCROLL)));
         c->dropHeight = cs->cy;
         c->itemHeight = FontHeight(nullptr);
         c->fieldHeight = c->itemHeight + 8;

@@ -109,6 +109,11 @@ void RegisterStatic();
 void RegisterCombo();
 void RegisterTree();
 void RegisterEdit();
+void RegisterScrollBar();
+void RegisterListBox();
+void RegisterProgress();
+void RegisterTrackbar();
+void RegisterUpDown();
 
 // Registers one control class as a global class; true when it exists afterwards.
 bool RegisterControlClass(const char* name, WNDPROC proc, UINT style, HCURSOR cursor = nullptr);

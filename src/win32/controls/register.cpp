@@ -25,10 +25,16 @@ bool RegisterAll() {
     RegisterCombo();
     RegisterTree();
     RegisterEdit();
+    RegisterScrollBar();
+    RegisterListBox();
+    RegisterProgress();
+    RegisterTrackbar();
+    RegisterUpDown();
     WNDCLASSEXA wc{};
     wc.cbSize = sizeof wc;
     for (const char* n :
-         {WC_BUTTONA, WC_STATICA, WC_COMBOBOXA, WC_COMBOLBOXA, WC_TREEVIEWA, WC_EDITA})
+         {WC_BUTTONA, WC_STATICA, WC_COMBOBOXA, WC_COMBOLBOXA, WC_TREEVIEWA, WC_EDITA,
+          WC_SCROLLBARA, WC_LISTBOXA, PROGRESS_CLASSA, TRACKBAR_CLASSA, UPDOWN_CLASSA})
         if (!GetClassInfoExA(nullptr, n, &wc))
             return false;
     return true;
@@ -45,4 +51,17 @@ extern "C" BOOL WINAPI MarvaneRegisterControlClasses(void) {
     bool ok = marvane::ctl::RegisterAll();
     SetLastError(ok ? ERROR_SUCCESS : ERROR_CLASS_DOES_NOT_EXIST);
     return ok;
+}
+
+extern "C" BOOL WINAPI InitCommonControlsEx(const INITCOMMONCONTROLSEX* picce) {
+    if (!picce || picce->dwSize != sizeof(INITCOMMONCONTROLSEX)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    // The classes were registered at load time; register again what was unregistered since.
+    return MarvaneRegisterControlClasses();
+}
+
+extern "C" void WINAPI InitCommonControls(void) {
+    MarvaneRegisterControlClasses();
 }

@@ -52,8 +52,6 @@ struct Tree {
     }
 };
 
-constexpr int kScrollWidth = 16;
-
 bool Valid(const Tree& t, HTREEITEM it) {
     return it && t.live.count(it) != 0;
 }
@@ -133,16 +131,11 @@ int RowsThatFit(HWND h, Tree& t) {
     return std::max(1, (int)(rc.bottom - rc.top) / ItemHeight(t));
 }
 
-bool NeedsScroll(HWND h, Tree& t) {
-    if (StyleOf(h) & TVS_NOSCROLL)
-        return false;
-    return (int)VisibleItems(t).size() > RowsThatFit(h, t);
-}
-
-int ContentWidth(HWND h, Tree& t) {
+// The client area excludes the window scroll bar.
+int ContentWidth(HWND h, Tree&) {
     RECT rc;
     GetClientRect(h, &rc);
-    return rc.right - (NeedsScroll(h, t) ? kScrollWidth : 0);
+    return rc.right;
 }
 
 void ClampTop(HWND h, Tree& t) {
@@ -231,7 +224,29 @@ void NotifySimple(HWND h, UINT code) {
     Notify(h, &hdr);
 }
 
+// Shows the window's vertical scroll bar while the visible items do not fit, with the rows as
+// its page and the first row as its position.
+void UpdateScroll(HWND h) {
+    static thread_local bool busy = false;
+    Tree* t = StateOf<Tree>(h);
+    if (!t || busy || (StyleOf(h) & TVS_NOSCROLL))
+        return;
+    busy = true;
+    ClampTop(h, *t);
+    int n = (int)VisibleItems(*t).size();
+    SCROLLINFO si{sizeof si,
+                  SIF_RANGE | SIF_PAGE | SIF_POS,
+                  0,
+                  std::max(0, n - 1),
+                  (UINT)RowsThatFit(h, *t),
+                  t->top,
+                  0};
+    SetScrollInfo(h, SB_VERT, &si, TRUE);
+    busy = false;
+}
+
 void Redraw(HWND h) {
+    UpdateScroll(h);
     InvalidateRect(h, nullptr, TRUE);
 }
 
@@ -593,40 +608,6 @@ void DrawButton(HDC hdc, int cx, int cy, bool open) {
     DeleteObject(pen);
 }
 
-void DrawScrollBar(HWND h, HDC hdc, Tree& t) {
-    RECT rc;
-    GetClientRect(h, &rc);
-    RECT bar{rc.right - kScrollWidth, rc.top, rc.right, rc.bottom};
-    FillRect(hdc, &bar, GetSysColorBrush(COLOR_3DLIGHT));
-    RECT up{bar.left, bar.top, bar.right, bar.top + kScrollWidth};
-    RECT down{bar.left, bar.bottom - kScrollWidth, bar.right, bar.bottom};
-    for (RECT* r : {&up, &down}) {
-        RECT e = *r;
-        DrawEdge(hdc, &e, EDGE_RAISED, BF_RECT | BF_MIDDLE);
-        int cx = (r->left + r->right) / 2;
-        int cy = (r->top + r->bottom) / 2;
-        HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNTEXT));
-        HGDIOBJ old = SelectObject(hdc, pen);
-        for (int i = 0; i < 4; i++) {
-            int y = r == &up ? cy - 2 + i : cy + 1 - i;
-            MoveToEx(hdc, cx - i, y, nullptr);
-            LineTo(hdc, cx + i + 1, y);
-        }
-        SelectObject(hdc, old);
-        DeleteObject(pen);
-    }
-    int n = (int)VisibleItems(t).size();
-    int rows = RowsThatFit(h, t);
-    int track = (down.top - up.bottom);
-    if (n <= 0 || track <= 8)
-        return;
-    int thumb = std::max(8, track * rows / n);
-    int range = std::max(1, n - rows);
-    int pos = up.bottom + (track - thumb) * t.top / range;
-    RECT th{bar.left, pos, bar.right, pos + thumb};
-    DrawEdge(hdc, &th, EDGE_RAISED, BF_RECT | BF_MIDDLE);
-}
-
 void Paint(HWND h, HDC hdc, Tree& t) {
     RECT rc;
     GetClientRect(h, &rc);
@@ -700,8 +681,6 @@ void Paint(HWND h, HDC hdc, Tree& t) {
             DrawFocusRect(hdc, &label);
     }
     SelectObject(hdc, oldFont);
-    if (NeedsScroll(h, t))
-        DrawScrollBar(h, hdc, t);
 }
 
 // ---- Scrolling and input ------------------------------------------------------------------------
@@ -742,32 +721,6 @@ void VScroll(HWND h, Tree& t, int code, int pos) {
     default:
         break;
     }
-}
-
-// A press on the scroll bar; true when the point was on it.
-bool ScrollBarClick(HWND h, Tree& t, POINT pt) {
-    if (!NeedsScroll(h, t))
-        return false;
-    RECT rc;
-    GetClientRect(h, &rc);
-    if (pt.x < rc.right - kScrollWidth)
-        return false;
-    if (pt.y < kScrollWidth) {
-        VScroll(h, t, SB_LINEUP, 0);
-    } else if (pt.y >= rc.bottom - kScrollWidth) {
-        VScroll(h, t, SB_LINEDOWN, 0);
-    } else {
-        int n = (int)VisibleItems(t).size();
-        int rows = RowsThatFit(h, t);
-        int track = rc.bottom - 2 * kScrollWidth;
-        int thumb = std::max(8, track * rows / std::max(1, n));
-        int pos = kScrollWidth + (track - thumb) * t.top / std::max(1, n - rows);
-        if (pt.y < pos)
-            VScroll(h, t, SB_PAGEUP, 0);
-        else if (pt.y >= pos + thumb)
-            VScroll(h, t, SB_PAGEDOWN, 0);
-    }
-    return true;
 }
 
 void SelectKey(HWND h, Tree& t, Item* it) {
@@ -937,8 +890,6 @@ LRESULT CALLBACK TreeProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
         if (GetFocus() != h)
             SetFocus(h);
         POINT pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
-        if (ScrollBarClick(h, *t, pt))
-            return 0;
         TVHITTESTINFO ht{pt, 0, nullptr};
         Item* it = HitTest(h, *t, &ht);
         if (it && (ht.flags & TVHT_ONITEMBUTTON)) {
@@ -964,9 +915,14 @@ LRESULT CALLBACK TreeProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
         ScrollTo(h, *t, t->top - 3 * notches);
         return 0;
     }
-    case WM_VSCROLL:
-        VScroll(h, *t, LOWORD(wp), (short)HIWORD(wp));
+    case WM_VSCROLL: {
+        int pos = (short)HIWORD(wp);
+        SCROLLINFO si{sizeof si, SIF_TRACKPOS, 0, 0, 0, 0, 0};
+        if (LOWORD(wp) == SB_THUMBTRACK && GetScrollInfo(h, SB_VERT, &si))
+            pos = si.nTrackPos;
+        VScroll(h, *t, LOWORD(wp), pos);
         return 0;
+    }
     case WM_KEYDOWN:
         if (wp < '0' || wp > 'Z')
             t->search[0] = 0; // navigation ends a typed search

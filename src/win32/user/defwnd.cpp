@@ -29,6 +29,8 @@ LRESULT HitTest(HWND h, LPARAM lp) {
     RECT in = NcInsets(w->style, w->exStyle);
     if (x >= in.left && y >= in.top && x < cw - in.right && y < ch - in.bottom)
         return HTCLIENT;
+    if (LRESULT sb = NcScrollHitTest(w, x, y))
+        return sb;
     if ((w->style & WS_CAPTION) == WS_CAPTION && y < in.top && y >= in.top - 20 && x >= in.left &&
         x < cw - in.right)
         return HTCAPTION;
@@ -52,6 +54,8 @@ LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
     SetLastError(ERROR_SUCCESS);
     if (LRESULT r; MenuDefWindowProc(hWnd, Msg, wParam, lParam, &r))
         return r;
+    if (NcScrollMessage(hWnd, Msg, wParam, lParam))
+        return 0;
     switch (Msg) {
     case WM_NCCREATE: {
         auto* cs = (CREATESTRUCTA*)lParam;

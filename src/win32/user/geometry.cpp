@@ -1,6 +1,8 @@
 // Window geometry, showing and hiding, enabling, z-order, coordinates and hit testing.
 #include "user_internal.h"
 
+#include "win32/scrollbar.h"
+
 #include "../backend/backend.h"
 
 #include <algorithm>
@@ -488,7 +490,11 @@ int WINAPI GetSystemMetrics(int nIndex) {
         return marvane::gdi::ScreenSurface().height;
     case SM_CXVSCROLL:
     case SM_CYHSCROLL:
-        return 17;
+    case SM_CYVTHUMB:
+    case SM_CXHTHUMB:
+    case SM_CYVSCROLL:
+    case SM_CXHSCROLL:
+        return 16;
     case SM_CYCAPTION:
         return 20;
     case SM_CXBORDER:

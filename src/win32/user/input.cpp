@@ -131,6 +131,10 @@ bool RouteMouse(HWND* target, bool* client, POINT* clientPt, LRESULT* hit) {
         *client = true;
         *clientPt = POINT{pt.x - o.x, pt.y - o.y};
         *hit = HTCLIENT;
+        if (LRESULT sb = NcScrollTrackingHit(w)) {
+            *client = false;
+            *hit = sb;
+        }
         return true;
     }
     l.unlock();
@@ -160,6 +164,8 @@ bool RouteMouse(HWND* target, bool* client, POINT* clientPt, LRESULT* hit) {
                                                                                          : HTBORDER;
         if (InMenuBar(w, pt))
             *hit = HTMENU;
+        if (LRESULT sb = NcScrollHitTest(w, pt.x - wo.x, y))
+            *hit = sb;
     }
     return true;
 }

@@ -301,6 +301,7 @@ void DrawFrame(HWND h, HDC hdc) {
         DrawEdge(hdc, &c, EDGE_SUNKEN, BF_RECT);
     else if (ex & WS_EX_STATICEDGE)
         DrawEdge(hdc, &c, BDR_SUNKENOUTER, BF_RECT);
+    DrawNcScrollBars(h, hdc);
 }
 
 } // namespace marvane::user

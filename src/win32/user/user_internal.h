@@ -81,6 +81,7 @@ struct Wnd {
     int sw = 0, sh = 0;
     std::unique_ptr<DialogInfo> dlg;
     HMENU menu = nullptr; // menu bar of a top-level window
+    std::shared_ptr<void> scrollBars; // values of the window scroll bars (scrollbar_nc.cpp)
 };
 
 // Window lookup (lock held). Null when the handle names no window.
@@ -174,6 +175,15 @@ InputState& Input();
 void ActivateOnClick(const MSG& m);
 // Called (without the lock) while a window is being destroyed.
 void ForgetInputOf(HWND h);
+
+// ---- Window scroll bars (scrollbar_nc.cpp) -----------------------------------------------------
+// Hit-test code of a point in window coordinates on a window scroll bar, or 0.
+LRESULT NcScrollHitTest(const Wnd* w, int x, int y);
+// The hit-test code mouse input keeps while a window scroll bar is tracked, or 0.
+LRESULT NcScrollTrackingHit(const Wnd* w);
+void DrawNcScrollBars(HWND h, HDC hdc);
+// DefWindowProc's share of the non-client mouse messages on the scroll bars.
+bool NcScrollMessage(HWND h, UINT m, WPARAM wp, LPARAM lp);
 
 // ---- Dialogs ------------------------------------------------------------------------------------
 DialogInfo* DialogOf(Wnd* w);

@@ -119,7 +119,10 @@ RECT NcInsets(DWORD style, DWORD exStyle) {
         frame = 1;
     int edge = (exStyle & WS_EX_CLIENTEDGE) ? 2 : (exStyle & WS_EX_STATICEDGE) ? 1 : 0;
     int caption = ((style & WS_CAPTION) == WS_CAPTION) ? 20 : 0;
-    return RECT{frame + edge, frame + edge + caption, frame + edge, frame + edge};
+    int vscroll = (style & WS_VSCROLL) ? GetSystemMetrics(SM_CXVSCROLL) : 0;
+    int hscroll = (style & WS_HSCROLL) ? GetSystemMetrics(SM_CYHSCROLL) : 0;
+    return RECT{frame + edge, frame + edge + caption, frame + edge + vscroll,
+                frame + edge + hscroll};
 }
 
 RECT ClientRectIn(const Wnd* w) {

@@ -15,6 +15,7 @@ struct Record {
     MEASUREITEMSTRUCT mis{};
     NMTREEVIEWA nmtv{};
     UINT code = 0;
+    NMUPDOWN nmud{};
 };
 
 // A top-level window that records the notifications its controls send.
@@ -58,6 +59,14 @@ public:
                 n++;
         return n;
     }
+    // Codes of the WM_HSCROLL or WM_VSCROLL messages received.
+    std::vector<int> ScrollCodes(UINT msg = WM_VSCROLL) const {
+        std::vector<int> v;
+        for (auto& r : records)
+            if (r.msg == msg)
+                v.push_back(LOWORD(r.wp));
+        return v;
+    }
     std::vector<UINT> NotifyCodes() const {
         std::vector<UINT> v;
         for (auto& r : records)
@@ -71,6 +80,7 @@ public:
     COLORREF staticText = CLR_INVALID;
     int measureHeight = 0;       // answer to WM_MEASUREITEM when set
     LRESULT expandingAnswer = 0; // answer to TVN_ITEMEXPANDING
+    LRESULT deltaAnswer = 0;     // answer to UDN_DELTAPOS
 
 private:
     static LRESULT CALLBACK Proc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
@@ -80,7 +90,12 @@ private:
         if (!self)
             return DefWindowProcA(h, m, wp, lp);
         switch (m) {
+        case WM_DELETEITEM:
+            self->records.push_back({m, wp, (LPARAM)((DELETEITEMSTRUCT*)lp)->itemData});
+            return TRUE;
         case WM_COMMAND:
+        case WM_HSCROLL:
+        case WM_VSCROLL:
             self->records.push_back({m, wp, lp});
             return 0;
         case WM_DRAWITEM: {
@@ -104,9 +119,13 @@ private:
             if (r.code == TVN_SELCHANGED || r.code == TVN_ITEMEXPANDING ||
                 r.code == TVN_ITEMEXPANDED || r.code == TVN_SELCHANGING || r.code == TVN_DELETEITEM)
                 r.nmtv = *(NMTREEVIEWA*)lp;
+            if (r.code == UDN_DELTAPOS)
+                r.nmud = *(NMUPDOWN*)lp;
             self->records.push_back(r);
             if (r.code == TVN_ITEMEXPANDING)
                 return self->expandingAnswer;
+            if (r.code == UDN_DELTAPOS)
+                return self->deltaAnswer;
             return 0;
         }
         case WM_CTLCOLORSTATIC:
@@ -154,6 +173,13 @@ inline int CountOther(HWND h, RECT r, COLORREF c) {
     DeleteDC(dc);
     DeleteObject(bmp);
     return n;
+}
+
+// Saves the window's picture as <build>/pictures/<name>.png for a look by eye.
+inline void SavePicture(HWND h, const char* name) {
+    std::string dir = std::string(MARVANE_BINARY_DIR) + "/pictures";
+    CreateDirectoryA(dir.c_str(), nullptr);
+    MarvaneSaveWindowAsPngA(h, (dir + "/" + name + ".png").c_str());
 }
 
 inline void MoveTo(HWND h, int x, int y) {
