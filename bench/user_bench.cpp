@@ -87,13 +87,13 @@ INT_PTR CALLBACK QuietProc(HWND, UINT m, WPARAM, LPARAM) {
 
 void RepaintDialog40(benchmark::State& state) {
     Register("BenchControl", ControlProc);
-    MarvaneDialogTemplate tpl(WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0, 420, 330, "Bench", 0,
+    MarvaneDialogTemplate tpl(WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0, 240, 189, "Bench", 0,
                               "Arial", 9);
     for (int i = 0; i < 40; i++) {
         char text[16];
         std::snprintf(text, sizeof text, "Item %d", i);
-        tpl.Add("BenchControl", text, (WORD)(100 + i), WS_TABSTOP, 10 + (i % 5) * 80,
-                10 + (i / 5) * 40, 72, 32);
+        tpl.Add("BenchControl", text, (WORD)(100 + i), WS_TABSTOP, 6 + (i % 5) * 46,
+                6 + (i / 5) * 23, 41, 18);
     }
     HWND dlg = CreateDialogIndirectParamA(nullptr, tpl.Get(), nullptr, QuietProc, 0);
     MarvanePumpMessages();

@@ -199,23 +199,23 @@ void DemoControls() {
     if (!mkdtemp(dir.data()))
         return;
     MarvaneDialogTemplate tpl(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER, 0, 0,
-                              420, 260, "Export settings", 0, "Arial", 9);
-    tpl.Add(MARVANE_DLG_BUTTON, "Orientation", kGroup, BS_GROUPBOX, 10, 8, 190, 84)
+                              240, 149, "Export settings", 0, "Arial", 9);
+    tpl.Add(MARVANE_DLG_BUTTON, "Orientation", kGroup, BS_GROUPBOX, 6, 5, 109, 48)
         .Add(MARVANE_DLG_BUTTON, "Keep the original", kRadio1,
-             BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 22, 30, 170, 20)
-        .Add(MARVANE_DLG_BUTTON, "Rotate to fit", kRadio2, BS_AUTORADIOBUTTON, 22, 56, 170, 20)
+             BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 13, 17, 97, 11)
+        .Add(MARVANE_DLG_BUTTON, "Rotate to fit", kRadio2, BS_AUTORADIOBUTTON, 13, 32, 97, 11)
         .Add(MARVANE_DLG_BUTTON, "Include hidden files", kCheck,
-             BS_AUTOCHECKBOX | WS_GROUP | WS_TABSTOP, 10, 100, 190, 20)
-        .Add(MARVANE_DLG_STATIC, "Format:", kLabel, SS_LEFT, 10, 132, 60, 18)
-        .Add(MARVANE_DLG_COMBOBOX, "", kCombo, CBS_DROPDOWNLIST | WS_TABSTOP, 72, 128, 128, 150)
-        .Add(MARVANE_DLG_STATIC, "Title:", kNameLabel, SS_LEFT, 10, 166, 60, 18)
-        .Add(MARVANE_DLG_EDIT, "", kEdit, ES_AUTOHSCROLL | WS_TABSTOP, 72, 162, 128, 22,
+             BS_AUTOCHECKBOX | WS_GROUP | WS_TABSTOP, 6, 57, 109, 11)
+        .Add(MARVANE_DLG_STATIC, "Format:", kLabel, SS_LEFT, 6, 75, 34, 10)
+        .Add(MARVANE_DLG_COMBOBOX, "", kCombo, CBS_DROPDOWNLIST | WS_TABSTOP, 41, 73, 73, 86)
+        .Add(MARVANE_DLG_STATIC, "Title:", kNameLabel, SS_LEFT, 6, 95, 34, 10)
+        .Add(MARVANE_DLG_EDIT, "", kEdit, ES_AUTOHSCROLL | WS_TABSTOP, 41, 93, 73, 12,
              WS_EX_CLIENTEDGE)
         .Add(WC_TREEVIEWA, "", kTree,
-             TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS | WS_TABSTOP, 214,
-             14, 196, 190, WS_EX_CLIENTEDGE)
-        .Add(MARVANE_DLG_BUTTON, "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 226, 220, 88, 28)
-        .Add(MARVANE_DLG_BUTTON, "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 322, 220, 88, 28);
+             TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS | WS_TABSTOP, 122,
+             8, 112, 109, WS_EX_CLIENTEDGE)
+        .Add(MARVANE_DLG_BUTTON, "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 129, 126, 50, 16)
+        .Add(MARVANE_DLG_BUTTON, "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 184, 126, 50, 16);
     CControlsDialog dlg;
     dlg.InitModalIndirect(tpl.Get());
     dlg.picture = dir + "/controls.png";

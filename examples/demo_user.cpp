@@ -153,10 +153,10 @@ void DemoUser() {
     RegisterClassA(&wc);
 
     MarvaneDialogTemplate tpl(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER, 0, 0,
-                              260, 110, "Marvane dialog", 0, "Arial", 9);
-    tpl.Add("DemoLabel", "", 10, 0, 12, 12, 236, 24)
-        .Add("DemoButton", "Count", 20, WS_TABSTOP, 12, 64, 110, 30)
-        .Add("DemoButton", "OK", IDOK, WS_TABSTOP, 138, 64, 110, 30);
+                              148, 63, "Marvane dialog", 0, "Arial", 9);
+    tpl.Add("DemoLabel", "", 10, 0, 7, 7, 135, 14)
+        .Add("DemoButton", "Count", 20, WS_TABSTOP, 7, 37, 63, 17)
+        .Add("DemoButton", "OK", IDOK, WS_TABSTOP, 79, 37, 63, 17);
     CDemoDialog dlg;
     dlg.InitModalIndirect(tpl.Get());
     dlg.picture = dir + "/dialog.png";

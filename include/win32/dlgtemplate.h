@@ -1,8 +1,11 @@
 #pragma once
 // A builder for dialog templates written in code. The result is an ordinary in-memory dialog
 // template (DLGTEMPLATE followed by its items) for CreateDialogIndirectParamA and
-// DialogBoxIndirectParamA. Positions and sizes are pixels; the dialog's size is the size of its
-// client area. Texts are UTF-8 and stored as UTF-16, as the template format wants.
+// DialogBoxIndirectParamA. Positions and sizes are dialog units, as in resource scripts: a
+// horizontal unit is a quarter of the font's base width and a vertical unit an eighth of its base
+// height ("MS Shell Dlg" 8, the default font, has 6 x 13 pixels at 96 DPI, so 4 x 8 units are
+// 6 x 13 pixels); the dialog's size is the size of its client area. Texts are UTF-8 and stored as
+// UTF-16, as the template format wants.
 #include "win32/user.h"
 
 #include <cstring>
@@ -17,11 +20,25 @@
 #define MARVANE_DLG_SCROLLBAR ((LPCSTR)(ULONG_PTR)0x0084)
 #define MARVANE_DLG_COMBOBOX ((LPCSTR)(ULONG_PTR)0x0085)
 
+// The font of templates built here unless another is named.
+#define MARVANE_DLG_DEFAULT_FACE "MS Shell Dlg"
+
+// Dialog units for a length in pixels of a dialog in the default font at 96 DPI (6 x 13 base
+// units), for converting layouts drawn in pixels.
+constexpr int MarvaneDluX(int px) {
+    return (px * 4 + (px >= 0 ? 3 : -3)) / 6;
+}
+constexpr int MarvaneDluY(int px) {
+    return (px * 8 + (px >= 0 ? 6 : -6)) / 13;
+}
+
 class MarvaneDialogTemplate {
 public:
-    // With a face name, DS_SETFONT is added and the dialog and its controls use that font.
+    // The dialog and its controls use the face (DS_SETFONT is added); a null face leaves the
+    // template without a font (DS_SETFONT removed): it then uses the system font and its units.
     MarvaneDialogTemplate(DWORD style, int x, int y, int cx, int cy, const char* title,
-                          DWORD exStyle = 0, const char* fontFace = nullptr, WORD pointSize = 8) {
+                          DWORD exStyle = 0, const char* fontFace = MARVANE_DLG_DEFAULT_FACE,
+                          WORD pointSize = 8) {
         if (fontFace)
             style |= DS_SETFONT;
         else

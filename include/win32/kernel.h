@@ -8,6 +8,9 @@
 
 extern "C" {
 MARVANE_API BOOL WINAPI CloseHandle(HANDLE hObject);
+// nNumber * nNumerator / nDenominator through 64 bits, rounded half away from zero; -1 when the
+// denominator is 0 or the result does not fit.
+MARVANE_API int WINAPI MulDiv(int nNumber, int nNumerator, int nDenominator);
 MARVANE_API BOOL WINAPI DuplicateHandle(HANDLE hSourceProcessHandle, HANDLE hSourceHandle,
                                         HANDLE hTargetProcessHandle, LPHANDLE lpTargetHandle,
                                         DWORD dwDesiredAccess, BOOL bInheritHandle,

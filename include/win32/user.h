@@ -895,6 +895,23 @@ MARVANE_API HWND WINAPI CreateDialogIndirectParamA(HINSTANCE hInstance, LPCDLGTE
 MARVANE_API INT_PTR WINAPI DialogBoxIndirectParamA(HINSTANCE hInstance,
                                                    LPCDLGTEMPLATEA hDialogTemplate, HWND hWndParent,
                                                    DLGPROC lpDialogFunc, LPARAM dwInitParam);
+// Dialogs from the RT_DIALOG templates of a module's resources.
+MARVANE_API HWND WINAPI CreateDialogParamA(HINSTANCE hInstance, LPCSTR lpTemplateName,
+                                           HWND hWndParent, DLGPROC lpDialogFunc,
+                                           LPARAM dwInitParam);
+MARVANE_API INT_PTR WINAPI DialogBoxParamA(HINSTANCE hInstance, LPCSTR lpTemplateName,
+                                           HWND hWndParent, DLGPROC lpDialogFunc,
+                                           LPARAM dwInitParam);
+// The same as the Indirect forms for a template of at most size bytes: a template that does not
+// fit is refused with ERROR_INVALID_PARAMETER (null, or -1 for the modal form).
+MARVANE_API HWND WINAPI MarvaneCreateDialogIndirectSizedA(HINSTANCE hInstance,
+                                                          LPCDLGTEMPLATEA lpTemplate, SIZE_T size,
+                                                          HWND hWndParent, DLGPROC lpDialogFunc,
+                                                          LPARAM dwInitParam);
+MARVANE_API INT_PTR WINAPI MarvaneDialogBoxIndirectSizedA(HINSTANCE hInstance,
+                                                          LPCDLGTEMPLATEA hDialogTemplate,
+                                                          SIZE_T size, HWND hWndParent,
+                                                          DLGPROC lpDialogFunc, LPARAM dwInitParam);
 MARVANE_API BOOL WINAPI EndDialog(HWND hDlg, INT_PTR nResult);
 MARVANE_API BOOL WINAPI IsDialogMessageA(HWND hDlg, LPMSG lpMsg);
 MARVANE_API LRESULT WINAPI DefDlgProcA(HWND hDlg, UINT Msg, WPARAM wParam, LPARAM lParam);

@@ -303,14 +303,14 @@ public:
 
 struct FrameworkDialogs : ::testing::Test {
     FrameworkDialogs()
-        : tpl(WS_POPUP | WS_CAPTION | DS_MODALFRAME, 20, 20, 240, 120, "Test dialog") {
+        : tpl(WS_POPUP | WS_CAPTION | DS_MODALFRAME, 13, 12, 160, 74, "Test dialog") {
         WNDCLASSA wc{};
         wc.lpfnWndProc = NotifierProc;
         wc.lpszClassName = "MvNotifier";
         wc.hbrBackground = (HBRUSH)GetStockObject(WHITE_BRUSH);
         RegisterClassA(&wc);
-        tpl.Add("MvNotifier", "n", 100, WS_TABSTOP, 10, 10, 60, 30)
-            .Add("MvNotifier", "end", 101, WS_TABSTOP, 100, 10, 60, 30);
+        tpl.Add("MvNotifier", "n", 100, WS_TABSTOP, 7, 6, 40, 18)
+            .Add("MvNotifier", "end", 101, WS_TABSTOP, 67, 6, 40, 18);
     }
     ~FrameworkDialogs() override { UnregisterClassA("MvNotifier", nullptr); }
     MarvaneDialogTemplate tpl;

@@ -198,33 +198,34 @@ INT_PTR CALLBACK CommDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
     return FALSE;
 }
 
-// Client area 300 x 226 pixels: five labelled lists, then OK and Cancel at the bottom right.
+// Client area 200 x 139 dialog units (300 x 226 pixels in "MS Shell Dlg" 8): five labelled
+// lists, then OK and Cancel at the bottom right.
 MarvaneDialogTemplate BuildTemplate(const char* title) {
     MarvaneDialogTemplate t(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER, 0, 0,
-                            300, 226, title);
+                            200, 139, title);
     struct Row {
         const char* label;
         WORD id;
         int dropHeight;
     };
-    const Row rows[] = {{"Bits per second:", MARVANE_IDC_COMM_BAUD, 320},
-                        {"Data bits:", MARVANE_IDC_COMM_DATABITS, 120},
-                        {"Parity:", MARVANE_IDC_COMM_PARITY, 120},
-                        {"Stop bits:", MARVANE_IDC_COMM_STOPBITS, 100},
-                        {"Flow control:", MARVANE_IDC_COMM_FLOW, 100}};
-    int y = 18;
+    const Row rows[] = {{"Bits per second:", MARVANE_IDC_COMM_BAUD, 197},
+                        {"Data bits:", MARVANE_IDC_COMM_DATABITS, 74},
+                        {"Parity:", MARVANE_IDC_COMM_PARITY, 74},
+                        {"Stop bits:", MARVANE_IDC_COMM_STOPBITS, 62},
+                        {"Flow control:", MARVANE_IDC_COMM_FLOW, 62}};
+    int y = 11;
     bool first = true;
     for (const Row& r : rows) {
-        t.Add(MARVANE_DLG_STATIC, r.label, 0xFFFF, SS_LEFT, 20, y + 4, 120, 18);
+        t.Add(MARVANE_DLG_STATIC, r.label, 0xFFFF, SS_LEFT, 13, y + 2, 80, 11);
         t.Add(MARVANE_DLG_COMBOBOX, "", r.id,
-              CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP | (first ? WS_GROUP : 0), 150, y, 130,
+              CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP | (first ? WS_GROUP : 0), 100, y, 87,
               r.dropHeight);
         first = false;
-        y += 34;
+        y += 21;
     }
-    t.Add(MARVANE_DLG_BUTTON, "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 112, 186, 80,
-          26);
-    t.Add(MARVANE_DLG_BUTTON, "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 200, 186, 80, 26);
+    t.Add(MARVANE_DLG_BUTTON, "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 75, 115, 53,
+          16);
+    t.Add(MARVANE_DLG_BUTTON, "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 133, 115, 53, 16);
     return t;
 }
 

@@ -2,56 +2,97 @@
 // navigation and item helpers.
 #include "win32/kernel/utf8.h"
 #include "user_internal.h"
+#include "win32/kernel.h"
+#include "win32/resources.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 
 using namespace marvane::user;
 
 namespace {
 
+// Reads a template of at most left bytes from p; a read past them marks the reader failed and
+// yields 0.
 struct Reader {
     const uint8_t* p;
+    size_t left;
+    bool ok = true;
+    bool Has(size_t n) {
+        if (ok && left >= n)
+            return true;
+        ok = false;
+        return false;
+    }
+    void Advance(size_t n) {
+        p += n;
+        left -= n;
+    }
     WORD Word() {
+        if (!Has(2))
+            return 0;
         WORD w;
         std::memcpy(&w, p, 2);
-        p += 2;
+        Advance(2);
         return w;
     }
     DWORD Dword() {
+        if (!Has(4))
+            return 0;
         DWORD d;
         std::memcpy(&d, p, 4);
-        p += 4;
+        Advance(4);
         return d;
     }
-    short Short() { return (short)Word(); }
-    void Align4(const uint8_t* base) {
-        while ((p - base) % 4)
-            p++;
+    BYTE Byte() {
+        if (!Has(1))
+            return 0;
+        BYTE b = *p;
+        Advance(1);
+        return b;
     }
-    // A UTF-16 string, converted to UTF-8.
-    std::string Text() {
-        std::string s;
-        for (;;) {
-            unsigned c = Word();
-            if (!c)
-                break;
-            if (c >= 0xD800 && c < 0xDC00) {
-                unsigned lo = Word();
-                c = 0x10000 + ((c - 0xD800) << 10) + (lo - 0xDC00);
-            }
-            marvane::utf8::Encode(static_cast<char32_t>(c), s);
+    short Short() { return (short)Word(); }
+    WORD PeekWord() {
+        if (!Has(2))
+            return 0;
+        WORD w;
+        std::memcpy(&w, p, 2);
+        return w;
+    }
+    void Skip(size_t n) {
+        if (Has(n))
+            Advance(n);
+    }
+    void Align4(const uint8_t* base) {
+        while (ok && (p - base) % 4) {
+            if (left == 0) // the last item may end the data unpadded
+                return;
+            Advance(1);
         }
+    }
+    // A terminated UTF-16 string, converted to UTF-8; a surrogate without its partner becomes
+    // U+FFFD, and the terminating 0 always ends the string.
+    std::string Text() {
+        const uint8_t* start = p;
+        size_t n = 0;
+        while (Has(2) && PeekWord() != 0) {
+            Advance(2);
+            n++;
+        }
+        Word(); // the terminator
+        std::string s;
+        marvane::utf8::AppendUtf16(start, n, s);
         return s;
     }
     // A string or an ordinal (0xFFFF followed by the value).
     std::string NameOrOrdinal(WORD* ordinal) {
-        WORD first;
-        std::memcpy(&first, p, 2);
         *ordinal = 0;
-        if (first == 0xFFFF) {
-            p += 2;
+        if (PeekWord() == 0xFFFF) {
+            Advance(2);
             *ordinal = Word();
             return {};
         }
@@ -72,6 +113,8 @@ struct Item {
 struct Parsed {
     DWORD style, exStyle;
     int x, y, cx, cy;
+    WORD menuOrdinal = 0;
+    std::string menu;
     std::string cls;
     WORD clsOrdinal;
     std::string menu;
@@ -81,17 +124,18 @@ struct Parsed {
     WORD pointSize = 8;
     WORD weight = FW_NORMAL;
     BYTE italic = 0;
+    BYTE charset = DEFAULT_CHARSET;
     std::string face;
     std::vector<Item> items;
 };
 
-Parsed Parse(const void* tpl) {
+// Reads a DLGTEMPLATE or DLGTEMPLATEEX and its items from size bytes; false when they do not fit.
+bool Parse(const void* tpl, size_t size, Parsed& d) {
     const uint8_t* base = static_cast<const uint8_t*>(tpl);
-    Reader r{base};
-    Parsed d;
+    Reader r{base, size};
     bool ex = false;
-    WORD count;
-    if (reinterpret_cast<const WORD*>(base)[1] == 0xFFFF) { // extended template
+    if (size >= 4 && reinterpret_cast<const WORD*>(base)[0] == 1 &&
+        reinterpret_cast<const WORD*>(base)[1] == 0xFFFF) { // extended template
         ex = true;
         r.Word();
         r.Word();
@@ -102,7 +146,7 @@ Parsed Parse(const void* tpl) {
         d.style = r.Dword();
         d.exStyle = r.Dword();
     }
-    count = r.Word();
+    WORD count = r.Word();
     d.x = r.Short();
     d.y = r.Short();
     d.cx = r.Short();
@@ -115,12 +159,12 @@ Parsed Parse(const void* tpl) {
         d.pointSize = r.Word();
         if (ex) {
             d.weight = r.Word();
-            d.italic = *r.p++;
-            r.p++; // character set
+            d.italic = r.Byte();
+            d.charset = r.Byte();
         }
         d.face = r.Text();
     }
-    for (WORD i = 0; i < count; i++) {
+    for (WORD i = 0; i < count && r.ok; i++) {
         r.Align4(base);
         Item it{};
         if (ex) {
@@ -143,12 +187,13 @@ Parsed Parse(const void* tpl) {
             it.text.assign(1, '#');
             it.text += std::to_string(textOrd);
         }
+        // Creation data: its size in bytes, then the data; the control gets the size word.
         WORD extra = r.Word();
-        it.data = extra ? (const void*)(r.p - 2) : nullptr;
-        r.p += extra;
+        it.data = extra && r.ok ? (const void*)(r.p - 2) : nullptr;
+        r.Skip(extra);
         d.items.push_back(it);
     }
-    return d;
+    return r.ok;
 }
 
 const char* OrdinalClass(WORD o) {
@@ -214,17 +259,86 @@ void FocusControl(HWND dlg, HWND ctl) {
     (void)dlg;
 }
 
-} // namespace
+// The faces of Windows dialogs. They are drawn with the metric-compatible Liberation Sans and
+// keep the base height of their Windows cell (Tahoma's ascent and descent, 2049 and 423 of 2048
+// units per em), so that "MS Shell Dlg" 8 at 96 DPI gives 6 x 13 as on Windows.
+bool IsDialogFace(const std::string& face) {
+    static const char* const faces[] = {"MS Shell Dlg", "MS Shell Dlg 2", "MS Sans Serif",
+                                        "Microsoft Sans Serif", "Tahoma"};
+    for (const char* f : faces)
+        if (strcasecmp(face.c_str(), f) == 0)
+            return true;
+    return false;
+}
 
-extern "C" {
+// Base units of a font as Windows measures them: the average width of the 52 letters, rounded,
+// and the cell height.
+SIZE MeasureBaseUnits(HFONT font) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, font);
+    TEXTMETRICA tm{};
+    GetTextMetricsA(dc, &tm);
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    SIZE ext{0, 0};
+    GetTextExtentPoint32A(dc, letters, 52, &ext);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    SIZE units{(ext.cx / 26 + 1) / 2, tm.tmHeight};
+    if (units.cx <= 0 || units.cy <= 0)
+        units = SIZE{4, 8};
+    return units;
+}
 
-HWND WINAPI CreateDialogIndirectParamA(HINSTANCE hInstance, LPCDLGTEMPLATEA lpTemplate,
-                                       HWND hWndParent, DLGPROC lpDialogFunc, LPARAM dwInitParam) {
+struct DialogFont {
+    HFONT font = nullptr;
+    bool own = false;
+    int baseX = 4, baseY = 8;
+};
+
+// The font of a template (DS_SETFONT), else the fixed system font (DS_FIXEDSYS), else the system
+// font; and the base units that convert its dialog units.
+DialogFont MakeFont(const Parsed& d) {
+    DialogFont f;
+    if (d.font) {
+        HDC screen = GetDC(nullptr);
+        int px = MulDiv(d.pointSize, GetDeviceCaps(screen, LOGPIXELSY), 72);
+        ReleaseDC(nullptr, screen);
+        bool windowsFace = IsDialogFace(d.face);
+        f.font = CreateFontA(-px, 0, 0, 0, d.weight, d.italic, 0, 0, d.charset, 0, 0, 0, 0,
+                             windowsFace ? "Liberation Sans" : d.face.c_str());
+        f.own = f.font != nullptr;
+        if (f.font) {
+            SIZE u = MeasureBaseUnits(f.font);
+            f.baseX = u.cx;
+            f.baseY = windowsFace ? MulDiv(px, 2049, 2048) + MulDiv(px, 423, 2048) : u.cy;
+            return f;
+        }
+    }
+    if (d.style & DS_FIXEDSYS) {
+        f.font = (HFONT)GetStockObject(SYSTEM_FIXED_FONT);
+        SIZE u = MeasureBaseUnits(f.font);
+        f.baseX = u.cx;
+        f.baseY = u.cy;
+        return f;
+    }
+    f.font = (HFONT)GetStockObject(SYSTEM_FONT);
+    LONG units = GetDialogBaseUnits();
+    f.baseX = LOWORD(units);
+    f.baseY = HIWORD(units);
+    return f;
+}
+
+HWND CreateFromTemplate(HINSTANCE hInstance, LPCDLGTEMPLATEA lpTemplate, size_t size,
+                        HWND hWndParent, DLGPROC lpDialogFunc, LPARAM dwInitParam) {
     if (!lpTemplate)
         return Fail(ERROR_INVALID_PARAMETER, (HWND) nullptr);
     if (hWndParent && !IsWindow(hWndParent))
         return Fail(ERROR_INVALID_WINDOW_HANDLE, (HWND) nullptr);
-    Parsed d = Parse(lpTemplate);
+    Parsed d;
+    if (!Parse(lpTemplate, size, d))
+        return Fail(ERROR_INVALID_PARAMETER, (HWND) nullptr);
+    DialogFont df = MakeFont(d);
+    const int bx = df.baseX, by = df.baseY;
     DWORD style =
         d.style & ~(DWORD)(DS_SETFONT | DS_MODALFRAME | DS_CENTER | DS_ABSALIGN | DS_3DLOOK |
                            DS_FIXEDSYS | DS_NOFAILCREATE | DS_CONTROL | DS_SYSMODAL | DS_LOCALEDIT |
@@ -236,9 +350,11 @@ HWND WINAPI CreateDialogIndirectParamA(HINSTANCE hInstance, LPCDLGTEMPLATEA lpTe
         style = (style & ~(WS_CAPTION | WS_SYSMENU | WS_POPUP)) | WS_CHILD;
         ex |= WS_EX_CONTROLPARENT;
     }
-    RECT rc{0, 0, d.cx, d.cy};
+    // Template coordinates are dialog units: 4 per base width, 8 per base height.
+    RECT rc{0, 0, MulDiv(d.cx, bx, 4), MulDiv(d.cy, by, 8)};
     AdjustWindowRectEx(&rc, style, FALSE, ex);
-    int x = d.x, y = d.y;
+    int x = MulDiv(d.x, bx, 4);
+    int y = MulDiv(d.y, by, 8);
     int w = rc.right - rc.left, h = rc.bottom - rc.top;
     if (!(style & WS_CHILD)) {
         HWND owner = hWndParent ? GetAncestor(hWndParent, GA_ROOT) : nullptr;
@@ -260,18 +376,8 @@ HWND WINAPI CreateDialogIndirectParamA(HINSTANCE hInstance, LPCDLGTEMPLATEA lpTe
         cls = (LPCSTR)(ULONG_PTR)d.clsOrdinal;
     else if (!d.cls.empty())
         cls = d.cls.c_str();
-    HFONT font = nullptr;
-    bool ownFont = false;
-    if (d.font) {
-        HDC screen = GetDC(nullptr);
-        int px = -(int)(d.pointSize * GetDeviceCaps(screen, LOGPIXELSY) + 36) / 72;
-        ReleaseDC(nullptr, screen);
-        font = CreateFontA(px, 0, 0, 0, d.weight, d.italic, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
-                           d.face.c_str());
-        ownFont = font != nullptr;
-    }
-    if (!font)
-        font = (HFONT)GetStockObject(DEFAULT_GUI_FONT);
+    HFONT font = df.font;
+    bool ownFont = df.own;
     HWND dlg = CreateWindowExA(ex, cls, d.title.c_str(), style & ~WS_VISIBLE, x, y, w, h,
                                hWndParent, nullptr, hInstance, (LPVOID)dwInitParam);
     if (!dlg) {
@@ -286,6 +392,10 @@ HWND WINAPI CreateDialogIndirectParamA(HINSTANCE hInstance, LPCDLGTEMPLATEA lpTe
             wnd->dlg = std::make_unique<DialogInfo>();
         wnd->dlg->font = font;
         wnd->dlg->ownFont = ownFont;
+        wnd->dlg->baseX = bx;
+        wnd->dlg->baseY = by;
+        wnd->dlg->menuOrdinal = d.menuOrdinal;
+        wnd->dlg->menuName = d.menu;
         if (wnd->extra.size() >= DWLP_DLGPROC + sizeof(LONG_PTR))
             std::memcpy(wnd->extra.data() + DWLP_DLGPROC, &lpDialogFunc, sizeof lpDialogFunc);
     }
@@ -298,7 +408,8 @@ HWND WINAPI CreateDialogIndirectParamA(HINSTANCE hInstance, LPCDLGTEMPLATEA lpTe
             return Fail(ERROR_CANNOT_FIND_WND_CLASS, (HWND) nullptr);
         }
         HWND c = CreateWindowExA(it.exStyle | WS_EX_NOPARENTNOTIFY, ic, it.text.c_str(),
-                                 it.style | WS_CHILD, it.x, it.y, it.cx, it.cy, dlg,
+                                 it.style | WS_CHILD, MulDiv(it.x, bx, 4), MulDiv(it.y, by, 8),
+                                 MulDiv(it.cx, bx, 4), MulDiv(it.cy, by, 8), dlg,
                                  (HMENU)(UINT_PTR)it.id, hInstance, (LPVOID)it.data);
         if (!c) {
             if (d.style & DS_NOFAILCREATE)
@@ -329,8 +440,8 @@ HWND WINAPI CreateDialogIndirectParamA(HINSTANCE hInstance, LPCDLGTEMPLATEA lpTe
     return dlg;
 }
 
-INT_PTR WINAPI DialogBoxIndirectParamA(HINSTANCE hInstance, LPCDLGTEMPLATEA hDialogTemplate,
-                                       HWND hWndParent, DLGPROC lpDialogFunc, LPARAM dwInitParam) {
+INT_PTR RunModal(HINSTANCE hInstance, LPCDLGTEMPLATEA hDialogTemplate, size_t size, HWND hWndParent,
+                 DLGPROC lpDialogFunc, LPARAM dwInitParam) {
     HWND owner = hWndParent ? GetAncestor(hWndParent, GA_ROOT) : nullptr;
     // The owner is disabled before the dialog is created: its controls see a modal state.
     bool disabled = false;
@@ -340,7 +451,7 @@ INT_PTR WINAPI DialogBoxIndirectParamA(HINSTANCE hInstance, LPCDLGTEMPLATEA hDia
     }
     // The template's WS_VISIBLE is ignored here: the dialog shows after WM_INITDIALOG.
     HWND dlg =
-        CreateDialogIndirectParamA(hInstance, hDialogTemplate, owner, lpDialogFunc, dwInitParam);
+        CreateFromTemplate(hInstance, hDialogTemplate, size, owner, lpDialogFunc, dwInitParam);
     if (!dlg) {
         if (disabled)
             EnableWindow(owner, TRUE);
@@ -375,6 +486,61 @@ INT_PTR WINAPI DialogBoxIndirectParamA(HINSTANCE hInstance, LPCDLGTEMPLATEA hDia
         DestroyWindow(dlg);
     SetLastError(ERROR_SUCCESS);
     return result;
+}
+
+// A dialog template of a module's resources, with its size; null with the loader's error.
+LPCDLGTEMPLATEA TemplateResource(HINSTANCE hInstance, LPCSTR name, size_t& size) {
+    HRSRC r = FindResourceA((HMODULE)hInstance, name, RT_DIALOG);
+    if (!r)
+        return nullptr;
+    HGLOBAL g = LoadResource((HMODULE)hInstance, r);
+    size = SizeofResource((HMODULE)hInstance, r);
+    return g ? static_cast<LPCDLGTEMPLATEA>(LockResource(g)) : nullptr;
+}
+
+} // namespace
+
+extern "C" {
+
+HWND WINAPI CreateDialogIndirectParamA(HINSTANCE hInstance, LPCDLGTEMPLATEA lpTemplate,
+                                       HWND hWndParent, DLGPROC lpDialogFunc, LPARAM dwInitParam) {
+    return CreateFromTemplate(hInstance, lpTemplate, SIZE_MAX, hWndParent, lpDialogFunc,
+                              dwInitParam);
+}
+
+HWND WINAPI MarvaneCreateDialogIndirectSizedA(HINSTANCE hInstance, LPCDLGTEMPLATEA lpTemplate,
+                                              SIZE_T size, HWND hWndParent, DLGPROC lpDialogFunc,
+                                              LPARAM dwInitParam) {
+    return CreateFromTemplate(hInstance, lpTemplate, size, hWndParent, lpDialogFunc, dwInitParam);
+}
+
+INT_PTR WINAPI DialogBoxIndirectParamA(HINSTANCE hInstance, LPCDLGTEMPLATEA hDialogTemplate,
+                                       HWND hWndParent, DLGPROC lpDialogFunc, LPARAM dwInitParam) {
+    return RunModal(hInstance, hDialogTemplate, SIZE_MAX, hWndParent, lpDialogFunc, dwInitParam);
+}
+
+INT_PTR WINAPI MarvaneDialogBoxIndirectSizedA(HINSTANCE hInstance, LPCDLGTEMPLATEA hDialogTemplate,
+                                              SIZE_T size, HWND hWndParent, DLGPROC lpDialogFunc,
+                                              LPARAM dwInitParam) {
+    return RunModal(hInstance, hDialogTemplate, size, hWndParent, lpDialogFunc, dwInitParam);
+}
+
+INT_PTR WINAPI DialogBoxParamA(HINSTANCE hInstance, LPCSTR lpTemplateName, HWND hWndParent,
+                               DLGPROC lpDialogFunc, LPARAM dwInitParam) {
+    size_t size = 0;
+    LPCDLGTEMPLATEA tpl = TemplateResource(hInstance, lpTemplateName, size);
+    if (!tpl)
+        return -1;
+    return RunModal(hInstance, tpl, size, hWndParent, lpDialogFunc, dwInitParam);
+}
+
+HWND WINAPI CreateDialogParamA(HINSTANCE hInstance, LPCSTR lpTemplateName, HWND hWndParent,
+                               DLGPROC lpDialogFunc, LPARAM dwInitParam) {
+    size_t size = 0;
+    LPCDLGTEMPLATEA tpl = TemplateResource(hInstance, lpTemplateName, size);
+    if (!tpl)
+        return nullptr;
+    return CreateFromTemplate(hInstance, tpl, size, hWndParent, lpDialogFunc, dwInitParam);
 }
 
 BOOL WINAPI EndDialog(HWND hDlg, INT_PTR nResult) {
@@ -677,17 +843,23 @@ UINT WINAPI GetDlgItemInt(HWND hDlg, int nIDDlgItem, BOOL* lpTranslated, BOOL bS
 }
 
 BOOL WINAPI MapDialogRect(HWND hDlg, LPRECT lpRect) {
-    // Dialog templates are in pixels: the mapping is the identity.
     if (!lpRect)
         return Fail(ERROR_INVALID_PARAMETER, FALSE);
-    if (!IsWindow(hDlg))
+    DialogInfo* di = Info(hDlg);
+    if (!di)
         return Fail(ERROR_INVALID_WINDOW_HANDLE, FALSE);
+    lpRect->left = MulDiv(lpRect->left, di->baseX, 4);
+    lpRect->right = MulDiv(lpRect->right, di->baseX, 4);
+    lpRect->top = MulDiv(lpRect->top, di->baseY, 8);
+    lpRect->bottom = MulDiv(lpRect->bottom, di->baseY, 8);
     SetLastError(ERROR_SUCCESS);
     return TRUE;
 }
 
 LONG WINAPI GetDialogBaseUnits(void) {
-    return MAKELONG(4, 8);
+    // The base units of the system font, which templates without DS_SETFONT use.
+    static const SIZE units = MeasureBaseUnits((HFONT)GetStockObject(SYSTEM_FONT));
+    return MAKELONG(units.cx, units.cy);
 }
 
 } // extern "C"

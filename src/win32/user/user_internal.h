@@ -44,6 +44,9 @@ struct Queue;
 struct DialogInfo {
     HFONT font = nullptr;
     bool ownFont = false;
+    int baseX = 4, baseY = 8; // dialog base units of the template's font (MapDialogRect)
+    WORD menuOrdinal = 0;     // the template's MENU: an identifier, or
+    std::string menuName;     // a name (both empty when it has none)
     bool ended = false;
     INT_PTR result = 0;
     HWND savedFocus = nullptr;

@@ -24,21 +24,21 @@ INT_PTR CALLBACK DlgProc(HWND, UINT m, WPARAM wp, LPARAM) {
 enum : WORD { kGroup = 10, kRadio1, kRadio2, kCheck, kCombo, kEdit, kTree };
 
 struct DialogControlsTest : ::testing::Test {
-    DialogControlsTest() : tpl(WS_POPUP | WS_CAPTION | WS_VISIBLE, 100, 100, 400, 240, "Controls") {
+    DialogControlsTest() : tpl(WS_POPUP | WS_CAPTION | WS_VISIBLE, 67, 62, 267, 148, "Controls") {
         g_commands = &commands;
-        tpl.Add(MARVANE_DLG_BUTTON, "Group", kGroup, BS_GROUPBOX, 5, 5, 180, 80)
-            .Add(MARVANE_DLG_BUTTON, "One", kRadio1, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 15,
-                 25, 150, 20)
-            .Add(MARVANE_DLG_BUTTON, "Two", kRadio2, BS_AUTORADIOBUTTON, 15, 50, 150, 20)
-            .Add(MARVANE_DLG_BUTTON, "Check", kCheck, BS_AUTOCHECKBOX | WS_GROUP | WS_TABSTOP, 5,
-                 95, 150, 20)
-            .Add(MARVANE_DLG_COMBOBOX, "", kCombo, CBS_DROPDOWNLIST | WS_TABSTOP, 5, 125, 150, 120)
-            .Add(MARVANE_DLG_EDIT, "", kEdit, WS_TABSTOP, 5, 160, 150, 22, WS_EX_CLIENTEDGE)
-            .Add(WC_TREEVIEWA, "", kTree, TVS_HASBUTTONS | TVS_HASLINES | WS_TABSTOP, 200, 5, 190,
-                 180)
-            .Add(MARVANE_DLG_BUTTON, "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 200, 200, 90, 26)
-            .Add(MARVANE_DLG_BUTTON, "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 300, 200, 90,
-                 26);
+        tpl.Add(MARVANE_DLG_BUTTON, "Group", kGroup, BS_GROUPBOX, 3, 3, 120, 49)
+            .Add(MARVANE_DLG_BUTTON, "One", kRadio1, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 10,
+                 15, 100, 12)
+            .Add(MARVANE_DLG_BUTTON, "Two", kRadio2, BS_AUTORADIOBUTTON, 10, 31, 100, 12)
+            .Add(MARVANE_DLG_BUTTON, "Check", kCheck, BS_AUTOCHECKBOX | WS_GROUP | WS_TABSTOP, 3,
+                 58, 100, 12)
+            .Add(MARVANE_DLG_COMBOBOX, "", kCombo, CBS_DROPDOWNLIST | WS_TABSTOP, 3, 77, 100, 74)
+            .Add(MARVANE_DLG_EDIT, "", kEdit, WS_TABSTOP, 3, 98, 100, 14, WS_EX_CLIENTEDGE)
+            .Add(WC_TREEVIEWA, "", kTree, TVS_HASBUTTONS | TVS_HASLINES | WS_TABSTOP, 133, 3, 127,
+                 111)
+            .Add(MARVANE_DLG_BUTTON, "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 133, 123, 60, 16)
+            .Add(MARVANE_DLG_BUTTON, "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 200, 123, 60,
+                 16);
         dlg = CreateDialogIndirectParamA(nullptr, tpl.Get(), nullptr, DlgProc, 0);
         for (const char* s : {"Red", "Green", "Blue"})
             SendDlgItemMessageA(dlg, kCombo, CB_ADDSTRING, 0, (LPARAM)s);

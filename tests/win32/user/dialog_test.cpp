@@ -77,11 +77,11 @@ INT_PTR CALLBACK TestDlgProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
 struct Dialogs : ::testing::Test {
     Dialogs()
         : button("MvTestButton", TestButtonProc), text("MvTestText", DefWindowProcA),
-          tpl(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 10, 10, 200, 100, "Test", 0,
-              "Arial", 9) {
-        tpl.Add("MvTestText", "", 100, WS_TABSTOP, 10, 10, 100, 20)
-            .Add("MvTestButton", "OK", IDOK, WS_TABSTOP | WS_GROUP, 10, 60, 60, 24)
-            .Add("MvTestButton", "Cancel", IDCANCEL, WS_TABSTOP, 80, 60, 60, 24);
+          tpl(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 6, 6, 114, 57, "Test", 0, "Arial",
+              9) {
+        tpl.Add("MvTestText", "", 100, WS_TABSTOP, 6, 6, 57, 11)
+            .Add("MvTestButton", "OK", IDOK, WS_TABSTOP | WS_GROUP, 6, 34, 34, 14)
+            .Add("MvTestButton", "Cancel", IDCANCEL, WS_TABSTOP, 46, 34, 34, 14);
         g_rec = &rec;
         owner = CreateWindowExA(0, "MvTestText", "owner", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300,
                                 nullptr, nullptr, nullptr, nullptr);
@@ -129,9 +129,9 @@ INT_PTR CALLBACK QuietDlgProc(HWND h, UINT m, WPARAM wp, LPARAM) {
 }
 
 TEST_F(Dialogs, ModelessItemsAndKeyboard) {
-    MarvaneDialogTemplate t(WS_POPUP | WS_VISIBLE | WS_CAPTION, 0, 0, 200, 100, "Modeless");
-    t.Add("MvTestText", "caf\xc3\xa9", 100, WS_TABSTOP, 10, 10, 100, 20)
-        .Add("MvTestButton", "OK", IDOK, WS_TABSTOP, 10, 60, 60, 24);
+    MarvaneDialogTemplate t(WS_POPUP | WS_VISIBLE | WS_CAPTION, 0, 0, 133, 62, "Modeless");
+    t.Add("MvTestText", "caf\xc3\xa9", 100, WS_TABSTOP, 7, 6, 67, 12)
+        .Add("MvTestButton", "OK", IDOK, WS_TABSTOP, 7, 37, 40, 15);
     HWND dlg = CreateDialogIndirectParamA(nullptr, t.Get(), owner, QuietDlgProc, 0);
     ASSERT_NE(dlg, nullptr);
     EXPECT_TRUE(IsWindowVisible(dlg));
@@ -146,17 +146,23 @@ TEST_F(Dialogs, ModelessItemsAndKeyboard) {
     EXPECT_EQ(GetDlgItemInt(dlg, 100, &ok, FALSE), 0u);
     EXPECT_FALSE(ok);
     EXPECT_EQ(GetFocus(), GetDlgItem(dlg, 100));
-    // the client area is the template's size, in pixels
+    // the client area is the template's size in dialog units, 6 x 13 base units for 4 x 8
     RECT rc;
     GetClientRect(dlg, &rc);
-    EXPECT_EQ(rc.right, 200);
-    EXPECT_EQ(rc.bottom, 100);
+    EXPECT_EQ(rc.right, 200);  // 133 * 6 / 4, rounded
+    EXPECT_EQ(rc.bottom, 101); // 62 * 13 / 8, rounded
     RECT item;
     GetWindowRect(GetDlgItem(dlg, IDOK), &item);
     POINT o{0, 0};
     ClientToScreen(dlg, &o);
-    EXPECT_EQ(item.left - o.x, 10);
+    EXPECT_EQ(item.left - o.x, 11);
     EXPECT_EQ(item.top - o.y, 60);
+    RECT mapped{7, 37, 40, 15}; // the button's position and size
+    ASSERT_TRUE(MapDialogRect(dlg, &mapped));
+    EXPECT_EQ(mapped.left, item.left - o.x);
+    EXPECT_EQ(mapped.top, item.top - o.y);
+    EXPECT_EQ(mapped.right, item.right - item.left);
+    EXPECT_EQ(mapped.bottom, item.bottom - item.top);
 
     // Enter gives the default button's command through IsDialogMessage
     MarvaneInjectKey(VK_RETURN, TRUE);
@@ -177,8 +183,8 @@ TEST_F(Dialogs, ModelessItemsAndKeyboard) {
 }
 
 TEST_F(Dialogs, MissingControlClassFailsCreation) {
-    MarvaneDialogTemplate t(WS_POPUP, 0, 0, 50, 50, "bad");
-    t.Add("NoSuchClass", "", 1, 0, 0, 0, 10, 10);
+    MarvaneDialogTemplate t(WS_POPUP, 0, 0, 33, 31, "bad");
+    t.Add("NoSuchClass", "", 1, 0, 0, 0, 7, 6);
     EXPECT_EQ(CreateDialogIndirectParamA(nullptr, t.Get(), nullptr, QuietDlgProc, 0), nullptr);
     EXPECT_EQ(DialogBoxIndirectParamA(nullptr, t.Get(), owner, QuietDlgProc, 0), -1);
     EXPECT_TRUE(IsWindowEnabled(owner));
@@ -215,11 +221,11 @@ void Press(HWND dlg, UINT vk) {
 TEST(DialogKeys, ArrowsMoveWithinAGroupUnlessTheControlWantsThem) {
     mvtest::Class plain("MvPlain", DefWindowProcA);
     mvtest::Class arrows("MvArrows", WantArrowsProc);
-    MarvaneDialogTemplate t(WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, "groups");
-    t.Add("MvPlain", "", 1, WS_TABSTOP | WS_GROUP, 0, 0, 10, 10)
-        .Add("MvPlain", "", 2, 0, 0, 20, 10, 10)
-        .Add("MvPlain", "", 3, 0, 0, 40, 10, 10)
-        .Add("MvArrows", "", 4, WS_TABSTOP | WS_GROUP, 0, 60, 10, 10);
+    MarvaneDialogTemplate t(WS_POPUP | WS_VISIBLE, 0, 0, 133, 123, "groups");
+    t.Add("MvPlain", "", 1, WS_TABSTOP | WS_GROUP, 0, 0, 7, 6)
+        .Add("MvPlain", "", 2, 0, 0, 12, 7, 6)
+        .Add("MvPlain", "", 3, 0, 0, 25, 7, 6)
+        .Add("MvArrows", "", 4, WS_TABSTOP | WS_GROUP, 0, 37, 7, 6);
     HWND dlg = CreateDialogIndirectParamA(nullptr, t.Get(), nullptr, QuietDlgProc, 0);
     ASSERT_NE(dlg, nullptr);
     EXPECT_EQ(GetDlgCtrlID(GetFocus()), 1);
