@@ -167,9 +167,23 @@ if(CMAKE_SCRIPT_MODE_FILE)
     file(REMOVE_RECURSE "${WORK}")
     file(MAKE_DIRECTORY "${WORK}")
 
+    # Scripts written on Windows name included files with '\': the preprocessor reads a copy
+    # whose #include lines use '/'.
+    file(READ "${RC}" _script)
+    string(REGEX MATCHALL "#[ \t]*include[ \t]*\"[^\"\n]*\\\\[^\"\n]*\"" _bs "${_script}")
+    set(_input "${RC}")
+    if(_bs)
+        foreach(_line IN LISTS _bs)
+            string(REPLACE "\\" "/" _fixed "${_line}")
+            string(REPLACE "${_line}" "${_fixed}" _script "${_script}")
+        endforeach()
+        set(_input "${WORK}/script.rc")
+        file(WRITE "${_input}" "${_script}")
+    endif()
+
     # Preprocess once for the list of headers and the names of the files that the script reads.
     execute_process(COMMAND "${CPP}" ${_cppargs} -MD -MF "${WORK}/headers.d" -MT x
-            "${RC}" -o "${WORK}/preprocessed.rc"
+            "${_input}" -o "${WORK}/preprocessed.rc"
         RESULT_VARIABLE _r ERROR_VARIABLE _err)
     if(NOT _r EQUAL 0)
         message(FATAL_ERROR "Preprocessing ${RC} failed:\n${_err}")
@@ -222,7 +236,7 @@ if(CMAKE_SCRIPT_MODE_FILE)
         list(APPEND _windres "--include-dir=${_s}")
     endforeach()
     execute_process(COMMAND ${_windres} --codepage=65001 --language=0x409 -O res
-            --input "${RC}" --output "${WORK}/compiled.res"
+            --input "${_input}" --output "${WORK}/compiled.res"
         WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE _r ERROR_VARIABLE _err)
     if(NOT _r EQUAL 0 OR NOT EXISTS "${WORK}/compiled.res")
         message(FATAL_ERROR "Compiling ${RC} failed:\n${_err}")

@@ -1,4 +1,7 @@
 #pragma once
+#ifndef __AFXWIN_H__
+#define __AFXWIN_H__
+#endif
 // The framework as ported code includes it: application, threads, windows, dialogs, controls,
 // drawing, files and strings, with the framework's diagnostics (TRACE, ASSERT, VERIFY).
 #include "windows.h"

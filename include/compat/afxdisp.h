@@ -1,0 +1,3 @@
+#pragma once
+// Automation classes; none are offered on this platform, the framework is in <afxwin.h>.
+#include "afxwin.h"
