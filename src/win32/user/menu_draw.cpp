@@ -25,6 +25,7 @@ HDC MeasureDC() {
 
 int ItemHeight() {
     static int h = [] {
+        Lock l(TreeLock());
         TEXTMETRICA tm{};
         GetTextMetricsA(MeasureDC(), &tm);
         return std::max<int>(tm.tmHeight + 4, 17);
@@ -94,6 +95,8 @@ HFONT MenuFont() {
 }
 
 int TextWidth(const std::string& text) {
+    // the measuring context and the cache are shared by every thread
+    Lock l(TreeLock());
     static std::map<std::string, int> cache;
     auto it = cache.find(text);
     if (it != cache.end())

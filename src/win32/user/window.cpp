@@ -195,6 +195,8 @@ std::shared_ptr<Class> MakeClass(const WNDCLASSEXA& wc) {
     c->background = wc.hbrBackground;
     if (wc.lpszMenuName && !IS_INTRESOURCE(wc.lpszMenuName))
         c->menu = wc.lpszMenuName;
+    else if (wc.lpszMenuName)
+        c->menu = "#" + std::to_string((ULONG_PTR)wc.lpszMenuName); // an identifier
     c->extra.assign(c->clsExtra, 0);
     c->global = (wc.style & CS_GLOBALCLASS) != 0;
     return c;
@@ -485,6 +487,8 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
         if (!(dwStyle & WS_CHILD) && hMenu && !IsMenuHandle(hMenu))
             return Fail(ERROR_INVALID_MENU_HANDLE, (HWND) nullptr);
         w->menu = (dwStyle & WS_CHILD) ? nullptr : hMenu;
+        if (!w->menu && !(dwStyle & WS_CHILD) && !cls->menu.empty())
+            w->menu = LoadMenuA(cls->inst ? cls->inst : hInstance, cls->menu.c_str());
         w->inst = hInstance;
         w->extra.assign(cls->wndExtra, 0);
         w->tid = GetCurrentThreadId();

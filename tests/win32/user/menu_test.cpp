@@ -1,6 +1,7 @@
 // Menus: objects and items, MENU/MENUEX templates, menu bars in the non-client area, tracking by
 // mouse and keyboard, context menus, accelerators, pictures of an open menu.
 #include "user_test_util.h"
+#include "res_menu/resource.h"
 #include "win32/dlgtemplate.h"
 
 #include <gtest/gtest.h>
@@ -445,6 +446,24 @@ TEST_F(MenuBars, BarTakesRoomFromTheClientArea) {
     EXPECT_TRUE(DrawMenuBar(wnd));
 }
 
+TEST_F(MenuBars, NarrowWindowsWrapTheBar) {
+    RECT wr, one, two;
+    GetWindowRect(wnd, &wr);
+    GetClientRect(wnd, &one);
+    // File, Edit and Help need more than 60 pixels: the bar takes more rows
+    MoveWindow(wnd, wr.left, wr.top, 70, wr.bottom - wr.top, TRUE);
+    GetClientRect(wnd, &two);
+    RECT file, help;
+    ASSERT_TRUE(GetMenuItemRect(wnd, menu, 0, &file));
+    ASSERT_TRUE(GetMenuItemRect(wnd, menu, 2, &help));
+    EXPECT_GT(help.top, file.top);
+    EXPECT_EQ((one.bottom - two.bottom) % GetSystemMetrics(SM_CYMENU), 0);
+    EXPECT_GE(one.bottom - two.bottom, GetSystemMetrics(SM_CYMENU));
+    POINT origin{0, 0};
+    ClientToScreen(wnd, &origin);
+    EXPECT_EQ(origin.y, help.bottom); // the client area starts under the last row
+}
+
 TEST_F(MenuBars, MouseOpensAndChooses) {
     log.steps = {
         [&](HWND) {
@@ -633,9 +652,12 @@ TEST_F(MenuBars, PopupPostsCommandAndRefusesNesting) {
 // ---- Accelerators ---------------------------------------------------------------------------
 TEST_F(MenuBars, AcceleratorsReachWmCommand) {
     ACCEL table[] = {
-        {FVIRTKEY | FCONTROL, 'O', 101}, {FVIRTKEY | FCONTROL, 'S', 102}, // Save is grayed: no
-                                                                          // command
-        {FVIRTKEY | FSHIFT, VK_F5, 700}, {FVIRTKEY | FALT, 'K', 701},     {0, '+', 702},
+        {FVIRTKEY | FCONTROL, 'O', 101},
+        {FVIRTKEY | FCONTROL, 'S', 102}, // Save is grayed: no
+                                         // command
+        {FVIRTKEY | FSHIFT, VK_F5, 700},
+        {FVIRTKEY | FALT, 'K', 701},
+        {0, '+', 702},
     };
     HACCEL acc = CreateAcceleratorTableA(table, 5);
     ASSERT_TRUE(acc);
@@ -874,6 +896,139 @@ TEST_F(MenuDialog, PictureOfOpenMenu) {
     EXPECT_EQ(fread(head, 1, 4, f), 4u);
     fclose(f);
     EXPECT_EQ(std::string(head + 1, 3), "PNG");
+}
+
+// ---- From a resource script ----------------------------------------------------------------
+struct ScriptResources : ::testing::Test {
+    ScriptResources() : mod(LoadLibraryA(MARVANE_MENU_RESOURCE_MODULE)) { g_log = &log; }
+    ~ScriptResources() override {
+        g_log = nullptr;
+        FreeLibrary(mod);
+    }
+    HMODULE mod;
+    Log log;
+};
+
+TEST_F(ScriptResources, MenusAndAccelerators) {
+    ASSERT_TRUE(mod);
+    HMENU m = LoadMenuA((HINSTANCE)mod, MAKEINTRESOURCEA(IDM_EDITOR));
+    ASSERT_TRUE(m);
+    ASSERT_EQ(GetMenuItemCount(m), 3);
+    EXPECT_EQ(Text(m, 1), "&Edit");
+    EXPECT_EQ(GetMenuItemID(m, 2), (UINT)IDT_ABOUT);
+    HMENU file = GetSubMenu(m, 0);
+    EXPECT_EQ(Text(file, 0), "&New\tCtrl+N");
+    EXPECT_EQ(GetMenuState(file, 1, MF_BYPOSITION), (UINT)MF_SEPARATOR);
+    EXPECT_EQ(GetMenuState(m, IDT_COPY, MF_BYCOMMAND), (UINT)MF_CHECKED);
+    EXPECT_EQ(GetMenuState(m, IDT_PASTE, MF_BYCOMMAND), (UINT)MF_GRAYED);
+    DestroyMenu(m);
+
+    HMENU ex = LoadMenuA((HINSTANCE)mod, "viewmenu"); // names ignore case
+    ASSERT_TRUE(ex);
+    HMENU view = GetSubMenu(ex, 0);
+    ASSERT_EQ(GetMenuItemCount(view), 3);
+    MENUITEMINFOA mi{};
+    mi.cbSize = sizeof mi;
+    mi.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_ID;
+    ASSERT_TRUE(GetMenuItemInfoA(view, 2, TRUE, &mi));
+    EXPECT_EQ(mi.fType, (UINT)MFT_RADIOCHECK);
+    EXPECT_EQ(mi.fState, (UINT)MFS_GRAYED);
+    EXPECT_EQ(mi.wID, (UINT)IDT_SMALL);
+    EXPECT_EQ(GetMenuState(view, 1, MF_BYPOSITION), (UINT)MF_SEPARATOR);
+    DestroyMenu(ex);
+
+    HACCEL acc = LoadAcceleratorsA((HINSTANCE)mod, MAKEINTRESOURCEA(IDA_EDITOR));
+    ASSERT_TRUE(acc);
+    ACCEL got[8];
+    ASSERT_EQ(CopyAcceleratorTableA(acc, got, 8), 4);
+    EXPECT_EQ(got[0].fVirt, FVIRTKEY | FCONTROL);
+    EXPECT_EQ(got[0].key, 'N');
+    EXPECT_EQ(got[0].cmd, IDT_NEW);
+    EXPECT_EQ(got[1].fVirt, FVIRTKEY | FSHIFT | FNOINVERT);
+    EXPECT_EQ(got[1].key, VK_F1);
+    EXPECT_EQ(got[2].fVirt, FVIRTKEY | FALT);
+    EXPECT_EQ(got[3].fVirt, 0);
+    EXPECT_EQ(got[3].key, '?');
+    DestroyAcceleratorTable(acc);
+}
+
+TEST_F(ScriptResources, ClassMenus) {
+    ASSERT_TRUE(mod);
+    struct Case {
+        LPCSTR menuName;
+        UINT lastId; // of the bar's last item
+    } cases[] = {{MAKEINTRESOURCEA(IDM_EDITOR), IDT_ABOUT}, {"ViewMenu", (UINT)-1}};
+    for (const Case& c : cases) {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.hInstance = (HINSTANCE)mod;
+        wc.lpszMenuName = c.menuName;
+        wc.lpszClassName = "MvClassMenu";
+        ASSERT_TRUE(RegisterClassA(&wc));
+        HWND w = CreateWindowExA(0, "MvClassMenu", "", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr,
+                                 nullptr, (HINSTANCE)mod, nullptr);
+        ASSERT_TRUE(w);
+        HMENU m = GetMenu(w);
+        ASSERT_TRUE(m);
+        EXPECT_EQ(GetMenuItemID(m, GetMenuItemCount(m) - 1), c.lastId);
+        DestroyWindow(w);
+        EXPECT_FALSE(IsMenu(m));
+        UnregisterClassA("MvClassMenu", (HINSTANCE)mod);
+    }
+}
+
+TEST_F(ScriptResources, DialogTemplateMenu) {
+    ASSERT_TRUE(mod);
+    HRSRC r = FindResourceA(mod, MAKEINTRESOURCEA(IDD_EDITOR), RT_DIALOG);
+    ASSERT_TRUE(r);
+    auto* tpl = (LPCDLGTEMPLATEA)LockResource(LoadResource(mod, r));
+    RECT withoutMenu{};
+    HWND dlg = nullptr;
+    log.steps = {
+        [&](HWND) { Tap(VK_DOWN); },
+        [&](HWND) { Tap(VK_UP); }, // wraps to Exit
+        [&](HWND) { Tap(VK_RETURN); },
+    };
+    struct Proc {
+        static INT_PTR CALLBACK Run(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+            if (m == WM_INITDIALOG) {
+                PostMessageA(h, WM_APP, 0, 0);
+                return TRUE;
+            }
+            if (m == WM_APP) {
+                Tap(VK_MENU);
+                return TRUE;
+            }
+            if (m == WM_COMMAND && !lp && g_log) { // not the notifications of the controls
+                g_log->commands.push_back(LOWORD(wp));
+                EndDialog(h, LOWORD(wp));
+                return TRUE;
+            }
+            return m != WM_COMMAND && RecordMenuMessage(h, m, wp, lp);
+        }
+    };
+    // the same template without a menu gives the client size that the menu must keep
+    HWND plain = CreateDialogIndirectParamA(nullptr, tpl, nullptr, Proc::Run, 0);
+    ASSERT_TRUE(plain); // no such menu in the main program: the dialog has none
+    EXPECT_EQ(GetMenu(plain), nullptr);
+    GetClientRect(plain, &withoutMenu);
+    DestroyWindow(plain);
+    dlg = CreateDialogIndirectParamA((HINSTANCE)mod, tpl, nullptr, Proc::Run, 0);
+    ASSERT_TRUE(dlg);
+    HMENU menu = GetMenu(dlg);
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(GetMenuItemID(menu, 2), (UINT)IDT_ABOUT);
+    RECT cr;
+    GetClientRect(dlg, &cr);
+    EXPECT_EQ(cr.right, withoutMenu.right);
+    EXPECT_EQ(cr.bottom, withoutMenu.bottom);
+    DestroyWindow(dlg);
+    EXPECT_FALSE(IsMenu(menu));
+    // worked by keyboard in a modal loop
+    MarvanePumpMessages();
+    INT_PTR res = DialogBoxIndirectParamA((HINSTANCE)mod, tpl, nullptr, Proc::Run, 0);
+    EXPECT_EQ(res, IDT_EXIT);
+    EXPECT_EQ(log.commands, (std::vector<UINT>{IDT_EXIT}));
 }
 
 } // namespace
