@@ -345,8 +345,11 @@ BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
         // The control sees its own notification first.
         if (ReflectLastMsg(hCtl))
             return TRUE;
-    } else {
-        nCode = 0; // menus (0) and accelerators (1) are both plain commands
+    } else if (nCode != 0) {
+        // Accelerators (1) are plain commands; an entry for the code itself goes first.
+        if (OnCmdMsg(nID, nCode, nullptr, nullptr))
+            return TRUE;
+        nCode = 0;
     }
     return OnCmdMsg(nID, nCode, nullptr, nullptr);
 }

@@ -117,8 +117,6 @@ struct Parsed {
     std::string menu;
     std::string cls;
     WORD clsOrdinal;
-    std::string menu;
-    WORD menuOrdinal = 0;
     std::string title;
     bool font = false;
     WORD pointSize = 8;

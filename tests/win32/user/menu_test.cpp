@@ -822,7 +822,9 @@ TEST_F(MenuDialog, WorkedByMouseAndKeyboard) {
         [&](HWND dlg) {
             RECT cr;
             GetClientRect(dlg, &cr);
-            EXPECT_EQ(cr.bottom, 150 - GetSystemMetrics(SM_CYMENU));
+            RECT tpl{0, 0, 0, 150}; // the template's height, in dialog units
+            MapDialogRect(dlg, &tpl);
+            EXPECT_EQ(cr.bottom, tpl.bottom - GetSystemMetrics(SM_CYMENU));
             ClickAt(BarItem(dlg, 0));
         },
         // in the menu loop: Right moves to Edit (Undo selected), Enter chooses it
