@@ -23,6 +23,7 @@ const COLORREF kStatusFace = RGB(255, 255, 225);
 const COLORREF kStatusError = RGB(255, 215, 215);
 const COLORREF kStatusBusy = RGB(215, 230, 255);
 const char kSection[] = "VIEWER";
+const int kGraphStep = 2;
 
 e_Masque_Tri SortOrder(int index) {
     return index == 1 ? Tri_Date : index == 2 ? Tri_Taille : Tri_Nom;
@@ -133,6 +134,7 @@ BOOL CViewerDlg::OnInitDialog() {
     m_status->AffecteCouleurBorder(RGB(128, 128, 128));
     m_instrument =
         std::make_unique<CStaticCouleur>(IDC_INSTRUMENT, this, RGB(0, 0, 0), RGB(0, 255, 0));
+    m_instrument->SetWindowText("----");
     m_profileGraph.SubclassDlgItem(IDC_PROFILE, this);
     m_profileGraph.Add(&m_profile);
     m_profileGraph.ForcePlage(0, 256, 64);
@@ -446,11 +448,36 @@ void CViewerDlg::UpdateMarker() {
     m_cadrage.Affecte(nx(r.left), ny(r.top), nx(r.right), ny(r.bottom));
     m_image->Affecte_pCadrage(&m_cadrage);
     m_image->Invalidate(FALSE);
+    m_marker->Invalidate(FALSE); // painted after the picture under it
     const int centre = (r.top + r.bottom) / 2;
     m_markerRow =
         std::clamp((centre - fit.top) * Shown().Height() / fit.Height(), 0, Shown().Height() - 1);
     UpdateGraphs();
 }
+
+namespace {
+
+// Samples that a graph window shows side by side: its plot area lies 50 pixels from the left
+// and 10 from the right of its client area, one sample every step pixels.
+int GraphSamples(CWnd& graph, int step) {
+    CRect rc;
+    graph.GetClientRect(&rc);
+    return std::max(2, (rc.Width() - 60) / step + 1);
+}
+
+// The curve gets values resampled to n points: the mean of each bin, or its largest value.
+void Resample(CCourbe1D& curve, const std::vector<double>& v, int n, bool largest) {
+    curve.RaZ();
+    for (int i = 0; i < n && !v.empty(); i++) {
+        size_t a = v.size() * i / n, b = std::max(a + 1, v.size() * (i + 1) / n);
+        double acc = largest ? v[a] : 0;
+        for (size_t k = a; k < b && k < v.size(); k++)
+            acc = largest ? std::max(acc, v[k]) : acc + v[k];
+        curve.Add(largest ? acc : acc / double(b - a));
+    }
+}
+
+} // namespace
 
 void CViewerDlg::UpdateGraphs() {
     CPicture& p = Shown();
@@ -460,23 +487,26 @@ void CViewerDlg::UpdateGraphs() {
     if (w < 2 || m_markerRow < 0)
         return;
     CTraitementSignal row(static_cast<unsigned>(w));
+    std::vector<double> profile(static_cast<size_t>(w));
     for (int x = 0; x < w; x++) {
         row.m_pEchantillons[x] = static_cast<float>(p.Brightness(x, m_markerRow));
-        m_profile.Add(row.m_pEchantillons[x]);
+        profile[static_cast<size_t>(x)] = row.m_pEchantillons[x];
     }
     float mean = 0, deviation = 0;
     row.St_deviation(&mean, &deviation);
-    // The spectrum of the row's first power-of-two samples, mean removed.
+    // The spectrum of the whole row, mean removed and padded with zeros to a power of two, in
+    // decibels of brightness units.
     unsigned n = 2;
-    while (n * 2 <= static_cast<unsigned>(w) && n < 1024)
+    while (n < static_cast<unsigned>(w))
         n *= 2;
-    std::vector<double> re(n), out(n), im(n);
-    for (unsigned i = 0; i < n; i++)
-        re[i] = row.m_pEchantillons[i] - mean;
+    std::vector<double> re(n, 0.0), out(n), im(n), spectrum;
+    for (int i = 0; i < w; i++)
+        re[static_cast<size_t>(i)] = row.m_pEchantillons[i] - mean;
     CFFT<double>().fft(n, 0, re.data(), nullptr, out.data(), im.data());
-    // Amplitudes in decibels of brightness units.
     for (unsigned k = 1; k <= n / 2; k++)
-        m_spectrum.Add(20 * std::log10(1 + 2 * std::hypot(out[k], im[k]) / n));
+        spectrum.push_back(20 * std::log10(1 + 2 * std::hypot(out[k], im[k]) / n));
+    Resample(m_profile, profile, GraphSamples(m_profileGraph, kGraphStep), false);
+    Resample(m_spectrum, spectrum, GraphSamples(m_spectrumGraph, kGraphStep), true);
     m_profileGraph.Invalidate();
     m_spectrumGraph.Invalidate();
     CString text;
@@ -552,7 +582,14 @@ void CViewerDlg::OnClickedMeasure() {
             SetStatus(kStatusError, text);
         }
     }
-    m_instrument->SetWindowText(m_reply.c_str());
+    // The box shows the reading: the reply's second and third words (value and unit).
+    std::string reading;
+    if (size_t a = m_reply.find(' '); a != std::string::npos) {
+        size_t b = m_reply.find(' ', a + 1);
+        b = b == std::string::npos ? b : m_reply.find(' ', b + 1);
+        reading = m_reply.substr(a + 1, b == std::string::npos ? b : b - a - 1);
+    }
+    m_instrument->SetWindowText(reading.c_str());
     m_instrument->Invalidate();
     CLog::AjouteChaine(CViewerApp::kLog, "%s", (LPCSTR)text);
 }

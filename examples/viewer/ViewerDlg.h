@@ -108,8 +108,8 @@ private:
     std::unique_ptr<CProgressBar> m_progress;
     std::unique_ptr<CStaticCouleur> m_status;
     std::unique_ptr<CStaticCouleur> m_instrument;
-    CWndGraphe1D m_profileGraph{4, nullptr, RGB(0, 0, 128), RGB(192, 192, 192), RGB(255, 255, 255)};
-    CWndGraphe1D m_spectrumGraph{4, nullptr, RGB(0, 0, 128), RGB(192, 192, 192),
+    CWndGraphe1D m_profileGraph{2, nullptr, RGB(0, 0, 128), RGB(192, 192, 192), RGB(255, 255, 255)};
+    CWndGraphe1D m_spectrumGraph{2, nullptr, RGB(0, 0, 128), RGB(192, 192, 192),
                                  RGB(255, 255, 255)};
     CCourbe1D m_profile{RGB(0, 0, 160)};
     CCourbe1D m_spectrum{RGB(160, 0, 0)};
