@@ -8,6 +8,7 @@ namespace {
 struct Static {
     HFONT font = nullptr;
     HANDLE image = nullptr;
+    HANDLE loaded = nullptr; // the picture its text named, released with the control
 };
 
 UINT TextFlags(DWORD style) {
@@ -145,12 +146,52 @@ void Paint(HWND h, HDC hdc, Static& s) {
 }
 
 LRESULT CALLBACK StaticProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == WM_NCDESTROY)
+        if (Static* s = StateOf<Static>(h); s && s->loaded) {
+            if ((StyleOf(h) & SS_TYPEMASK) == SS_ICON)
+                DestroyIcon((HICON)s->loaded);
+            else
+                DeleteObject(s->loaded);
+        }
     Static* s = Track<Static>(h, m);
     if (!s)
         return DefWindowProcA(h, m, wp, lp);
     if (LRESULT r; PaintAndFontMessage(h, m, wp, lp, *s, Paint, &r))
         return r;
     switch (m) {
+    case WM_CREATE: {
+        // An icon or bitmap static of a dialog template names its picture in its text ("#128"
+        // or a name), a resource of the creating module.
+        auto* cs = reinterpret_cast<const CREATESTRUCTA*>(lp);
+        DWORD type = StyleOf(h) & SS_TYPEMASK;
+        if ((type == SS_ICON || type == SS_BITMAP) && cs && cs->lpszName && *cs->lpszName &&
+            !s->image) {
+            DWORD saved = GetLastError();
+            s->loaded =
+                LoadImageA(cs->hInstance, cs->lpszName, type == SS_ICON ? IMAGE_ICON : IMAGE_BITMAP,
+                           0, 0, type == SS_ICON ? LR_DEFAULTSIZE : 0);
+            s->image = s->loaded;
+            // The control takes the picture's size (the template's is ignored).
+            SIZE size{0, 0};
+            if (type == SS_ICON) {
+                ICONINFO ii{};
+                BITMAP bm{};
+                if (s->loaded && GetIconInfo((HICON)s->loaded, &ii)) {
+                    GetObjectA(ii.hbmMask, sizeof bm, &bm);
+                    size = SIZE{bm.bmWidth, bm.bmHeight};
+                    DeleteObject(ii.hbmColor);
+                    DeleteObject(ii.hbmMask);
+                }
+            } else if (BITMAP bm{}; s->loaded && GetObjectA(s->loaded, sizeof bm, &bm)) {
+                size = SIZE{bm.bmWidth, bm.bmHeight};
+            }
+            if (size.cx > 0 && !(StyleOf(h) & SS_CENTERIMAGE))
+                SetWindowPos(h, nullptr, 0, 0, size.cx, size.cy,
+                             SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+            SetLastError(saved);
+        }
+        return DefWindowProcA(h, m, wp, lp);
+    }
     case WM_NCHITTEST:
         return (StyleOf(h) & SS_NOTIFY) ? HTCLIENT : HTTRANSPARENT;
     case WM_GETDLGCODE:

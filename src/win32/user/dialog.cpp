@@ -287,6 +287,21 @@ SIZE MeasureBaseUnits(HFONT font) {
     return units;
 }
 
+} // namespace
+
+SIZE marvane::user::DialogFontBaseUnits(HFONT font, const char* face, int pointSize) {
+    SIZE u = MeasureBaseUnits(font);
+    if (IsDialogFace(face)) {
+        HDC screen = GetDC(nullptr);
+        int px = MulDiv(pointSize, GetDeviceCaps(screen, LOGPIXELSY), 72);
+        ReleaseDC(nullptr, screen);
+        u.cy = MulDiv(px, 2049, 2048) + MulDiv(px, 423, 2048);
+    }
+    return u;
+}
+
+namespace {
+
 struct DialogFont {
     HFONT font = nullptr;
     bool own = false;
@@ -298,17 +313,21 @@ struct DialogFont {
 DialogFont MakeFont(const Parsed& d) {
     DialogFont f;
     if (d.font) {
+        // A point size of 0x7FFF asks for the message box font, "MS Shell Dlg" 8 here.
+        const bool messageFont = d.pointSize == 0x7FFF;
+        const WORD points = messageFont ? 8 : d.pointSize;
+        const std::string face = messageFont ? "MS Shell Dlg" : d.face;
         HDC screen = GetDC(nullptr);
-        int px = MulDiv(d.pointSize, GetDeviceCaps(screen, LOGPIXELSY), 72);
+        int px = MulDiv(points, GetDeviceCaps(screen, LOGPIXELSY), 72);
         ReleaseDC(nullptr, screen);
-        bool windowsFace = IsDialogFace(d.face);
+        bool windowsFace = IsDialogFace(face);
         f.font = CreateFontA(-px, 0, 0, 0, d.weight, d.italic, 0, 0, d.charset, 0, 0, 0, 0,
-                             windowsFace ? "Liberation Sans" : d.face.c_str());
+                             windowsFace ? "Liberation Sans" : face.c_str());
         f.own = f.font != nullptr;
         if (f.font) {
-            SIZE u = MeasureBaseUnits(f.font);
+            SIZE u = marvane::user::DialogFontBaseUnits(f.font, face.c_str(), points);
             f.baseX = u.cx;
-            f.baseY = windowsFace ? MulDiv(px, 2049, 2048) + MulDiv(px, 423, 2048) : u.cy;
+            f.baseY = u.cy;
             return f;
         }
     }

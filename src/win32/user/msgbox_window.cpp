@@ -1,6 +1,7 @@
 // The message box of a real display: a modal window with the text and one button per answer.
 // Enter gives the default button, Escape the Cancel (or the only) button.
 #include "user_internal.h"
+#include "win32/kernel.h"
 
 #include <algorithm>
 #include <cstring>
@@ -19,6 +20,7 @@ struct BoxState {
     int result = 0;
     int defId = IDOK;
     int cancelId = 0;
+    RECT textMargins{}; // left, top, right and bottom (the button row) around the text
 };
 
 const char* ButtonText(int id) {
@@ -114,7 +116,8 @@ LRESULT CALLBACK BoxProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
         GetClientRect(h, &rc);
         FillRect(dc, &rc, GetSysColorBrush(COLOR_BTNFACE));
         if (s) {
-            RECT tr{16, 16, rc.right - 16, rc.bottom - 56};
+            RECT tr{s->textMargins.left, s->textMargins.top, rc.right - s->textMargins.right,
+                    rc.bottom - s->textMargins.bottom};
             HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
             SetBkMode(dc, TRANSPARENT);
             SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
@@ -171,16 +174,23 @@ int PresentMessageBox(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
     if (ids.size() == 1)
         state.cancelId = ids[0];
 
-    // Size: the text, wrapped at 400 pixels, above a row of buttons.
+    // Layout in dialog units of the box's font ("MS Shell Dlg" 8): the text, wrapped at 267
+    // units, above a row of 53 x 16 buttons.
+    SIZE units = DialogFontBaseUnits((HFONT)GetStockObject(DEFAULT_GUI_FONT), "MS Shell Dlg", 8);
+    auto X = [&](int d) { return MulDiv(d, units.cx, 4); };
+    auto Y = [&](int d) { return MulDiv(d, units.cy, 8); };
+    const int buttonW = X(53), buttonH = Y(16), gap = X(5), marginX = X(11), marginY = Y(10);
+    const int belowText = Y(10), below = Y(9);
     HDC screen = GetDC(nullptr);
     HGDIOBJ old = SelectObject(screen, GetStockObject(DEFAULT_GUI_FONT));
-    RECT tr{0, 0, 400, 0};
+    RECT tr{0, 0, X(267), 0};
     DrawTextA(screen, lpText, (int)std::strlen(lpText), &tr, DT_CALCRECT | DT_WORDBREAK);
     SelectObject(screen, old);
     ReleaseDC(nullptr, screen);
-    int buttons = (int)ids.size() * 88 - 8;
-    int cw = std::max<int>(tr.right + 32, buttons + 32);
-    int ch = tr.bottom + 16 + 56;
+    int buttons = (int)ids.size() * (buttonW + gap) - gap;
+    int cw = std::max<int>(tr.right + 2 * marginX, buttons + 2 * marginX);
+    int ch = marginY + tr.bottom + belowText + buttonH + below;
+    state.textMargins = RECT{marginX, marginY, marginX, belowText + buttonH + below};
     RECT wr{0, 0, cw, ch};
     DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
     AdjustWindowRectEx(&wr, style, FALSE, WS_EX_DLGMODALFRAME);
@@ -200,12 +210,12 @@ int PresentMessageBox(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
     int bx = (cw - buttons) / 2;
     HWND first = nullptr;
     for (int id : ids) {
-        HWND b =
-            CreateWindowExA(0, kButtonClass, ButtonText(id), WS_CHILD | WS_VISIBLE | WS_TABSTOP, bx,
-                            ch - 40, 80, 26, box, (HMENU)(UINT_PTR)id, nullptr, nullptr);
+        HWND b = CreateWindowExA(0, kButtonClass, ButtonText(id),
+                                 WS_CHILD | WS_VISIBLE | WS_TABSTOP, bx, ch - below - buttonH,
+                                 buttonW, buttonH, box, (HMENU)(UINT_PTR)id, nullptr, nullptr);
         if (id == state.defId)
             first = b;
-        bx += 88;
+        bx += buttonW + gap;
     }
     bool disabled = owner && IsWindowEnabled(owner);
     if (disabled)

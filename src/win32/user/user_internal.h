@@ -96,6 +96,9 @@ Wnd* Root(Wnd* w);
 bool IsVisibleChain(const Wnd* w); // the window and all its ancestors are visible
 bool IsDescendant(const Wnd* ancestor, const Wnd* w);
 
+// Dialog base units of a font created for a template's face and point size (dialog.cpp).
+SIZE DialogFontBaseUnits(HFONT font, const char* face, int pointSize);
+
 // Non-client insets of a window with these styles.
 RECT NcInsets(DWORD style, DWORD exStyle);
 RECT ClientRectIn(const Wnd* w);    // client rectangle in the parent's client coordinates

@@ -310,7 +310,60 @@ TEST_F(ScriptModule, ScriptOnlyStatements) {
     std::string dlg = Bytes(module, dialog);
     EXPECT_EQ(Word(dlg, 0), 1u); // DLGTEMPLATEEX
     EXPECT_EQ(Word(dlg, 2), 0xFFFFu);
-    EXPECT_EQ(Word(dlg, 16), 6u); // items
+    EXPECT_EQ(Word(dlg, 16), 18u); // items
+    // Each control statement gives its class and styles.
+    struct Expected {
+        WORD id, cls;
+        DWORD style; // bits that must be set
+        DWORD mask;  // bits compared
+    } controls[] = {
+        {1101, 0x81, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 0xFFFFFFFF & ~WS_VISIBLE & ~WS_CHILD},
+        {1102, 0x83, LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_TABSTOP, LBS_NOINTEGRALHEIGHT},
+        {IDOK, 0x80, BS_DEFPUSHBUTTON | WS_TABSTOP, BS_TYPEMASK | WS_TABSTOP},
+        {IDCANCEL, 0x80, BS_PUSHBUTTON | WS_TABSTOP, BS_TYPEMASK | WS_TABSTOP},
+        {1110, 0x80, BS_CHECKBOX, BS_TYPEMASK},
+        {1111, 0x80, BS_AUTOCHECKBOX, BS_TYPEMASK},
+        {1112, 0x80, BS_RADIOBUTTON, BS_TYPEMASK},
+        {1113, 0x80, BS_AUTORADIOBUTTON, BS_TYPEMASK},
+        {1114, 0x80, BS_3STATE, BS_TYPEMASK},
+        {1115, 0x80, BS_AUTO3STATE, BS_TYPEMASK},
+        {1116, 0x85, CBS_DROPDOWNLIST, 0x3},
+        {1117, 0x84, SBS_HORZ, SBS_VERT},
+        {1118, 0x82, SS_ICON, SS_TYPEMASK},
+    };
+    size_t at = 26; // after the header's fixed part: menu, class, title and font follow
+    auto skipText = [&] {
+        if (Word(dlg, at) == 0xFFFF) {
+            at += 4;
+            return;
+        }
+        while (Word(dlg, at) != 0)
+            at += 2;
+        at += 2;
+    };
+    skipText(); // menu
+    skipText(); // class
+    skipText(); // title
+    at += 6;    // point size, weight, italic, character set
+    skipText(); // face
+    int found = 0;
+    for (int i = 0; i < 18; ++i) {
+        at = (at + 3) & ~size_t(3);
+        DWORD style = Word(dlg, at + 8) | DWORD(Word(dlg, at + 10)) << 16;
+        DWORD id = Word(dlg, at + 20) | DWORD(Word(dlg, at + 22)) << 16;
+        WORD cls = Word(dlg, at + 24) == 0xFFFF ? Word(dlg, at + 26) : 0;
+        at += 24;
+        skipText(); // class
+        skipText(); // text
+        at += 2 + Word(dlg, at);
+        for (const Expected& e : controls)
+            if (e.id == id) {
+                ++found;
+                EXPECT_EQ(cls, e.cls) << id;
+                EXPECT_EQ(style & e.mask, e.style & e.mask) << "control " << id;
+            }
+    }
+    EXPECT_EQ(found, 13);
 
     HRSRC menu = FindResourceA(module, MAKEINTRESOURCEA(200), RT_MENU);
     ASSERT_NE(menu, nullptr);

@@ -219,6 +219,7 @@ void Press(HWND dlg, UINT vk) {
 }
 
 TEST(DialogKeys, ArrowsMoveWithinAGroupUnlessTheControlWantsThem) {
+    g_arrowKeys = 0;
     mvtest::Class plain("MvPlain", DefWindowProcA);
     mvtest::Class arrows("MvArrows", WantArrowsProc);
     MarvaneDialogTemplate t(WS_POPUP | WS_VISIBLE, 0, 0, 133, 123, "groups");

@@ -123,6 +123,15 @@ TEST(DialogUnits, BuilderTemplatesAreDialogUnits) {
     EXPECT_EQ(s.cx, 510);
     EXPECT_EQ(s.cy, 358);
     DestroyWindow(dlg);
+    // A point size of 0x7FFF stands for the message box font, "MS Shell Dlg" 8.
+    MarvaneDialogTemplate m(WS_POPUP | WS_CAPTION, 0, 0, 340, 220, "Message font", 0, "Anything",
+                            0x7FFF);
+    dlg = CreateDialogIndirectParamA(nullptr, m.Get(), nullptr, PlainProc, 0);
+    ASSERT_NE(dlg, nullptr);
+    s = ClientSize(dlg);
+    EXPECT_EQ(s.cx, 510);
+    EXPECT_EQ(s.cy, 358);
+    DestroyWindow(dlg);
     EXPECT_EQ(MarvaneDluX(300), 200);
     EXPECT_EQ(MarvaneDluY(226), 139);
 }
@@ -200,6 +209,36 @@ TEST_F(DialogModule, ResourceDialogWorksAndLooksRight) {
     EXPECT_EQ(DialogBoxParamA(module, MAKEINTRESOURCEA(999), nullptr, proc, 0), -1);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_NAME_NOT_FOUND));
     EXPECT_EQ(CreateDialogParamA(module, "NOSUCH", nullptr, PlainProc, 0), nullptr);
+}
+
+// An about box: its icon control loads the icon its template names from the module.
+TEST_F(DialogModule, IconControlLoadsItsIcon) {
+    HWND dlg = CreateDialogParamA(module, MAKEINTRESOURCEA(120), nullptr, PlainProc, 0);
+    ASSERT_NE(dlg, nullptr);
+    HWND icon = GetDlgItem(dlg, 1010);
+    ASSERT_NE(icon, nullptr);
+    HICON h = (HICON)SendMessageA(icon, STM_GETICON, 0, 0);
+    ASSERT_NE(h, nullptr);
+    ICONINFO info{};
+    ASSERT_TRUE(GetIconInfo(h, &info));
+    BITMAP bm{};
+    GetObjectA(info.hbmColor, sizeof bm, &bm);
+    EXPECT_EQ(bm.bmWidth, 32); // the 32 x 32 picture of the two
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+    ShowWindow(dlg, SW_SHOW);
+    UpdateWindow(dlg);
+    std::string picture = PictureDir() + "/about_dialog.png";
+    ASSERT_TRUE(MarvaneSaveWindowAsPngA(dlg, picture.c_str()));
+    // The icon's blue shows at the middle of the control.
+    RECT r;
+    GetWindowRect(icon, &r);
+    RECT wr;
+    GetWindowRect(dlg, &wr);
+    COLORREF c = mvtest::PixelOf(dlg, r.left - wr.left + 16, r.top - wr.top + 16);
+    EXPECT_GT(GetBValue(c), 128) << std::hex << c;
+    EXPECT_LT(GetRValue(c), 128) << std::hex << c;
+    DestroyWindow(dlg);
 }
 
 namespace {
@@ -294,8 +333,8 @@ INT_PTR CALLBACK EndAtOnce(HWND h, UINT m, WPARAM, LPARAM) {
 
 } // namespace
 
-// The fuzzer's corpus: every input is created modeless and modal, or refused by both, without
-// fault.
+// The fuzzer's corpus: every input is created, modeless and (of the dialog class) modal, or
+// refused by both, without fault.
 TEST(DialogTemplates, FuzzCorpusReplays) {
     std::filesystem::path corpus =
         std::filesystem::path(MARVANE_SOURCE_DIR) / "tests/win32/user/dialog_fuzz/corpus";
@@ -309,18 +348,20 @@ TEST(DialogTemplates, FuzzCorpusReplays) {
         auto* tpl = reinterpret_cast<const DLGTEMPLATE*>(data.data());
         HWND dlg =
             MarvaneCreateDialogIndirectSizedA(nullptr, tpl, data.size(), nullptr, PlainProc, 0);
+        // A window of another class than the dialog's never sees WM_INITDIALOG, so its modal
+        // loop would wait for input: only dialogs of the dialog class, and refused templates,
+        // run modal.
+        char cls[64] = "";
         if (dlg) {
+            GetClassNameA(dlg, cls, sizeof cls);
             MarvanePumpMessages();
             DestroyWindow(dlg);
         }
-        // A dialog of another class never sees WM_INITDIALOG: the quit message ends its loop.
-        PostQuitMessage(0);
-        INT_PTR r =
-            MarvaneDialogBoxIndirectSizedA(nullptr, tpl, data.size(), nullptr, EndAtOnce, 0);
-        MSG m;
-        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
-            ;
-        EXPECT_EQ(r == -1, dlg == nullptr) << entry.path();
+        if (!dlg || std::strcmp(cls, "#32770") == 0) {
+            INT_PTR r =
+                MarvaneDialogBoxIndirectSizedA(nullptr, tpl, data.size(), nullptr, EndAtOnce, 0);
+            EXPECT_EQ(r, dlg ? 5 : -1) << entry.path();
+        }
         files++;
     }
     EXPECT_GT(files, 0);

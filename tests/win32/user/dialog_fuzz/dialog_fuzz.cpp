@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -27,15 +28,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> copy(data, data + size);
     auto* tpl = reinterpret_cast<const DLGTEMPLATE*>(copy.data());
     HWND dlg = MarvaneCreateDialogIndirectSizedA(nullptr, tpl, size, nullptr, Modeless, 0);
+    // A window of another class than the dialog's never sees WM_INITDIALOG, so its modal loop
+    // would wait for input: only dialogs of the dialog class, and refused templates, run modal.
+    char cls[64] = "";
     if (dlg) {
+        GetClassNameA(dlg, cls, sizeof cls);
         MarvanePumpMessages();
         HBITMAP picture = MarvaneCaptureWindow(dlg);
         if (picture)
             DeleteObject(picture);
         DestroyWindow(dlg);
     }
-    INT_PTR r = MarvaneDialogBoxIndirectSizedA(nullptr, tpl, size, nullptr, EndAtOnce, 0);
-    if ((r == 5) != (dlg != nullptr))
-        __builtin_trap();
+    if (!dlg || std::strcmp(cls, "#32770") == 0) {
+        INT_PTR r = MarvaneDialogBoxIndirectSizedA(nullptr, tpl, size, nullptr, EndAtOnce, 0);
+        if (r != (dlg ? 5 : -1))
+            __builtin_trap();
+    }
     return 0;
 }

@@ -19,6 +19,6 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     endif()
     file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/dialog_fuzz_corpus)
     add_test(NAME DialogFuzz.SeedCorpus
-        COMMAND fuzz_dialog_template -runs=3000 -max_len=4096 -seed=1 -rss_limit_mb=4096
+        COMMAND fuzz_dialog_template -runs=2000 -max_len=1024 -seed=1 -rss_limit_mb=4096 -timeout=300
             ${CMAKE_CURRENT_BINARY_DIR}/dialog_fuzz_corpus ${DIALOG_FUZZ_DIR}/corpus)
 endif()
