@@ -73,7 +73,8 @@ template <auto F> BOOL AfxThunk_UpdateUI(CCmdTarget* t, UINT, WPARAM, LPARAM lp,
 
 // ---- Message-map macros -------------------------------------------------------------------------
 // Handlers are named either as generated code does (&CMyDlg::OnX) or by their bare member name
-// (OnX); the package's compile flags (-fms-extensions) let the bare name form a member pointer.
+// (OnX); the bare name forms a member pointer under GCC's -fms-extensions, which the package's
+// compile flags carry (other compilers take the &CMyDlg::OnX form only).
 #define DECLARE_MESSAGE_MAP()                                                                      \
 protected:                                                                                         \
     static const AFX_MSGMAP* GetThisMessageMap();                                                  \
@@ -96,7 +97,10 @@ protected:                                                                      
     return &messageMap;                                                                            \
     }
 
-#define AFX_ENTRY(msg, thunk, fn) {(UINT)(msg), 0, 0, 0, &thunk<fn>},
+// Entries of the framework's own handler names (ON_WM_PAINT: OnPaint) and of a handler that the
+// map names (ON_MESSAGE).
+#define AFX_ENTRY(msg, thunk, fn) {(UINT)(msg), 0, 0, 0, &thunk<&ThisClass::fn>},
+#define AFX_ENTRY_FN(msg, thunk, memberFxn) {(UINT)(msg), 0, 0, 0, &thunk<memberFxn>},
 
 #define ON_COMMAND(id, memberFxn) {WM_COMMAND, 0, (UINT)(id), (UINT)(id), &AfxThunk_v<memberFxn>},
 #define ON_COMMAND_EX(id, memberFxn)                                                               \

@@ -201,9 +201,9 @@ template <auto F> BOOL AfxThunk_GetMinMax(CCmdTarget* w, UINT, WPARAM, LPARAM lp
     AFX_ENTRY(WM_REFLECT_BASE + WM_DRAWITEM, AfxThunk_DrawReflect, DrawItem)
 #define ON_WM_MEASUREITEM_REFLECT()                                                                \
     AFX_ENTRY(WM_REFLECT_BASE + WM_MEASUREITEM, AfxThunk_MeasureReflect, MeasureItem)
-#define ON_MESSAGE(message, memberFxn) AFX_ENTRY(message, AfxThunk_Message, memberFxn)
+#define ON_MESSAGE(message, memberFxn) AFX_ENTRY_FN(message, AfxThunk_Message, memberFxn)
 #define ON_REGISTERED_MESSAGE(pMessage, memberFxn)                                                 \
-    AFX_ENTRY(*(pMessage), AfxThunk_Message, memberFxn)
+    AFX_ENTRY_FN(*(pMessage), AfxThunk_Message, memberFxn)
 
 #define ON_CONTROL(wNotifyCode, id, memberFxn)                                                     \
     {WM_COMMAND, (UINT)(wNotifyCode), (UINT)(id), (UINT)(id), &AfxThunk_v<memberFxn>},

@@ -506,6 +506,20 @@ typedef struct tagDRAWTEXTPARAMS {
 
 typedef BOOL(CALLBACK* DRAWSTATEPROC)(HDC hdc, LPARAM lData, WPARAM wData, int cx, int cy);
 
+// Standard icons (LoadIconA with no module).
+#ifndef IDI_APPLICATION
+#define IDI_APPLICATION MAKEINTRESOURCEA(32512)
+#define IDI_HAND MAKEINTRESOURCEA(32513)
+#define IDI_QUESTION MAKEINTRESOURCEA(32514)
+#define IDI_EXCLAMATION MAKEINTRESOURCEA(32515)
+#define IDI_ASTERISK MAKEINTRESOURCEA(32516)
+#define IDI_WINLOGO MAKEINTRESOURCEA(32517)
+#define IDI_SHIELD MAKEINTRESOURCEA(32518)
+#define IDI_WARNING IDI_EXCLAMATION
+#define IDI_ERROR IDI_HAND
+#define IDI_INFORMATION IDI_ASTERISK
+#endif
+
 extern "C" {
 
 // ---- Device contexts ------------------------------------------------------------------------
@@ -611,6 +625,7 @@ MARVANE_API BOOL WINAPI StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest,
 // From a module's resources (hInst, a name or MAKEINTRESOURCE identifier) or, with
 // LR_LOADFROMFILE, from a .bmp / .ico file.
 MARVANE_API HBITMAP WINAPI LoadBitmapA(HINSTANCE hInstance, LPCSTR lpBitmapName);
+// With no module: the system's standard icons (IDI_*), shared and never to be destroyed.
 MARVANE_API HICON WINAPI LoadIconA(HINSTANCE hInstance, LPCSTR lpIconName);
 MARVANE_API HANDLE WINAPI LoadImageA(HINSTANCE hInst, LPCSTR name, UINT type, int cx, int cy,
                                      UINT fuLoad);

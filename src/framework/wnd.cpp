@@ -98,6 +98,7 @@ const AFX_MSGMAP* CWnd::GetMessageMap() const {
 }
 
 const AFX_MSGMAP* CWnd::GetThisMessageMap() {
+    typedef CWnd ThisClass;
     static const AFX_MSGMAP_ENTRY entries[] = {ON_WM_CTLCOLOR() ON_WM_DRAWITEM()
                                                    ON_WM_MEASUREITEM(){0, 0, 0, 0, nullptr}};
     static const AFX_MSGMAP map = {&CCmdTarget::GetThisMessageMap, entries};

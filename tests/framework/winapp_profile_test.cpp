@@ -1,5 +1,6 @@
 // The application profile (GetProfile*/WriteProfile* on the application's file, and the file of
 // the registry key after SetRegistryKey), icons and cursors of the application object.
+#include "framework/CWndDC.h"
 #include "framework/framework.h"
 
 #include "testing_support.h"
@@ -186,6 +187,45 @@ TEST(AppResources, InitCommonControlsChecksItsRecord) {
     EXPECT_FALSE(InitCommonControlsEx(&icc));
     EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_PARAMETER);
     EXPECT_FALSE(InitCommonControlsEx(nullptr));
+}
+
+} // namespace
+
+namespace {
+
+TEST(AppResources, StandardIcons) {
+    CWinApp* app = AfxGetApp();
+    ASSERT_NE(app, nullptr);
+    CWnd w;
+    ASSERT_TRUE(w.CreateEx(0, AfxRegisterWndClass(0, nullptr, (HBRUSH)GetStockObject(WHITE_BRUSH)),
+                           "icons", WS_POPUP | WS_VISIBLE, 0, 0, 7 * 40, 40, nullptr, nullptr));
+    LPCSTR names[] = {IDI_APPLICATION, IDI_ERROR,   IDI_QUESTION, IDI_WARNING,
+                      IDI_INFORMATION, IDI_WINLOGO, IDI_SHIELD};
+    MarvanePumpMessages();
+    CClientDC dc(&w);
+    int x = 4;
+    for (LPCSTR name : names) {
+        HICON icon = app->LoadStandardIcon(name);
+        ASSERT_NE(icon, nullptr);
+        EXPECT_EQ(icon, ::LoadIconA(nullptr, name)) << "standard icons are shared";
+        ICONINFO ii{};
+        ASSERT_TRUE(::GetIconInfo(icon, &ii));
+        BITMAP bm{};
+        ::GetObjectA(ii.hbmColor, sizeof bm, &bm);
+        EXPECT_EQ(bm.bmWidth, 32);
+        ::DeleteObject(ii.hbmColor);
+        ::DeleteObject(ii.hbmMask);
+        dc.DrawIcon(x, 4, icon);
+        x += 40;
+    }
+    if (const char* dir = std::getenv("MARVANE_TEST_PNG_DIR"))
+        MarvaneSaveWindowAsPngA(w.m_hWnd, (std::string(dir) + "/standard_icons.png").c_str());
+    // The corners of the round icons are transparent.
+    EXPECT_EQ(dc.GetPixel(44, 4), RGB(255, 255, 255));
+    EXPECT_EQ(dc.GetPixel(44 + 5, 4 + 16), RGB(224, 0, 0));
+    EXPECT_EQ(app->LoadStandardIcon(MAKEINTRESOURCEA(32600)), nullptr);
+    EXPECT_EQ(app->LoadStandardIcon("named"), nullptr);
+    w.DestroyWindow();
 }
 
 } // namespace

@@ -131,6 +131,8 @@ HICON WINAPI LoadIconA(HINSTANCE hInstance, LPCSTR lpIconName) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
+    if (!hInstance) // the system's standard icons
+        return StandardIcon(lpIconName);
     return static_cast<HICON>(LoadModuleImage(hInstance, lpIconName, IMAGE_ICON, 32, 32));
 }
 

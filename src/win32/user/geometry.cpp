@@ -537,7 +537,57 @@ int WINAPI GetSystemMetrics(int nIndex) {
         return 4;
     case SM_CMONITORS:
         return 1;
+    case SM_CXHSCROLL:
+    case SM_CYVSCROLL:
+    case SM_CXHTHUMB:
+    case SM_CYVTHUMB:
+        return 17;
+    case SM_CXSIZE:
+    case SM_CYSIZE:
+    case SM_CXMENUSIZE:
+    case SM_CYMENUSIZE:
+        return 18;
+    case SM_CYSMCAPTION:
+        return 16;
+    case SM_CXSMSIZE:
+    case SM_CYSMSIZE:
+        return 14;
+    case SM_CXMENUCHECK:
+    case SM_CYMENUCHECK:
+        return 13;
+    case SM_CXMINTRACK:
+        return GetSystemMetrics(SM_CXMIN);
+    case SM_CYMINTRACK:
+        return GetSystemMetrics(SM_CYMIN);
+    case SM_CXMAXIMIZED:
+        return marvane::gdi::ScreenSurface().width + 2 * 4;
+    case SM_CYMAXIMIZED:
+        return marvane::gdi::ScreenSurface().height + 2 * 4;
+    case SM_CXMAXTRACK:
+        return marvane::gdi::ScreenSurface().width + 12;
+    case SM_CYMAXTRACK:
+        return marvane::gdi::ScreenSurface().height + 12;
+    case SM_CXMINIMIZED:
+    case SM_CXMINSPACING:
+        return 160;
+    case SM_CYMINIMIZED:
+    case SM_CYMINSPACING:
+        return 24;
+    case SM_CXICONSPACING:
+    case SM_CYICONSPACING:
+        return 75;
+    case SM_CXFOCUSBORDER:
+    case SM_CYFOCUSBORDER:
+        return 1;
+    case SM_MOUSEWHEELPRESENT:
+    case SM_SAMEDISPLAYFORMAT:
+        return 1;
+    case SM_XVIRTUALSCREEN:
+    case SM_YVIRTUALSCREEN:
+        return 0; // the virtual screen starts at the origin
     default:
+        // Flags of features this platform does not have (debug system, pen windows, double-byte
+        // text, right-to-left, tablet, remote session, ...) and unknown indices.
         return 0;
     }
 }
