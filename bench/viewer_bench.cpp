@@ -55,6 +55,16 @@ void BM_BareSearch(benchmark::State& state) {
     }
 }
 
+// The viewer's own search (the image extension list) without the dialog around it.
+void BM_ImageSearch(benchmark::State& state) {
+    for (auto _ : state) {
+        CRepertoire folder(g_folder.c_str());
+        folder.RechercheImages(false, Tri_Nom);
+        if (folder.Donne_NbElementsTrouves() != kPictures)
+            state.SkipWithError("wrong count");
+    }
+}
+
 void BM_PickToFirstPicture(benchmark::State& state) {
     CViewerDlg dlg;
     if (!dlg.Create(IDD_VIEWER)) {
@@ -76,6 +86,7 @@ void BM_PickToFirstPicture(benchmark::State& state) {
 }
 
 BENCHMARK(BM_BareSearch)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ImageSearch)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_PickToFirstPicture)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace

@@ -537,11 +537,6 @@ int WINAPI GetSystemMetrics(int nIndex) {
         return 4;
     case SM_CMONITORS:
         return 1;
-    case SM_CXHSCROLL:
-    case SM_CYVSCROLL:
-    case SM_CXHTHUMB:
-    case SM_CYVTHUMB:
-        return 17;
     case SM_CXSIZE:
     case SM_CYSIZE:
     case SM_CXMENUSIZE:
