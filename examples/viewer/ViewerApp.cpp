@@ -105,9 +105,11 @@ BOOL CViewerApp::InitInstance() {
         std::fprintf(stderr, "The viewer is already running.\n");
         return FALSE;
     }
-    CLog::Nouveau(
-        kLog, (std::string(m_sIni, 0, m_sIni.find_last_of('/') + 1) + "viewer.log").c_str(), 0x01);
-    CLog::AjouteChaine(kLog, "start, settings in %s", m_sIni.c_str());
+    // Emptied at start and closed after each line, so that it survives an abrupt end.
+    CLog::Nouveau(kLog,
+                  (std::string(m_sIni, 0, m_sIni.find_last_of('/') + 1) + "viewer.log").c_str(),
+                  0x01 | 0x02);
+    CLog::AjouteChaine(kLog, "start, settings in %s\n", m_sIni.c_str());
     TraceManager::Trace("viewer start");
     LoadLanguage();
     if (!startFolder.empty()) {
@@ -133,7 +135,7 @@ BOOL CViewerApp::InitInstance() {
 }
 
 int CViewerApp::ExitInstance() {
-    CLog::AjouteChaine(kLog, "end");
+    CLog::AjouteChaine(kLog, "end\n");
     TraceManager::Trace("viewer end");
     if (m_pIntl)
         m_pIntl->LibereDLLRessources();

@@ -40,10 +40,15 @@ struct CViewerDlg::ScanJob {
     std::atomic<bool>* cancel;
 };
 
-// What a scan hands back to the dialog.
+// What a scan hands back to the dialog: the list, then the first two pictures decoded while
+// the dialog fills its list.
 struct ScanResult {
     unsigned serial;
-    std::vector<std::string> files;
+    std::unique_ptr<CRepertoire> folder; // its table holds the found pictures
+};
+struct FirstPictures {
+    unsigned serial;
+    CPicture pictures[2];
 };
 
 BEGIN_MESSAGE_MAP(CViewerDlg, CDialogEx)
@@ -69,6 +74,7 @@ ON_WM_DESTROY()
 ON_MESSAGE(WM_USER + 102, &CViewerDlg::OnFolderPicked)
 ON_MESSAGE(WM_APP_SCAN_PROGRESS, &CViewerDlg::OnScanProgress)
 ON_MESSAGE(WM_APP_SCAN_DONE, &CViewerDlg::OnScanDone)
+ON_MESSAGE(WM_APP_SCAN_FIRST, &CViewerDlg::OnScanFirst)
 ON_MESSAGE(WM_BOUTONOUTIL_DEPLACE, &CViewerDlg::OnMarkerMoved)
 ON_MESSAGE(WM_APP_TRAY, &CViewerDlg::OnTray)
 ON_MESSAGE(WM_APP_DRIVER, &CViewerDlg::OnDriver)
@@ -208,7 +214,7 @@ CString CViewerDlg::StatusText() const {
 
 const std::string& CViewerDlg::CurrentPath() const {
     static const std::string none;
-    return m_current >= 0 && m_current < FoundCount() ? m_files[m_current] : none;
+    return m_current >= 0 && m_current < FoundCount() ? m_currentPath : none;
 }
 
 void CViewerDlg::SetStatus(COLORREF background, const CString& text) {
@@ -223,49 +229,60 @@ void CViewerDlg::SetStatus(COLORREF background, const CString& text) {
 void CViewerDlg::StartScan(const CString& folder) {
     WaitScan();
     m_folder = folder;
-    m_scanning = true;
     m_cancelScan = false;
-    m_progress->Affecte_Pourcentage(0);
-    CString text;
-    text.Format(Text(IDS_SCANNING), (LPCSTR)folder);
-    SetStatus(kStatusBusy, text);
-    m_tray.Affecte_Tooltip("%s", (LPCSTR)text);
-    CLog::AjouteChaine(CViewerApp::kLog, "scan %s%s", (LPCSTR)folder,
-                       m_bRecursive ? " with sub-folders" : "");
-    TraceManager::Trace((std::string("scan ") + (LPCSTR)folder).c_str());
     auto* job =
         new ScanJob{m_hWnd,         (LPCSTR)folder, m_bRecursive != FALSE, SortOrder(m_nSort),
                     ++m_scanSerial, &m_cancelScan};
     m_pScan = AfxBeginThread(ScanThread, job, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
     if (!m_pScan) {
         delete job;
-        m_scanning = false;
         return;
     }
     m_pScan->m_bAutoDelete = FALSE;
     m_pScan->ResumeThread();
+    m_scanning = true;
+    // While the worker searches: the previous list goes and the status tells what happens.
+    Show(-1);
+    m_list.SendMessage(LB_RESETCONTENT);
+    m_table.reset();
+    m_progress->Affecte_Pourcentage(0);
+    CString text;
+    text.Format(Text(IDS_SCANNING), (LPCSTR)folder);
+    SetStatus(kStatusBusy, text);
+    m_tray.Affecte_Tooltip("%s", (LPCSTR)text);
+    CLog::AjouteChaine(CViewerApp::kLog, "scan %s%s\n", (LPCSTR)folder,
+                       m_bRecursive ? " with sub-folders" : "");
+    TraceManager::Trace((std::string("scan ") + (LPCSTR)folder).c_str());
 }
 
 UINT CViewerDlg::ScanThread(LPVOID pParam) {
     std::unique_ptr<ScanJob> job(static_cast<ScanJob*>(pParam));
     ::PostMessageA(job->hWnd, WM_APP_SCAN_PROGRESS, 10, job->serial);
-    CRepertoire folder(job->folder.c_str());
-    folder.RechercheImages(job->recursive, job->order);
     auto result = std::make_unique<ScanResult>();
     result->serial = job->serial;
-    const int n = folder.Donne_NbElementsTrouves();
-    result->files.reserve(static_cast<size_t>(n));
+    result->folder = std::make_unique<CRepertoire>(job->folder.c_str());
+    result->folder->RechercheImages(job->recursive, job->order);
     ::PostMessageA(job->hWnd, WM_APP_SCAN_PROGRESS, 80, job->serial);
-    for (int i = 0; i < n && !*job->cancel; i++) {
-        char path[MAX_PATH] = "";
-        if (CFichier* f = folder.Donne_pFichierTrouve(i)) {
+    // The table goes to the dialog: the first two paths are kept for the decoding below.
+    std::vector<std::string> first;
+    for (int i = 0; i < 2 && i < result->folder->Donne_NbElementsTrouves(); i++)
+        if (CFichier* f = result->folder->Donne_pFichierTrouve(i)) {
+            char path[MAX_PATH] = "";
             f->Donne_NomComplet(path);
-            result->files.emplace_back(path);
+            first.emplace_back(path);
         }
-    }
     ScanResult* r = result.release();
-    if (!::PostMessageA(job->hWnd, WM_APP_SCAN_DONE, 0, (LPARAM)r))
+    if (!::PostMessageA(job->hWnd, WM_APP_SCAN_DONE, 0, (LPARAM)r)) {
         delete r;
+        return 0;
+    }
+    auto pictures = std::make_unique<FirstPictures>();
+    pictures->serial = job->serial;
+    for (size_t k = 0; k < first.size() && !*job->cancel; k++)
+        pictures->pictures[k].Load(first[k].c_str());
+    FirstPictures* p = pictures.release();
+    if (!::PostMessageA(job->hWnd, WM_APP_SCAN_FIRST, 0, (LPARAM)p))
+        delete p;
     return 0;
 }
 
@@ -278,8 +295,12 @@ void CViewerDlg::WaitScan() {
     m_pScan = nullptr;
     // A result posted after the wait began is not shown.
     MSG msg;
-    while (m_hWnd && ::PeekMessageA(&msg, m_hWnd, WM_APP_SCAN_DONE, WM_APP_SCAN_DONE, PM_REMOVE))
-        delete reinterpret_cast<ScanResult*>(msg.lParam);
+    while (m_hWnd && ::PeekMessageA(&msg, m_hWnd, WM_APP_SCAN_DONE, WM_APP_SCAN_FIRST, PM_REMOVE)) {
+        if (msg.message == WM_APP_SCAN_DONE)
+            delete reinterpret_cast<ScanResult*>(msg.lParam);
+        else
+            delete reinterpret_cast<FirstPictures*>(msg.lParam);
+    }
     m_scanning = false;
 }
 
@@ -295,31 +316,52 @@ LRESULT CViewerDlg::OnScanDone(WPARAM, LPARAM lParam) {
     std::unique_ptr<ScanResult> result(reinterpret_cast<ScanResult*>(lParam));
     if (!result || result->serial != m_scanSerial)
         return 0;
-    if (m_pScan) {
-        ::WaitForSingleObject(m_pScan->m_hThread, INFINITE);
-        delete m_pScan;
-        m_pScan = nullptr;
-    }
-    m_scanning = false;
-    m_files = std::move(result->files);
+    m_table = std::move(result->folder);
     m_progress->Affecte_Pourcentage(100);
     m_list.SendMessage(WM_SETREDRAW, FALSE);
     m_list.SendMessage(LB_RESETCONTENT);
-    m_list.SendMessage(LB_INITSTORAGE, m_files.size(), m_files.size() * 32);
+    const int n = FoundCount();
+    m_list.SendMessage(LB_INITSTORAGE, n, n * 32);
     const size_t skip = std::strlen(m_folder) + 1;
-    for (const std::string& f : m_files)
+    for (int i = 0; i < n; i++) {
+        char path[MAX_PATH] = "";
+        if (CFichier* f = m_table->Donne_pFichierTrouve(i))
+            f->Donne_NomComplet(path);
         m_list.SendMessage(LB_ADDSTRING, 0,
-                           (LPARAM)(f.size() > skip ? f.c_str() + skip : f.c_str()));
+                           (LPARAM)(std::strlen(path) > skip ? path + skip : path));
+    }
     m_list.SendMessage(WM_SETREDRAW, TRUE);
     m_list.Invalidate();
     CString text;
     text.Format(Text(IDS_FOUND), FoundCount(), (LPCSTR)m_folder);
     SetStatus(kStatusFace, text);
     m_tray.Affecte_Tooltip("%s", (LPCSTR)text);
-    CLog::AjouteChaine(CViewerApp::kLog, "%d pictures found", FoundCount());
+    CLog::AjouteChaine(CViewerApp::kLog, "%d pictures found\n", FoundCount());
     SaveSettings();
     m_current = -1;
-    Show(m_files.empty() ? -1 : 0);
+    if (FoundCount() == 0)
+        Show(-1);
+    // The first picture shows when the worker has decoded it (OnScanFirst).
+    return 0;
+}
+
+LRESULT CViewerDlg::OnScanFirst(WPARAM, LPARAM lParam) {
+    std::unique_ptr<FirstPictures> first(reinterpret_cast<FirstPictures*>(lParam));
+    if (!first || first->serial != m_scanSerial)
+        return 0;
+    if (m_pScan) {
+        ::WaitForSingleObject(m_pScan->m_hThread, INFINITE);
+        delete m_pScan;
+        m_pScan = nullptr;
+    }
+    m_scanning = false;
+    if (FoundCount() == 0)
+        return 0;
+    m_current = -1;
+    m_pictures[0] = CPicture();
+    m_pictures[1] = std::move(first->pictures[0]);
+    m_pictures[2] = std::move(first->pictures[1]);
+    Show(0, true);
     return 0;
 }
 
@@ -332,6 +374,18 @@ LRESULT CViewerDlg::OnFolderPicked(WPARAM wParam, LPARAM) {
 
 // ---- Pictures ------------------------------------------------------------------------------
 
+int CViewerDlg::FoundCount() const {
+    return m_table ? m_table->Donne_NbElementsTrouves() : 0;
+}
+
+std::string CViewerDlg::Path(int index) const {
+    char path[MAX_PATH] = "";
+    if (m_table && index >= 0 && index < FoundCount())
+        if (CFichier* f = m_table->Donne_pFichierTrouve(index))
+            f->Donne_NomComplet(path);
+    return path;
+}
+
 void CViewerDlg::ShowPicture(CBoutonImage& button, CPicture& picture) {
     if (picture.IsValid())
         button.Affecte_pBitmapInfo(picture.Info(), picture.Bits());
@@ -340,7 +394,7 @@ void CViewerDlg::ShowPicture(CBoutonImage& button, CPicture& picture) {
     button.Invalidate(FALSE);
 }
 
-void CViewerDlg::Show(int index) {
+void CViewerDlg::Show(int index, bool decoded) {
     if (index < 0 || index >= FoundCount()) {
         m_current = -1;
         for (CPicture& p : m_pictures)
@@ -360,22 +414,23 @@ void CViewerDlg::Show(int index) {
         m_pictures[1] = std::move(m_pictures[2]);
         m_pictures[2] = CPicture();
         if (index + 1 < FoundCount())
-            m_pictures[2].Load(m_files[index + 1].c_str());
+            m_pictures[2].Load(Path(index + 1).c_str());
     } else if (m_current >= 0 && step == -1) {
         m_pictures[2] = std::move(m_pictures[1]);
         m_pictures[1] = std::move(m_pictures[0]);
         m_pictures[0] = CPicture();
         if (index > 0)
-            m_pictures[0].Load(m_files[index - 1].c_str());
-    } else if (step != 0) {
+            m_pictures[0].Load(Path(index - 1).c_str());
+    } else if (step != 0 && !decoded) {
         for (int i = 0; i < 3; i++) {
             m_pictures[i] = CPicture();
             int k = index - 1 + i;
             if (k >= 0 && k < FoundCount())
-                m_pictures[i].Load(m_files[k].c_str());
+                m_pictures[i].Load(Path(k).c_str());
         }
     }
     m_current = index;
+    m_currentPath = Path(index);
     m_list.SendMessage(LB_SETCURSEL, index);
     ShowPicture(*m_prev, m_pictures[0]);
     ShowPicture(*m_image, m_pictures[1]);
@@ -383,7 +438,8 @@ void CViewerDlg::Show(int index) {
     m_prev->AffecteEtat(index > 0 ? Etat_Repos : Etat_Inoperant);
     m_next->AffecteEtat(index + 1 < FoundCount() ? Etat_Repos : Etat_Inoperant);
 
-    const char* name = m_files[index].c_str() + std::strlen(m_folder) + 1;
+    const size_t skip = std::strlen(m_folder) + 1;
+    const char* name = m_currentPath.c_str() + (m_currentPath.size() > skip ? skip : 0);
     CPicture& p = Shown();
     CString text;
     if (p.IsValid()) {
@@ -400,7 +456,7 @@ void CViewerDlg::Show(int index) {
         m_profileGraph.Invalidate();
         m_spectrumGraph.Invalidate();
     }
-    CLog::AjouteChaine(CViewerApp::kLog, "%s", (LPCSTR)text);
+    CLog::AjouteChaine(CViewerApp::kLog, "%s\n", (LPCSTR)text);
 }
 
 void CViewerDlg::OnSelchangeList() {
@@ -552,7 +608,7 @@ void CViewerDlg::OnRescan() {
 void CViewerDlg::OnPort() {
     CCom port(theApp.IniPath(), theApp.PortSection());
     port.DoModal(this, true);
-    CLog::AjouteChaine(CViewerApp::kLog, "port settings closed");
+    CLog::AjouteChaine(CViewerApp::kLog, "port settings closed\n");
 }
 
 void CViewerDlg::OnClickedMeasure() {
@@ -591,7 +647,7 @@ void CViewerDlg::OnClickedMeasure() {
     }
     m_instrument->SetWindowText(reading.c_str());
     m_instrument->Invalidate();
-    CLog::AjouteChaine(CViewerApp::kLog, "%s", (LPCSTR)text);
+    CLog::AjouteChaine(CViewerApp::kLog, "%s\n", (LPCSTR)text);
 }
 
 void CViewerDlg::OnShortcut() {

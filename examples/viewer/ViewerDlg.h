@@ -13,6 +13,7 @@
 #include "CComboBoxFolder.h"
 #include "CCourbe1D.h"
 #include "CProgressBar.h"
+#include "CRepertoire.h"
 #include "CStaticCouleur.h"
 #include "CTaskbarApp.h"
 #include "CWndGraphe1D.h"
@@ -25,6 +26,7 @@
 
 #define WM_APP_SCAN_PROGRESS (WM_APP + 1)
 #define WM_APP_SCAN_DONE (WM_APP + 2)
+#define WM_APP_SCAN_FIRST (WM_APP + 5)
 #define WM_APP_TRAY (WM_APP + 3)
 // A scripted driver's turn, wParam telling which (see m_driver).
 #define WM_APP_DRIVER (WM_APP + 4)
@@ -36,9 +38,11 @@ public:
     enum { IDD = IDD_VIEWER };
 
     // What the application and its scripted tour read.
-    int FoundCount() const { return static_cast<int>(m_files.size()); }
+    int FoundCount() const;
+    std::string Path(int index) const; // of a found picture
     int Current() const { return m_current; }
     const std::string& CurrentPath() const;
+    // From the pick until the first picture is shown.
     bool Scanning() const { return m_scanning; }
     CPicture& Shown() { return m_pictures[1]; }
     CRect ImageZone() const;  // the image button's client area, dialog coordinates
@@ -81,6 +85,7 @@ protected:
     LRESULT OnFolderPicked(WPARAM wParam, LPARAM lParam);
     LRESULT OnScanProgress(WPARAM wParam, LPARAM lParam);
     LRESULT OnScanDone(WPARAM wParam, LPARAM lParam);
+    LRESULT OnScanFirst(WPARAM wParam, LPARAM lParam);
     LRESULT OnMarkerMoved(WPARAM wParam, LPARAM lParam);
     LRESULT OnTray(WPARAM wParam, LPARAM lParam);
     LRESULT OnDriver(WPARAM wParam, LPARAM lParam);
@@ -90,7 +95,8 @@ private:
     struct ScanJob;
     static UINT ScanThread(LPVOID pParam);
     void WaitScan();
-    void Show(int index);
+    // Shows picture index with its neighbours, decoding them unless decoded says they are.
+    void Show(int index, bool decoded = false);
     void ShowPicture(CBoutonImage& button, CPicture& picture);
     void PlaceMarker();
     void UpdateMarker();
@@ -123,7 +129,8 @@ private:
     BOOL m_bRecursive = FALSE;
 
     CString m_folder;
-    std::vector<std::string> m_files;
+    std::unique_ptr<CRepertoire> m_table; // the last scan's pictures
+    std::string m_currentPath;
     CPicture m_pictures[3]; // previous, shown, next
     int m_current = -1;
     int m_markerRow = -1;

@@ -237,7 +237,7 @@ TEST_F(Viewer, SettingsKept) {
     EXPECT_NE(ini.find("RECURSIVE=1"), std::string::npos) << ini;
     EXPECT_NE(ini.find("WINDOW_X="), std::string::npos) << ini;
     std::string log = marvane_test::ReadFile(Dir("config") + "/Marvane/viewer.log");
-    EXPECT_NE(log.find("7 pictures found"), std::string::npos) << log;
+    EXPECT_NE(log.find("7 pictures found\r\n"), std::string::npos) << log;
 }
 
 } // namespace
