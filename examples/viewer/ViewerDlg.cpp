@@ -130,7 +130,7 @@ BOOL CViewerDlg::OnInitDialog() {
     m_prev = std::make_unique<CBoutonImage>(IDC_PREV, this);
     m_next = std::make_unique<CBoutonImage>(IDC_NEXT, this);
     for (CBoutonImage* b : {m_image.get(), m_prev.get(), m_next.get()})
-        b->Affecte_bEtatAttente(true);
+        b->Affecte_bEtatAttente(false);
     m_markerBounds = ImageZone();
     m_marker = std::make_unique<CBoutonOutil>(IDC_MARKER, this, &m_markerBounds, false,
                                               Forme_Cercle, 0, RGB(255, 0, 0), RGB(255, 255, 0));
@@ -386,11 +386,15 @@ std::string CViewerDlg::Path(int index) const {
     return path;
 }
 
-void CViewerDlg::ShowPicture(CBoutonImage& button, CPicture& picture) {
-    if (picture.IsValid())
+void CViewerDlg::ShowPicture(CBoutonImage& button, CPicture& picture, bool exists) {
+    if (picture.IsValid()) {
         button.Affecte_pBitmapInfo(picture.Info(), picture.Bits());
-    else
-        button.Affecte_bEtatAttente(true);
+    } else {
+        // The waiting look for a file that did not decode; a plain face where there is none.
+        button.Affecte_bEtatAttente(exists);
+        if (!exists)
+            button.Affecte_pBitmapInfo(nullptr, nullptr);
+    }
     button.Invalidate(FALSE);
 }
 
@@ -400,7 +404,7 @@ void CViewerDlg::Show(int index, bool decoded) {
         for (CPicture& p : m_pictures)
             p = CPicture();
         for (CBoutonImage* b : {m_image.get(), m_prev.get(), m_next.get()})
-            ShowPicture(*b, m_pictures[0]);
+            ShowPicture(*b, m_pictures[0], false);
         m_marker->ShowWindow(SW_HIDE);
         return;
     }
@@ -432,9 +436,9 @@ void CViewerDlg::Show(int index, bool decoded) {
     m_current = index;
     m_currentPath = Path(index);
     m_list.SendMessage(LB_SETCURSEL, index);
-    ShowPicture(*m_prev, m_pictures[0]);
-    ShowPicture(*m_image, m_pictures[1]);
-    ShowPicture(*m_next, m_pictures[2]);
+    ShowPicture(*m_prev, m_pictures[0], index > 0);
+    ShowPicture(*m_image, m_pictures[1], true);
+    ShowPicture(*m_next, m_pictures[2], index + 1 < FoundCount());
     m_prev->AffecteEtat(index > 0 ? Etat_Repos : Etat_Inoperant);
     m_next->AffecteEtat(index + 1 < FoundCount() ? Etat_Repos : Etat_Inoperant);
 

@@ -97,7 +97,7 @@ private:
     void WaitScan();
     // Shows picture index with its neighbours, decoding them unless decoded says they are.
     void Show(int index, bool decoded = false);
-    void ShowPicture(CBoutonImage& button, CPicture& picture);
+    void ShowPicture(CBoutonImage& button, CPicture& picture, bool exists);
     void PlaceMarker();
     void UpdateMarker();
     void UpdateGraphs();
