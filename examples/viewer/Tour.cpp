@@ -268,11 +268,10 @@ void CTour::Run() {
     PostMessage(dlg, WM_APP_DRIVER, 1, 0);
     Pump();
 
-    ClickCentre(GetDlgItem(dlg, IDC_MEASURE));
+    Key(VK_F9); // measure, through the accelerator
     Step("measure", "request=MEAS? reply=\"" + m_dlg.LastReply() + "\" status=\"" +
                         std::string((LPCSTR)m_dlg.StatusText()) + "\"");
-
-    Key(VK_F9); // measures again, through the accelerator
+    ClickCentre(GetDlgItem(dlg, IDC_MEASURE)); // and again with the button
     Step("measure-again", "reply=\"" + m_dlg.LastReply() + "\"");
 
     PostMessage(dlg, WM_COMMAND, ID_LANG_FR, 0);
