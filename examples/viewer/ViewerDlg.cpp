@@ -336,11 +336,11 @@ LRESULT CViewerDlg::OnScanDone(WPARAM, LPARAM lParam) {
     text.Format(Text(IDS_FOUND), FoundCount(), (LPCSTR)m_folder);
     SetStatus(kStatusFace, text);
     m_tray.Affecte_Tooltip("%s", (LPCSTR)text);
-    CLog::AjouteChaine(CViewerApp::kLog, "%d pictures found\n", FoundCount());
-    SaveSettings();
     m_current = -1;
-    if (FoundCount() == 0)
+    if (FoundCount() == 0) {
         Show(-1);
+        Remember();
+    }
     // The first picture shows when the worker has decoded it (OnScanFirst).
     return 0;
 }
@@ -362,7 +362,14 @@ LRESULT CViewerDlg::OnScanFirst(WPARAM, LPARAM lParam) {
     m_pictures[1] = std::move(first->pictures[0]);
     m_pictures[2] = std::move(first->pictures[1]);
     Show(0, true);
+    Remember();
     return 0;
+}
+
+// The settings and the log once the first picture shows.
+void CViewerDlg::Remember() {
+    CLog::AjouteChaine(CViewerApp::kLog, "%d pictures found\n", FoundCount());
+    SaveSettings();
 }
 
 LRESULT CViewerDlg::OnFolderPicked(WPARAM wParam, LPARAM) {

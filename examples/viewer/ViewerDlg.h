@@ -104,6 +104,7 @@ private:
     void ApplyTexts();
     void SetStatus(COLORREF background, const CString& text);
     void SaveSettings();
+    void Remember();
     CString Text(UINT id) const;
 
     HICON m_hIcon;
