@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -38,6 +39,7 @@ struct CViewerDlg::ScanJob {
     e_Masque_Tri order;
     unsigned serial;
     std::atomic<bool>* cancel;
+    std::unique_ptr<CRepertoire> previous; // the last scan's table, freed after the results
 };
 
 // What a scan hands back to the dialog: the list, then the first two pictures decoded while
@@ -46,6 +48,19 @@ struct ScanResult {
     unsigned serial;
     std::unique_ptr<CRepertoire> folder; // its table holds the found pictures
 };
+// The worker's job slot: one scan at a time, the next one waiting in the slot.
+struct CViewerDlg::ScanQueue {
+    std::mutex lock;
+    std::unique_ptr<ScanJob> job;
+    bool quit = false;
+    HANDLE wake = ::CreateEventA(nullptr, FALSE, FALSE, nullptr); // a job or the end
+    HANDLE idle = ::CreateEventA(nullptr, TRUE, TRUE, nullptr);   // no job runs or waits
+    ~ScanQueue() {
+        ::CloseHandle(wake);
+        ::CloseHandle(idle);
+    }
+};
+
 struct FirstPictures {
     unsigned serial;
     CPicture pictures[2];
@@ -85,7 +100,7 @@ CViewerDlg::CViewerDlg(CWnd* pParent) : CDialogEx(IDD, pParent) {
 }
 
 CViewerDlg::~CViewerDlg() {
-    WaitScan();
+    StopWorker();
 }
 
 void CViewerDlg::DoDataExchange(CDataExchange* pDX) {
@@ -229,22 +244,32 @@ void CViewerDlg::SetStatus(COLORREF background, const CString& text) {
 void CViewerDlg::StartScan(const CString& folder) {
     WaitScan();
     m_folder = folder;
-    m_cancelScan = false;
-    auto* job =
-        new ScanJob{m_hWnd,         (LPCSTR)folder, m_bRecursive != FALSE, SortOrder(m_nSort),
-                    ++m_scanSerial, &m_cancelScan};
-    m_pScan = AfxBeginThread(ScanThread, job, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
+    // The worker thread stays for the next scans: starting a thread costs milliseconds.
     if (!m_pScan) {
-        delete job;
-        return;
+        m_queue = std::make_unique<ScanQueue>();
+        m_pScan =
+            AfxBeginThread(ScanWorker, m_queue.get(), THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
+        if (!m_pScan) {
+            m_queue.reset();
+            return;
+        }
+        m_pScan->m_bAutoDelete = FALSE;
+        m_pScan->ResumeThread();
     }
-    m_pScan->m_bAutoDelete = FALSE;
-    m_pScan->ResumeThread();
+    m_cancelScan = false;
+    // The previous table is freed by the worker after it has posted the new results.
+    {
+        std::lock_guard<std::mutex> g(m_queue->lock);
+        m_queue->job.reset(new ScanJob{m_hWnd, (LPCSTR)folder, m_bRecursive != FALSE,
+                                       SortOrder(m_nSort), ++m_scanSerial, &m_cancelScan,
+                                       std::move(m_table)});
+        ::ResetEvent(m_queue->idle);
+    }
+    ::SetEvent(m_queue->wake);
     m_scanning = true;
-    // While the worker searches: the previous list goes and the status tells what happens.
+    // While the worker searches the list and the pictures go and the status tells what happens.
     Show(-1);
     m_list.SendMessage(LB_RESETCONTENT);
-    m_table.reset();
     m_progress->Affecte_Pourcentage(0);
     CString text;
     text.Format(Text(IDS_SCANNING), (LPCSTR)folder);
@@ -255,8 +280,27 @@ void CViewerDlg::StartScan(const CString& folder) {
     TraceManager::Trace((std::string("scan ") + (LPCSTR)folder).c_str());
 }
 
-UINT CViewerDlg::ScanThread(LPVOID pParam) {
-    std::unique_ptr<ScanJob> job(static_cast<ScanJob*>(pParam));
+UINT CViewerDlg::ScanWorker(LPVOID pParam) {
+    auto* queue = static_cast<ScanQueue*>(pParam);
+    for (;;) {
+        ::WaitForSingleObject(queue->wake, INFINITE);
+        std::unique_ptr<ScanJob> job;
+        {
+            std::lock_guard<std::mutex> g(queue->lock);
+            if (queue->quit)
+                break;
+            job = std::move(queue->job);
+        }
+        if (job)
+            Scan(std::move(job));
+        std::lock_guard<std::mutex> g(queue->lock);
+        if (!queue->job)
+            ::SetEvent(queue->idle);
+    }
+    return 0;
+}
+
+void CViewerDlg::Scan(std::unique_ptr<ScanJob> job) {
     ::PostMessageA(job->hWnd, WM_APP_SCAN_PROGRESS, 10, job->serial);
     auto result = std::make_unique<ScanResult>();
     result->serial = job->serial;
@@ -274,7 +318,7 @@ UINT CViewerDlg::ScanThread(LPVOID pParam) {
     ScanResult* r = result.release();
     if (!::PostMessageA(job->hWnd, WM_APP_SCAN_DONE, 0, (LPARAM)r)) {
         delete r;
-        return 0;
+        return;
     }
     auto pictures = std::make_unique<FirstPictures>();
     pictures->serial = job->serial;
@@ -283,16 +327,28 @@ UINT CViewerDlg::ScanThread(LPVOID pParam) {
     FirstPictures* p = pictures.release();
     if (!::PostMessageA(job->hWnd, WM_APP_SCAN_FIRST, 0, (LPARAM)p))
         delete p;
-    return 0;
+}
+
+void CViewerDlg::StopWorker() {
+    if (!m_pScan)
+        return;
+    WaitScan();
+    {
+        std::lock_guard<std::mutex> g(m_queue->lock);
+        m_queue->quit = true;
+    }
+    ::SetEvent(m_queue->wake);
+    ::WaitForSingleObject(m_pScan->m_hThread, INFINITE);
+    delete m_pScan;
+    m_pScan = nullptr;
+    m_queue.reset();
 }
 
 void CViewerDlg::WaitScan() {
     if (!m_pScan)
         return;
     m_cancelScan = true;
-    ::WaitForSingleObject(m_pScan->m_hThread, INFINITE);
-    delete m_pScan;
-    m_pScan = nullptr;
+    ::WaitForSingleObject(m_queue->idle, INFINITE);
     // A result posted after the wait began is not shown.
     MSG msg;
     while (m_hWnd && ::PeekMessageA(&msg, m_hWnd, WM_APP_SCAN_DONE, WM_APP_SCAN_FIRST, PM_REMOVE)) {
@@ -349,11 +405,6 @@ LRESULT CViewerDlg::OnScanFirst(WPARAM, LPARAM lParam) {
     std::unique_ptr<FirstPictures> first(reinterpret_cast<FirstPictures*>(lParam));
     if (!first || first->serial != m_scanSerial)
         return 0;
-    if (m_pScan) {
-        ::WaitForSingleObject(m_pScan->m_hThread, INFINITE);
-        delete m_pScan;
-        m_pScan = nullptr;
-    }
     m_scanning = false;
     if (FoundCount() == 0)
         return 0;
@@ -740,7 +791,7 @@ void CViewerDlg::SaveSettings() {
 }
 
 void CViewerDlg::OnDestroy() {
-    WaitScan();
+    StopWorker();
     CRect r;
     GetWindowRect(&r);
     CIni ini(theApp.IniPath(), kSection);

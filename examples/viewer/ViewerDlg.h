@@ -93,8 +93,12 @@ protected:
 
 private:
     struct ScanJob;
-    static UINT ScanThread(LPVOID pParam);
+    struct ScanQueue;
+    static UINT ScanWorker(LPVOID pParam);
+    static void Scan(std::unique_ptr<ScanJob> job);
+    // Cancels the scan that runs and waits until the worker is idle; StopWorker ends it.
     void WaitScan();
+    void StopWorker();
     // Shows picture index with its neighbours, decoding them unless decoded says they are.
     void Show(int index, bool decoded = false);
     void ShowPicture(CBoutonImage& button, CPicture& picture, bool exists);
@@ -136,7 +140,8 @@ private:
     int m_current = -1;
     int m_markerRow = -1;
     std::string m_reply;
-    CWinThread* m_pScan = nullptr;
+    CWinThread* m_pScan = nullptr; // the scan worker, started with the first scan
+    std::unique_ptr<ScanQueue> m_queue;
     std::atomic<bool> m_cancelScan{false};
     bool m_scanning = false;
     unsigned m_scanSerial = 0;
