@@ -97,7 +97,9 @@ void CTour::Instrument() {
                 inFrame = true;
             } else if (buf[i] == '\x03' && inFrame) {
                 inFrame = false;
-                std::string reply = "\x02" + InstrumentReply(frame, ++requests) + "\x03";
+                std::string reply(1, '\x02');
+                reply += InstrumentReply(frame, ++requests);
+                reply += '\x03';
                 if (write(m_master, reply.data(), reply.size()) < 0)
                     return;
             } else if (inFrame) {
