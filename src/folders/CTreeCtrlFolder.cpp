@@ -54,6 +54,9 @@ void CTreeCtrlFolder::CreateImageList() {
     HBITMAP bmp = ::LoadBitmapA(AfxGetResourceHandle(), MAKEINTRESOURCEA(129));
     if (!bmp)
         bmp = ::LoadBitmapA(AfxGetInstanceHandle(), MAKEINTRESOURCEA(129));
+    // An application's own modules do not carry the library's pictures: the library's then.
+    if (!bmp)
+        bmp = ::LoadBitmapA(::GetModuleHandleA("kernel32"), MAKEINTRESOURCEA(129));
     if (!m_ImageList.Create(kImageSize, kImageSize, kStyleImages, 10, 5)) {
         if (bmp)
             ::DeleteObject(bmp);

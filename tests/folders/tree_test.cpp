@@ -255,3 +255,20 @@ TEST(FolderNode, CopiesAllMembers) {
 }
 
 } // namespace
+
+TEST(FolderTree, ImagesWhenTheAppModuleHasNone) {
+    // An application started by the framework: its own module (without the library's bitmap)
+    // is the instance and resource handle, and the images still come from the library.
+    HINSTANCE oldRes = AfxGetResourceHandle();
+    ASSERT_TRUE(AfxWinInit(GetModuleHandleA(nullptr), nullptr, nullptr, 10));
+    {
+        CTreeCtrlFolder tree;
+        ASSERT_TRUE(tree.CreateEx(0, WS_POPUP | WS_BORDER, CRect(0, 0, 100, 100), nullptr, 0));
+        tree.CreateImageList();
+        CImageList* images = tree.GetImageList(TVSIL_NORMAL);
+        ASSERT_NE(images, nullptr);
+        EXPECT_GT(images->GetImageCount(), 0);
+    }
+    AfxWinTerm();
+    AfxSetResourceHandle(oldRes);
+}

@@ -475,6 +475,8 @@ INT_PTR RunModal(HINSTANCE hInstance, LPCDLGTEMPLATEA hDialogTemplate, size_t si
         return -1;
     }
     DialogInfo* di = Info(dlg);
+    if (disabled)
+        di->disabledOwner = owner;
     if (!di->ended) {
         ShowWindow(dlg, SW_SHOWNORMAL);
         MSG m;
@@ -566,6 +568,12 @@ BOOL WINAPI EndDialog(HWND hDlg, INT_PTR nResult) {
         return Fail(ERROR_INVALID_WINDOW_HANDLE, FALSE);
     di->ended = true;
     di->result = nResult;
+    // The owner is enabled before the dialog hides, so that it takes the activation back.
+    if (HWND owner = di->disabledOwner) {
+        di->disabledOwner = nullptr;
+        if (IsWindow(owner))
+            EnableWindow(owner, TRUE);
+    }
     ShowWindow(hDlg, SW_HIDE);
     PostMessageA(hDlg, WM_NULL, 0, 0); // wakes the modal loop
     SetLastError(ERROR_SUCCESS);

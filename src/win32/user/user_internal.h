@@ -49,6 +49,7 @@ struct DialogInfo {
     std::string menuName;     // a name (both empty when it has none)
     bool ended = false;
     INT_PTR result = 0;
+    HWND disabledOwner = nullptr; // the owner that the modal loop disabled, until EndDialog
     HWND savedFocus = nullptr;
     WORD defId = IDOK;
 };

@@ -117,6 +117,14 @@ TEST_F(Dialogs, ModalEndedByClickWhileOwnerDisabled) {
     EXPECT_TRUE(IsWindowEnabled(owner));
 }
 
+TEST_F(Dialogs, OwnerActiveAgainAfterModal) {
+    SetActiveWindow(owner);
+    ASSERT_EQ(GetActiveWindow(), owner);
+    EXPECT_EQ(DialogBoxIndirectParamA(nullptr, tpl.Get(), owner, TestDlgProc, 0), 22);
+    // The dialog was hidden by EndDialog while its owner was still disabled.
+    EXPECT_EQ(GetActiveWindow(), owner);
+}
+
 INT_PTR CALLBACK QuietDlgProc(HWND h, UINT m, WPARAM wp, LPARAM) {
     if (m == WM_INITDIALOG)
         return TRUE;

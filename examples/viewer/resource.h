@@ -1,0 +1,67 @@
+//{{NO_DEPENDENCIES}}
+// Identifiers of the viewer's resources.
+#pragma once
+
+#define IDD_VIEWER 100
+#define IDR_MAINMENU 101
+#define IDR_ACCEL 102
+#define IDR_MAINFRAME 128
+
+#define IDC_FOLDERS 1000
+#define IDC_RECURSIVE 1001
+#define IDC_SORT 1002
+#define IDC_LIST 1003
+#define IDC_IMAGE 1004
+#define IDC_PREV 1005
+#define IDC_NEXT 1006
+#define IDC_MARKER 1007
+#define IDC_PROFILE 1008
+#define IDC_SPECTRUM 1009
+#define IDC_PROGRESS 1010
+#define IDC_STATUS 1011
+#define IDC_INSTRUMENT 1012
+#define IDC_LABEL_FOLDER 1013
+#define IDC_LABEL_SORT 1014
+#define IDC_LABEL_LIST 1015
+#define IDC_GROUP_IMAGE 1016
+#define IDC_GROUP_GRAPH 1017
+#define IDC_MEASURE 1018
+
+#define ID_FILE_RESCAN 32771
+#define ID_FILE_SHORTCUT 32772
+#define ID_FILE_EXIT 32773
+#define ID_VIEW_PREV 32774
+#define ID_VIEW_NEXT 32775
+#define ID_SORT_NAME 32776
+#define ID_SORT_DATE 32777
+#define ID_SORT_SIZE 32778
+#define ID_INSTR_PORT 32779
+#define ID_INSTR_MEASURE 32780
+#define ID_LANG_EN 32781
+#define ID_LANG_FR 32782
+
+// Texts of the language modules.
+#define IDS_CAPTION 200
+#define IDS_FOLDER 201
+#define IDS_SORT 202
+#define IDS_PICTURES 203
+#define IDS_RECURSIVE 204
+#define IDS_PICTURE 205
+#define IDS_GRAPHS 206
+#define IDS_MEASURE 207
+#define IDS_SORT_NAME 208
+#define IDS_SORT_DATE 209
+#define IDS_SORT_SIZE 210
+#define IDS_READY 211
+#define IDS_SCANNING 212
+#define IDS_FOUND 213
+#define IDS_SHOWING 214
+#define IDS_BROKEN 215
+#define IDS_MARKER 216
+#define IDS_REPLY 217
+#define IDS_NO_REPLY 218
+#define IDS_SHORTCUT 219
+#define IDS_PROFILE 220
+#define IDS_SPECTRUM 221
+#define IDS_NO_INSTRUMENT 222
+#define IDS_LANGUAGE 223
