@@ -260,8 +260,7 @@ bool Maximized(Display* d, Window w) {
 TEST(Desktop, MinimiseAndMaximiseBothWays) {
     VirtualServer server("1024x768x24", true);
     ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
-    if (!server.managed())
-        GTEST_SKIP() << "no window manager (openbox) to run";
+    ASSERT_TRUE(server.managed()) << "the window manager (openbox) did not start";
     int r = marvane_test::RunInChild([&] {
         UseDisplay(server);
         Register("MvDeskState");

@@ -42,7 +42,7 @@ LRESULT CALLBACK RedProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
 
 // Pumps until cond holds or two seconds pass.
 template <class F> bool PumpUntil(F cond) {
-    for (int i = 0; i < 200; i++) {
+    for (int i = 0; i < 2000; i++) {
         MarvanePumpMessages();
         if (cond())
             return true;

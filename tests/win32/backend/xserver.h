@@ -83,7 +83,7 @@ private:
             return;
         }
         Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
-        for (int i = 0; i < 200; i++) {
+        for (int i = 0; i < 800; i++) {
             Atom type;
             int format;
             unsigned long n, after;
@@ -100,7 +100,7 @@ private:
         // Ready when it manages a probe window.
         Window probe = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0);
         Atom wmState = XInternAtom(d, "WM_STATE", False);
-        for (int i = 0; i < 200 && m_wm <= 0; i++) {
+        for (int i = 0; i < 800 && m_wm <= 0; i++) {
             XMapWindow(d, probe);
             XFlush(d);
             usleep(25000);
@@ -127,9 +127,9 @@ private:
     std::string m_display;
 };
 
-// Pumps the window system until cond holds or about three seconds pass.
+// Pumps the window system until cond holds or about twenty seconds pass (the server and its manager answer in their own time).
 template <class F> bool PumpUntil(F cond) {
-    for (int i = 0; i < 300; i++) {
+    for (int i = 0; i < 2000; i++) {
         MarvanePumpMessages();
         if (cond())
             return true;
