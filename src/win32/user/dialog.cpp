@@ -376,7 +376,8 @@ HWND CreateFromTemplate(HINSTANCE hInstance, LPCDLGTEMPLATEA lpTemplate, size_t 
     if (!(style & WS_CHILD)) {
         HWND owner = hWndParent ? GetAncestor(hWndParent, GA_ROOT) : nullptr;
         if (d.style & DS_CENTER) {
-            RECT area{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+            // Over the owner, else in the work area of the primary monitor.
+            RECT area = WorkAreaOf(nullptr);
             if (owner)
                 GetWindowRect(owner, &area);
             x = area.left + ((area.right - area.left) - w) / 2;

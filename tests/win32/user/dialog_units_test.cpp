@@ -96,9 +96,10 @@ TEST_F(DialogModule, CenterAndModalFrame) {
     AdjustWindowRectEx(&frame, WS_POPUP | WS_CAPTION | WS_SYSMENU, FALSE, WS_EX_DLGMODALFRAME);
     EXPECT_EQ(wr.right - wr.left, frame.right - frame.left);
     EXPECT_EQ(wr.bottom - wr.top, frame.bottom - frame.top);
-    int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
-    EXPECT_EQ(wr.left, (sw - (wr.right - wr.left)) / 2);
-    EXPECT_EQ(wr.top, (sh - (wr.bottom - wr.top)) / 2);
+    RECT work;
+    ASSERT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0));
+    EXPECT_EQ(wr.left, work.left + (work.right - work.left - (wr.right - wr.left)) / 2);
+    EXPECT_EQ(wr.top, work.top + (work.bottom - work.top - (wr.bottom - wr.top)) / 2);
     DestroyWindow(dlg);
 
     mvtest::Class cls("MvUnitsOwner", DefWindowProcA);
