@@ -65,7 +65,7 @@ MARVANE_API DWORD_PTR WINAPI SHGetFileInfoA(LPCSTR pszPath, DWORD dwFileAttribut
 // process; the caller does not destroy them.
 MARVANE_API HIMAGELIST WINAPI MarvaneGetSystemImageList(BOOL bSmall);
 
-// The PNG file of a named icon (icon naming specification) at a size in pixels in the desktop's
+// The PNG file of a named icon (freedesktop icon names) at a size in pixels in the desktop's
 // icon theme: the theme named by MARVANE_ICON_THEME, else the one the desktop settings name,
 // else Adwaita, then what it inherits, Adwaita and hicolor, then the pixmaps folder. Returns the
 // length written, 0 when there is none, or the size needed when cch is too small.

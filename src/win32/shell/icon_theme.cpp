@@ -1,4 +1,4 @@
-// Icon themes (freedesktop icon theme specification: PNG images only) and the shared MIME
+// Freedesktop icon themes (index.theme, folders by size; PNG images only) and the shared MIME
 // database (globs, descriptions and icon names).
 #include "shell_info.h"
 

@@ -8,7 +8,7 @@
 
 namespace marvane::shell {
 
-// The data folders of the freedesktop base directory specification, most important first.
+// The freedesktop data folders ($XDG_DATA_HOME, then $XDG_DATA_DIRS), most important first.
 std::vector<std::string> DataDirs();
 
 // A named icon's PNG file at the size, or empty.
