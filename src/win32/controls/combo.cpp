@@ -366,36 +366,12 @@ LRESULT CALLBACK ListProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
         ScrollList(h, *c, c->top + ((short)HIWORD(wp) > 0 ? -1 : 1));
         return 0;
     case WM_VSCROLL: {
-        int rows = ListRows(*c);
-        switch (LOWORD(wp)) {
-        case SB_LINEUP:
-            ScrollList(h, *c, c->top - 1);
-            break;
-        case SB_LINEDOWN:
-            ScrollList(h, *c, c->top + 1);
-            break;
-        case SB_PAGEUP:
-            ScrollList(h, *c, c->top - rows);
-            break;
-        case SB_PAGEDOWN:
-            ScrollList(h, *c, c->top + rows);
-            break;
-        case SB_TOP:
-            ScrollList(h, *c, 0);
-            break;
-        case SB_BOTTOM:
-            ScrollList(h, *c, (int)c->items.size());
-            break;
-        case SB_THUMBTRACK:
-        case SB_THUMBPOSITION: {
-            SCROLLINFO si{sizeof si, SIF_TRACKPOS, 0, 0, 0, 0, 0};
-            GetScrollInfo(h, SB_VERT, &si);
-            ScrollList(h, *c, si.nTrackPos);
-            break;
-        }
-        default:
-            break;
-        }
+        int code = LOWORD(wp);
+        bool thumb = code == SB_THUMBTRACK || code == SB_THUMBPOSITION;
+        std::optional<int> to = RowAfterScroll(code, c->top, ListRows(*c), (int)c->items.size(),
+                                               thumb ? TrackPos(h, SB_VERT) : 0);
+        if (to)
+            ScrollList(h, *c, *to);
         return 0;
     }
     case WM_CAPTURECHANGED:

@@ -4,6 +4,7 @@
 #include "win32/errors.h"
 #include "win32/text.h"
 
+#include <optional>
 #include <string>
 
 namespace marvane::ctl {
@@ -105,6 +106,36 @@ bool PaintAndFontMessage(HWND h, UINT m, WPARAM wp, LPARAM lp, T& state,
         return true;
     }
     return false;
+}
+
+// The first row a list shows after a vertical scroll code: from the current top row, the rows a
+// page holds, the last row and the thumb's position. Nothing for a code that does not move it.
+inline std::optional<int> RowAfterScroll(int code, int top, int page, int last, int thumb) {
+    switch (code) {
+    case SB_LINEUP:
+        return top - 1;
+    case SB_LINEDOWN:
+        return top + 1;
+    case SB_PAGEUP:
+        return top - page;
+    case SB_PAGEDOWN:
+        return top + page;
+    case SB_TOP:
+        return 0;
+    case SB_BOTTOM:
+        return last;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION:
+        return thumb;
+    default:
+        return std::nullopt;
+    }
+}
+
+// The thumb's position while it is tracked.
+inline int TrackPos(HWND h, int bar) {
+    SCROLLINFO si{sizeof si, SIF_TRACKPOS, 0, 0, 0, 0, 0};
+    return GetScrollInfo(h, bar, &si) ? si.nTrackPos : 0;
 }
 
 // Registration of each control class (called once at load time).

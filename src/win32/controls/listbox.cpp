@@ -609,36 +609,11 @@ void CharSelect(HWND h, ListBox& l, char ch) {
 }
 
 void VScroll(HWND h, ListBox& l, int code) {
-    int rows = RowsFrom(h, l, l.top);
-    switch (code) {
-    case SB_LINEUP:
-        SetTop(h, l, l.top - 1);
-        break;
-    case SB_LINEDOWN:
-        SetTop(h, l, l.top + 1);
-        break;
-    case SB_PAGEUP:
-        SetTop(h, l, l.top - rows);
-        break;
-    case SB_PAGEDOWN:
-        SetTop(h, l, l.top + rows);
-        break;
-    case SB_TOP:
-        SetTop(h, l, 0);
-        break;
-    case SB_BOTTOM:
-        SetTop(h, l, Count(l));
-        break;
-    case SB_THUMBTRACK:
-    case SB_THUMBPOSITION: {
-        SCROLLINFO si{sizeof si, SIF_TRACKPOS, 0, 0, 0, 0, 0};
-        if (GetScrollInfo(h, SB_VERT, &si))
-            SetTop(h, l, si.nTrackPos);
-        break;
-    }
-    default:
-        break;
-    }
+    bool thumb = code == SB_THUMBTRACK || code == SB_THUMBPOSITION;
+    std::optional<int> to = RowAfterScroll(code, l.top, RowsFrom(h, l, l.top), Count(l),
+                                           thumb ? TrackPos(h, SB_VERT) : 0);
+    if (to)
+        SetTop(h, l, *to);
 }
 
 void HScroll(HWND h, ListBox& l, int code) {
@@ -717,18 +692,12 @@ LRESULT CALLBACK ListBoxProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
         l->items.clear();
         return 0;
     case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC hdc = BeginPaint(h, &ps);
-        if (hdc)
-            Paint(h, hdc, *l);
-        EndPaint(h, &ps);
-        return 0;
+    case WM_PAINT:
+    case WM_PRINTCLIENT: {
+        LRESULT r;
+        PaintAndFontMessage<ListBox>(h, m, wp, lp, *l, Paint, &r);
+        return r;
     }
-    case WM_PRINTCLIENT:
-        Paint(h, (HDC)wp, *l);
-        return 0;
     case WM_SETFONT:
         l->font = (HFONT)wp;
         if (!OwnerDrawn(style))

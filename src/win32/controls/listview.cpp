@@ -1658,18 +1658,12 @@ LRESULT CALLBACK ListViewProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
         Changed(h, *lv);
         return 0;
     case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC hdc = BeginPaint(h, &ps);
-        if (hdc)
-            Paint(h, hdc, *lv);
-        EndPaint(h, &ps);
-        return 0;
+    case WM_PAINT:
+    case WM_PRINTCLIENT: {
+        LRESULT r;
+        PaintAndFontMessage<ListView>(h, m, wp, lp, *lv, Paint, &r);
+        return r;
     }
-    case WM_PRINTCLIENT:
-        Paint(h, (HDC)wp, *lv);
-        return 0;
     case WM_SETFONT:
         lv->font = (HFONT)wp;
         lv->widest = -1;

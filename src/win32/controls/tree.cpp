@@ -696,33 +696,9 @@ void ScrollTo(HWND h, Tree& t, int top) {
 }
 
 void VScroll(HWND h, Tree& t, int code, int pos) {
-    int rows = RowsThatFit(h, t);
-    switch (code) {
-    case SB_LINEUP:
-        ScrollTo(h, t, t.top - 1);
-        break;
-    case SB_LINEDOWN:
-        ScrollTo(h, t, t.top + 1);
-        break;
-    case SB_PAGEUP:
-        ScrollTo(h, t, t.top - rows);
-        break;
-    case SB_PAGEDOWN:
-        ScrollTo(h, t, t.top + rows);
-        break;
-    case SB_TOP:
-        ScrollTo(h, t, 0);
-        break;
-    case SB_BOTTOM:
-        ScrollTo(h, t, 1 << 30);
-        break;
-    case SB_THUMBPOSITION:
-    case SB_THUMBTRACK:
-        ScrollTo(h, t, pos);
-        break;
-    default:
-        break;
-    }
+    std::optional<int> to = RowAfterScroll(code, t.top, RowsThatFit(h, t), 1 << 30, pos);
+    if (to)
+        ScrollTo(h, t, *to);
 }
 
 void SelectKey(HWND h, Tree& t, Item* it) {
