@@ -153,14 +153,7 @@ LRESULT CALLBACK GridProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
 }
 
 void RegisterGrid() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        WNDCLASSA wc{};
-        wc.style = CS_DBLCLKS | CS_GLOBALCLASS;
-        wc.lpfnWndProc = GridProc;
-        wc.lpszClassName = "MarvaneColourGrid";
-        RegisterClassA(&wc);
-    });
+    marvane::ctl::RegisterControlClass("MarvaneColourGrid", GridProc, CS_DBLCLKS);
 }
 
 // The colour of the red, green and blue boxes (each clamped to 0..255).

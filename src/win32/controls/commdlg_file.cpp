@@ -305,14 +305,7 @@ LRESULT CALLBACK ListProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
 }
 
 void RegisterList() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        WNDCLASSA wc{};
-        wc.style = CS_DBLCLKS | CS_GLOBALCLASS;
-        wc.lpfnWndProc = ListProc;
-        wc.lpszClassName = "MarvaneFileList";
-        RegisterClassA(&wc);
-    });
+    marvane::ctl::RegisterControlClass("MarvaneFileList", ListProc, CS_DBLCLKS);
 }
 
 // ---- The dialog
