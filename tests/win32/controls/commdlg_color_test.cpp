@@ -3,6 +3,8 @@
 #include "framework/CFileDialog.h"
 #include "win32/windows.h"
 
+#include "modal_step.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -10,56 +12,21 @@
 
 namespace {
 
-const UINT kRun = WM_APP + 12;
-std::function<void(HWND)> g_step;
-
-LRESULT CALLBACK Driver(HWND h, UINT m, WPARAM wp, LPARAM lp) {
-    if (m == kRun) {
-        if (HWND dlg = FindWindowA("#32770", "Color"); dlg && g_step)
-            g_step(dlg);
-        return 0;
-    }
-    return DefWindowProcA(h, m, wp, lp);
-}
-
-void Keys(HWND dlg, std::initializer_list<UINT> vks) {
-    for (UINT vk : vks) {
-        MarvaneInjectKey(vk, TRUE);
-        MarvaneInjectKey(vk, FALSE);
-        MSG m;
-        while (IsWindow(dlg) && PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
-            if (!IsDialogMessageA(dlg, &m)) {
-                TranslateMessage(&m);
-                DispatchMessageA(&m);
-            }
-    }
-}
+using marvane_test::Keys;
 
 class ColourDialog : public ::testing::Test {
 protected:
     void SetUp() override {
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = Driver;
-        wc.lpszClassName = "MvCcDriver";
-        RegisterClassA(&wc);
-        driver = CreateWindowExA(0, "MvCcDriver", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
-                                 nullptr, nullptr);
         for (COLORREF& c : custom)
             c = RGB(255, 255, 255);
         cc.lStructSize = sizeof cc;
         cc.lpCustColors = custom;
     }
-    void TearDown() override {
-        DestroyWindow(driver);
-        UnregisterClassA("MvCcDriver", nullptr);
-        g_step = nullptr;
-    }
     BOOL Run(std::function<void(HWND)> step) {
-        g_step = std::move(step);
-        PostMessageA(driver, kRun, 0, 0);
+        driver.Post(std::move(step));
         return ChooseColorA(&cc);
     }
-    HWND driver = nullptr;
+    marvane_test::ModalStep driver{"Color"};
     COLORREF custom[16];
     CHOOSECOLORA cc{};
 };
@@ -116,8 +83,7 @@ TEST_F(ColourDialog, CancelAndBadRecords) {
 
 TEST_F(ColourDialog, FrameworkDialog) {
     CColorDialog dlg(RGB(0, 255, 0));
-    g_step = [](HWND d) { Keys(d, {VK_LEFT, VK_RETURN}); };
-    PostMessageA(driver, kRun, 0, 0);
+    driver.Post([](HWND d) { Keys(d, {VK_LEFT, VK_RETURN}); });
     ASSERT_EQ(dlg.DoModal(), IDOK);
     EXPECT_EQ(dlg.GetColor(), RGB(0xFF, 0x80, 0x40)); // the cell left of green
 }

@@ -1,5 +1,6 @@
 // The folder picker headless on a temporary folder tree: keys in the tree, the selection set by
 // the callback, cancel, and the item lists.
+#include "modal_step.h"
 #include "testing_support.h"
 #include "win32/windows.h"
 
@@ -10,30 +11,7 @@
 
 namespace {
 
-const UINT kRun = WM_APP + 13;
-std::function<void(HWND)> g_step;
-
-LRESULT CALLBACK Driver(HWND h, UINT m, WPARAM wp, LPARAM lp) {
-    if (m == kRun) {
-        if (HWND dlg = FindWindowA("#32770", "Browse for Folder"); dlg && g_step)
-            g_step(dlg);
-        return 0;
-    }
-    return DefWindowProcA(h, m, wp, lp);
-}
-
-void Keys(HWND dlg, std::initializer_list<UINT> vks) {
-    for (UINT vk : vks) {
-        MarvaneInjectKey(vk, TRUE);
-        MarvaneInjectKey(vk, FALSE);
-        MSG m;
-        while (IsWindow(dlg) && PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
-            if (!IsDialogMessageA(dlg, &m)) {
-                TranslateMessage(&m);
-                DispatchMessageA(&m);
-            }
-    }
-}
+using marvane_test::Keys;
 
 std::string g_selected;
 int CALLBACK Callback(HWND h, UINT msg, LPARAM lp, LPARAM data) {
@@ -49,12 +27,6 @@ int CALLBACK Callback(HWND h, UINT msg, LPARAM lp, LPARAM data) {
 class FolderPicker : public ::testing::Test {
 protected:
     void SetUp() override {
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = Driver;
-        wc.lpszClassName = "MvBffDriver";
-        RegisterClassA(&wc);
-        driver = CreateWindowExA(0, "MvBffDriver", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
-                                 nullptr, nullptr);
         tmp.Write("alpha/beta/file.txt", "x");
         tmp.Write("gamma/x.txt", "x");
         root = ILCreateFromPathA(tmp.path().c_str());
@@ -62,15 +34,9 @@ protected:
         bi.pszDisplayName = name;
         bi.lpszTitle = "Choose the folder of the pictures";
     }
-    void TearDown() override {
-        ILFree(root);
-        DestroyWindow(driver);
-        UnregisterClassA("MvBffDriver", nullptr);
-        g_step = nullptr;
-    }
+    void TearDown() override { ILFree(root); }
     std::string Run(std::function<void(HWND)> step) {
-        g_step = std::move(step);
-        PostMessageA(driver, kRun, 0, 0);
+        driver.Post(std::move(step));
         PIDLIST_ABSOLUTE got = SHBrowseForFolderA(&bi);
         if (!got)
             return "<none>";
@@ -83,7 +49,7 @@ protected:
     PIDLIST_ABSOLUTE root = nullptr;
     char name[MAX_PATH] = {};
     BROWSEINFOA bi{};
-    HWND driver = nullptr;
+    marvane_test::ModalStep driver{"Browse for Folder"};
 };
 
 TEST_F(FolderPicker, KeysInTheTree) {
