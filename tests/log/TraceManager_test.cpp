@@ -164,8 +164,8 @@ TEST_F(TraceTest, RollsOverPastTwoMebibytes) {
     const std::string name = before[0];
     while (NamesFromNow(1)[0] == name)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    // time() reads a coarse clock that may run a few milliseconds ahead of the one the trace file
-    // names come from: a margin keeps the new name from landing on the old second.
+    // This test reads the seconds through time(), the trace names come from another clock read: a
+    // margin past the change of second keeps the new name off the old one.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     TraceManager::Trace("fresh", false, false);
     EXPECT_EQ(TraceManager::g_file_size, ("Tid = " + kTid + " -- fresh\n").size());
