@@ -90,21 +90,33 @@ HANDLE OpenExclusive(const char* path, CFileException* error) {
     return h;
 }
 
-// The file beside path that receives the new content: "." and the name, then ".new"; a name too
-// long for that within 255 bytes gives ".~" and a hash of the name.
-std::string CompanionOf(const char* path) {
+// A companion file beside path: "." and the name, then the suffix; a name too long for that
+// within 255 bytes gives ".~" and a hash of the name, then the suffix.
+std::string CompanionOf(const char* path, const char* suffix) {
     const std::string full(path);
     const size_t sep = full.find_last_of("\\/");
     const std::string folder = sep == std::string::npos ? std::string() : full.substr(0, sep + 1);
     const std::string name = sep == std::string::npos ? full : full.substr(sep + 1);
-    if (name.size() + 5 <= 255)
-        return folder + "." + name + ".new";
+    if (name.size() + 1 + std::strlen(suffix) <= 255)
+        return folder + "." + name + suffix;
     unsigned long long h = 1469598103934665603ull;
     for (unsigned char c : name)
         h = (h ^ c) * 1099511628211ull;
     char hash[24];
     std::snprintf(hash, sizeof hash, ".~%016llx", h);
-    return folder + hash + ".new";
+    return folder + hash + suffix;
+}
+
+// Additions to one file take turns through a lock file beside it that is never replaced (the
+// file itself is, so its identity cannot tell two additions apart once its inode is reused).
+// INVALID_HANDLE_VALUE with the last error set when another addition holds it; a null handle
+// when the folder refuses the lock file, and the addition then goes on without it.
+HANDLE TakeTurn(const char* path) {
+    HANDLE h = CreateFileA(CompanionOf(path, ".lock").c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                           nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_SHARING_VIOLATION)
+        return nullptr;
+    return h;
 }
 
 } // namespace
@@ -121,11 +133,23 @@ bool CFileFIFO::Ajoute(const char* pszTexte) {
     const char* text = pszTexte ? pszTexte : "";
     const size_t textLength = std::strlen(text);
     const size_t sepLength = std::strlen(m_szSeparateur);
+    struct Turn {
+        HANDLE h = INVALID_HANDLE_VALUE;
+        ~Turn() {
+            if (h && h != INVALID_HANDLE_VALUE)
+                CloseHandle(h);
+        }
+    } turn; // released on every way out, after the file
     try {
         CFileException* error = new CFileException;
-        HANDLE h = OpenExclusive(m_pszFichier, error);
-        if (h == INVALID_HANDLE_VALUE)
+        turn.h = TakeTurn(m_pszFichier);
+        HANDLE h = turn.h == INVALID_HANDLE_VALUE ? INVALID_HANDLE_VALUE
+                                                  : OpenExclusive(m_pszFichier, error);
+        if (h == INVALID_HANDLE_VALUE) {
+            if (turn.h == INVALID_HANDLE_VALUE)
+                OpenFailed(error, m_pszFichier);
             throw error;
+        }
         error->Delete();
         m_hFile = h;
         m_bCloseOnDelete = TRUE;
@@ -178,7 +202,7 @@ bool CFileFIFO::Ajoute(const char* pszTexte) {
 
         // The new content is built whole beside the file, which it then replaces in one step:
         // a write that fails (full disk, quota, input/output error) leaves the file as it was.
-        const std::string companion = CompanionOf(m_pszFichier);
+        const std::string companion = CompanionOf(m_pszFichier, ".new");
         CFile next;
         CFileException* nextError = new CFileException;
         if (!next.Open(companion.c_str(),
