@@ -1,4 +1,5 @@
 #pragma once
-// Shell services: notification-area icons and shortcuts.
+// Shell services: notification-area icons, shortcuts and file operations.
 #include "windows.h"
 #include "win32/shellnotify.h"
+#include "win32/shellfileop.h"
