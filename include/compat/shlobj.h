@@ -1,6 +1,7 @@
 #pragma once
-// Shell folders and the shell-link component.
+// Shell folders, the shell's name space and the shell-link component.
 #include "windows.h"
 #include "win32/com.h"
 #include "win32/shell.h"
 #include "win32/shelllink.h"
+#include "win32/shellfolder.h"

@@ -102,6 +102,9 @@
 #if __has_include("win32/shellexec.h")
 #include "win32/shellexec.h"
 #endif
+#if __has_include("win32/shellfolder.h")
+#include "win32/shellfolder.h"
+#endif
 #if __has_include("win32/shellfileop.h")
 #include "win32/shellfileop.h"
 #endif

@@ -1,6 +1,7 @@
 // SHGetFileInfoA: display names (drive roots as the shell shows them: the volume's label or the
 // kind of drive, then the letter), type names, attributes and icons of files, folders and drives.
 #include "shell_info.h"
+#include "win32/folderpicker.h"
 
 #include "win32/drives.h"
 #include "win32/files.h"
@@ -311,7 +312,15 @@ DWORD WINAPI MarvaneShellPathFromHostA(LPCSTR pszHostPath, LPSTR pszPath, DWORD 
 DWORD_PTR WINAPI SHGetFileInfoA(LPCSTR pszPath, DWORD dwFileAttributes, SHFILEINFOA* psfi,
                                 UINT cbFileInfo, UINT uFlags) {
     using namespace marvane::shell;
-    if (!pszPath || (uFlags & SHGFI_PIDL) || (psfi && cbFileInfo < sizeof(SHFILEINFOA))) {
+    if (pszPath && (uFlags & SHGFI_PIDL)) { // an item identifier list in place of the path
+        char listed[MAX_PATH];
+        if (!SHGetPathFromIDListA(reinterpret_cast<PCIDLIST_ABSOLUTE>(pszPath), listed)) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return 0;
+        }
+        return SHGetFileInfoA(listed, dwFileAttributes, psfi, cbFileInfo, uFlags & ~SHGFI_PIDL);
+    }
+    if (!pszPath || (psfi && cbFileInfo < sizeof(SHFILEINFOA))) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }

@@ -3,6 +3,8 @@
 #include "win32/controls.h"
 #include "win32/dlgtemplate.h"
 #include "win32/folderpicker.h"
+#include "win32/shellfolder.h"
+#include "shell_ids.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -113,28 +115,15 @@ bool SelectPath(HWND tree, Picker& p, std::string path) {
 }
 
 PIDLIST_ABSOLUTE MakeList(const std::string& path) {
-    size_t cb = sizeof(WORD) + path.size() + 1;
-    auto* mem = static_cast<BYTE*>(CoTaskMemAlloc(cb + sizeof(WORD)));
-    if (!mem)
-        return nullptr;
-    WORD w = (WORD)cb;
-    std::memcpy(mem, &w, sizeof w);
-    std::memcpy(mem + sizeof w, path.c_str(), path.size() + 1);
-    w = 0;
-    std::memcpy(mem + cb, &w, sizeof w);
-    return reinterpret_cast<PIDLIST_ABSOLUTE>(mem);
+    return marvane::shell::MakeIdList({path});
 }
 
+// The path a list names; empty for the empty list (the desktop) and malformed lists.
 std::string PathOfList(PCIDLIST_ABSOLUTE pidl) {
-    if (!pidl)
+    std::vector<std::string> texts;
+    if (!pidl || !marvane::shell::IdTexts(pidl, texts) || texts.empty())
         return {};
-    WORD cb;
-    std::memcpy(&cb, pidl, sizeof cb);
-    if (cb <= sizeof(WORD) + 1 || cb > sizeof(WORD) + 4096)
-        return {};
-    const char* s = reinterpret_cast<const char*>(pidl) + sizeof(WORD);
-    size_t n = strnlen(s, cb - sizeof(WORD));
-    return n < (size_t)(cb - sizeof(WORD)) ? std::string(s, n) : std::string();
+    return marvane::shell::PathOfIds("", texts);
 }
 
 INT_PTR CALLBACK PickerProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
@@ -242,6 +231,8 @@ PIDLIST_ABSOLUTE WINAPI SHBrowseForFolderA(LPBROWSEINFOA lpbi) {
 
 BOOL WINAPI SHGetPathFromIDListA(PCIDLIST_ABSOLUTE pidl, LPSTR pszPath) {
     std::string path = PathOfList(pidl);
+    if (pidl && path.empty() && ILGetSize(pidl) == sizeof(WORD))
+        path = marvane::shell::DesktopPath(); // the empty list is the desktop
     if (!pszPath || path.empty() || path.size() >= MAX_PATH) {
         if (pszPath)
             pszPath[0] = 0;
