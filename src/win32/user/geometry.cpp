@@ -315,7 +315,9 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
             return FALSE;
         wasVisible = (w->style & WS_VISIBLE) != 0;
         top = !w->parent;
-        parentHidden = w->parent && !IsVisibleChain(w->parent);
+        parentHidden = false; // an ancestor without WS_VISIBLE (a minimised one still shows)
+        for (Wnd* a = w->parent; a; a = a->parent)
+            parentHidden = parentHidden || !(a->style & WS_VISIBLE);
         stateBefore = w->style & (WS_MINIMIZE | WS_MAXIMIZE);
         RememberPlacement(w, nCmdShow);
     }
