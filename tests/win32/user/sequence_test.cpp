@@ -403,6 +403,34 @@ LRESULT CALLBACK ExtraEdgeProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
     return DefWindowProcA(h, m, wp, lp);
 }
 
+// Sizes limited to 150 x 100 with the system's other values left alone.
+MINMAXINFO g_minmax{};
+LRESULT CALLBACK SmallProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == WM_GETMINMAXINFO) {
+        auto* mm = (MINMAXINFO*)lp;
+        g_minmax = *mm;
+        mm->ptMaxTrackSize = POINT{150, 100};
+        return 0;
+    }
+    return DefWindowProcA(h, m, wp, lp);
+}
+
+TEST(CreationSize, LimitedByTheLargestTrackingSize) {
+    mvtest::Class small("SeqSmall", SmallProc);
+    HWND h = CreateWindowExA(0, "SeqSmall", "", WS_OVERLAPPEDWINDOW, 10, 10, 200, 80, nullptr,
+                             nullptr, nullptr, nullptr);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(g_minmax.ptMaxTrackSize.x, GetSystemMetrics(SM_CXMAXTRACK));
+    EXPECT_EQ(g_minmax.ptMinTrackSize.y, GetSystemMetrics(SM_CYMINTRACK));
+    EXPECT_EQ(g_minmax.ptMaxSize.x, GetSystemMetrics(SM_CXMAXIMIZED));
+    RECT rc;
+    GetWindowRect(h, &rc);
+    EXPECT_EQ(Rect(rc), Rect(RECT{10, 10, 160, 90})); // the height was within the limit
+    GetClientRect(h, &rc);
+    EXPECT_EQ(Rect(rc), Rect(RECT{0, 0, 142, 52}));
+    DestroyWindow(h);
+}
+
 struct ClientAreas : ::testing::Test {
     mvtest::Class white{"SeqWhite", DefWindowProcA, 0, 0, (HBRUSH)GetStockObject(WHITE_BRUSH)};
     mvtest::Class inset{"SeqInset", InsetProc};
