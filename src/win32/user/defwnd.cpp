@@ -28,9 +28,10 @@ LRESULT HitTest(HWND h, LPARAM lp) {
     int cw = w->rect.right - w->rect.left, ch = w->rect.bottom - w->rect.top;
     if (x < 0 || y < 0 || x >= cw || y >= ch)
         return HTNOWHERE;
-    RECT in = NcInsets(w->style, w->exStyle);
-    if (x >= in.left && y >= in.top && x < cw - in.right && y < ch - in.bottom)
+    RECT ci = ClientInsetsOf(w); // the client area the window's WM_NCCALCSIZE gave
+    if (x >= ci.left && y >= ci.top && x < cw - ci.right && y < ch - ci.bottom)
         return HTCLIENT;
+    RECT in = NcInsets(w->style, w->exStyle);
     if (LRESULT sb = NcScrollHitTest(w, x, y))
         return sb;
     if ((w->style & WS_CAPTION) == WS_CAPTION && y < in.top && y >= in.top - 20 && x >= in.left &&
@@ -45,7 +46,7 @@ LRESULT HitTest(HWND h, LPARAM lp) {
             return left ? HTBOTTOMLEFT : right ? HTBOTTOMRIGHT : HTBOTTOM;
         return left ? HTLEFT : HTRIGHT;
     }
-    return HTBORDER;
+    return (in.left || in.top || in.right || in.bottom) ? HTBORDER : HTNOWHERE;
 }
 
 } // namespace
@@ -120,7 +121,7 @@ LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
             {
                 Lock l(TreeLock());
                 Wnd* w = Find(hWnd);
-                in = w ? NcInsetsOf(w) : RECT{};
+                in = w ? ClientInsetsOf(w) : RECT{};
             }
             POINT old;
             if (lParam & PRF_NONCLIENT)

@@ -78,9 +78,10 @@ Wnd* ChildAt(Wnd* parent, POINT clientPt, UINT flags, bool recurse) {
     return nullptr;
 }
 
-void ChangeShowState(Wnd* w, bool show) {
+// Sets or clears WS_VISIBLE and repaints what it uncovers; false when nothing changed.
+bool ChangeShowState(Wnd* w, bool show) {
     if (show == ((w->style & WS_VISIBLE) != 0))
-        return;
+        return false;
     if (show)
         w->style |= WS_VISIBLE;
     else
@@ -91,6 +92,7 @@ void ChangeShowState(Wnd* w, bool show) {
         InvalidateWindow(w, nullptr, true, true, true);
     if (!w->parent)
         marvane::backend::Current().TopChanged(w->h, w->rect, show);
+    return true;
 }
 
 // Another top-level window to activate when w goes away or hides.
@@ -130,8 +132,29 @@ BOOL WINAPI SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, 
     }
     if (!(uFlags & SWP_NOSENDCHANGING))
         SendMessageA(hWnd, WM_WINDOWPOSCHANGING, 0, (LPARAM)&wp);
+    // A new size or frame asks the window for its client area.
+    RECT nr{wp.x, wp.y, wp.x + std::max(0, wp.cx), wp.y + std::max(0, wp.cy)};
+    NCCALCSIZE_PARAMS calc{};
+    bool recalc;
+    {
+        Lock l(TreeLock());
+        Wnd* w = FindOrFail(hWnd);
+        if (!w)
+            return FALSE;
+        RECT old = w->rect;
+        recalc = (wp.flags & SWP_FRAMECHANGED) || (nr.right - nr.left) != (old.right - old.left) ||
+                 (nr.bottom - nr.top) != (old.bottom - old.top);
+        calc.rgrc[0] = nr;
+        calc.rgrc[1] = old;
+        calc.rgrc[2] = ClientRectIn(w);
+        calc.lppos = &wp;
+    }
+    if (recalc)
+        SendMessageA(hWnd, WM_NCCALCSIZE, TRUE, (LPARAM)&calc);
     UINT done = wp.flags;
+    bool changed = (wp.flags & SWP_FRAMECHANGED) != 0;
     bool activate = false;
+    bool childActivate = false;
     bool hidingFocus = false;
     HWND nextActive = nullptr;
     {
@@ -140,7 +163,6 @@ BOOL WINAPI SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, 
         if (!w)
             return FALSE;
         RECT old = w->rect;
-        RECT nr{wp.x, wp.y, wp.x + std::max(0, wp.cx), wp.y + std::max(0, wp.cy)};
         bool moved = nr.left != old.left || nr.top != old.top;
         bool sized = (nr.right - nr.left) != (old.right - old.left) ||
                      (nr.bottom - nr.top) != (old.bottom - old.top);
@@ -148,11 +170,14 @@ BOOL WINAPI SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, 
             done |= SWP_NOMOVE;
         if (!sized)
             done |= SWP_NOSIZE;
+        changed = changed || moved || sized;
         bool visible = (w->style & WS_VISIBLE) != 0;
         bool redraw = !(wp.flags & SWP_NOREDRAW) && IsVisibleChain(w->parent ? w->parent : w);
         if ((moved || sized) && visible && w->parent && redraw)
             InvalidateParentArea(w->parent, old);
         w->rect = nr;
+        if (recalc)
+            TakeClientRect(w, nr, calc.rgrc[0]);
         if (sized && !w->parent)
             ResizeSurface(w);
         if (!(wp.flags & SWP_NOZORDER)) {
@@ -161,11 +186,13 @@ BOOL WINAPI SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, 
             auto it = std::find(list.begin(), list.end(), w);
             if (it + 1 != list.end())
                 before = (*(it + 1))->h;
+            size_t at = size_t(it - list.begin());
             Restack(w, wp.hwndInsertAfter);
             auto it2 = std::find(list.begin(), list.end(), w);
             HWND after2 = (it2 + 1 != list.end()) ? (*(it2 + 1))->h : nullptr;
             if (before != after2 && visible && redraw)
                 InvalidateWindow(w, nullptr, true, true, true);
+            changed = changed || before != after2 || at != size_t(it2 - list.begin());
         }
         if (visible && redraw && (moved || sized)) {
             if (w->parent)
@@ -176,20 +203,22 @@ BOOL WINAPI SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, 
         if (wp.flags & SWP_FRAMECHANGED)
             InvalidateWindow(w, nullptr, true, true, true);
         if (wp.flags & SWP_SHOWWINDOW)
-            ChangeShowState(w, true);
+            changed = ChangeShowState(w, true) || changed;
         if (wp.flags & SWP_HIDEWINDOW) {
             Wnd* f = Find(Input().focus);
             if (f && (f == w || IsDescendant(w, f)))
                 hidingFocus = true;
             if (!w->parent && Input().active == hWnd)
                 nextActive = NextActive(w);
-            ChangeShowState(w, false);
+            changed = ChangeShowState(w, false) || changed;
         }
         if (!w->parent && (moved || sized))
             marvane::backend::Current().TopChanged(hWnd, w->rect, (w->style & WS_VISIBLE) != 0);
         activate = top && !(wp.flags & (SWP_NOACTIVATE | SWP_HIDEWINDOW)) &&
                    (w->style & WS_VISIBLE) && !(w->exStyle & WS_EX_NOACTIVATE) &&
                    !(w->style & WS_DISABLED);
+        childActivate =
+            !top && (w->style & WS_CHILD) && !(wp.flags & (SWP_NOACTIVATE | SWP_HIDEWINDOW));
     }
     if (hidingFocus) {
         if (top) {
@@ -204,8 +233,13 @@ BOOL WINAPI SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, 
     }
     if (activate)
         SetActiveWindow(hWnd);
-    wp.flags = done;
-    SendMessageA(hWnd, WM_WINDOWPOSCHANGED, 0, (LPARAM)&wp);
+    if (childActivate)
+        SendMessageA(hWnd, WM_CHILDACTIVATE, 0, 0);
+    // Nothing moved, resized, restacked, shown or hidden: no WM_WINDOWPOSCHANGED.
+    if (changed) {
+        wp.flags = done;
+        SendMessageA(hWnd, WM_WINDOWPOSCHANGED, 0, (LPARAM)&wp);
+    }
     SetLastError(ERROR_SUCCESS);
     return TRUE;
 }
@@ -272,6 +306,7 @@ BOOL WINAPI BringWindowToTop(HWND hWnd) {
 BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
     bool wasVisible;
     bool top;
+    bool parentHidden;
     DWORD stateBefore = 0;
     {
         Lock l(TreeLock());
@@ -280,12 +315,40 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
             return FALSE;
         wasVisible = (w->style & WS_VISIBLE) != 0;
         top = !w->parent;
+        parentHidden = false; // an ancestor without WS_VISIBLE (a minimised one still shows)
+        for (Wnd* a = w->parent; a; a = a->parent)
+            parentHidden = parentHidden || !(a->style & WS_VISIBLE);
         stateBefore = w->style & (WS_MINIMIZE | WS_MAXIMIZE);
         RememberPlacement(w, nCmdShow);
     }
     if (nCmdShow == SW_SHOWNORMAL && stateBefore)
         nCmdShow = SW_RESTORE; // showing a minimised or maximised window normally restores it
     bool show = nCmdShow != SW_HIDE;
+    bool plain = nCmdShow != SW_MINIMIZE && nCmdShow != SW_SHOWMINIMIZED &&
+                 nCmdShow != SW_SHOWMINNOACTIVE && nCmdShow != SW_SHOWMAXIMIZED &&
+                 nCmdShow != SW_RESTORE;
+    if (parentHidden && plain) {
+        // Under a hidden parent nothing is seen to move: WM_SHOWWINDOW alone, no WINDOWPOS.
+        if (show == wasVisible) {
+            SetLastError(ERROR_SUCCESS);
+            return wasVisible;
+        }
+        SendMessageA(hWnd, WM_SHOWWINDOW, show, 0);
+        bool hidingFocus = false;
+        {
+            Lock l(TreeLock());
+            Wnd* w = Find(hWnd);
+            if (!w)
+                return wasVisible;
+            Wnd* f = Find(Input().focus);
+            hidingFocus = !show && f && (f == w || IsDescendant(w, f));
+            ChangeShowState(w, show);
+        }
+        if (hidingFocus)
+            SetFocus(GetParent(hWnd));
+        SetLastError(ERROR_SUCCESS);
+        return wasVisible;
+    }
     UINT flags = SWP_NOSIZE | SWP_NOMOVE;
     switch (nCmdShow) {
     case SW_HIDE:
@@ -343,9 +406,8 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
         }
         SetWindowPos(hWnd, nullptr, wa.left - fx, wa.top - fy, wa.right - wa.left + 2 * fx,
                      wa.bottom - wa.top + 2 * fy, flags);
-    }
-    else if (show != wasVisible || (show && !(flags & SWP_NOACTIVATE)) || nCmdShow == SW_RESTORE ||
-             nCmdShow == SW_MINIMIZE)
+    } else if (show != wasVisible || (show && !(flags & SWP_NOACTIVATE)) ||
+               nCmdShow == SW_RESTORE || nCmdShow == SW_MINIMIZE)
         SetWindowPos(hWnd, nullptr, 0, 0, 0, 0, flags);
     if (nCmdShow == SW_RESTORE && stateBefore)
         RestorePlacement(hWnd, stateBefore);

@@ -178,7 +178,11 @@ bool MenuDefWindowProc(HWND h, UINT m, WPARAM wp, LPARAM lp, LRESULT* result) {
         Wnd* w = Find(h);
         if (!w)
             return true;
+        // The frame of the proposed rectangle: the menu bar's rows follow the width.
+        RECT current = w->rect;
+        w->rect = *r;
         RECT in = NcInsetsOf(w);
+        w->rect = current;
         r->left += in.left;
         r->top += in.top;
         r->right = std::max(r->left, r->right - in.right);
@@ -284,11 +288,12 @@ BOOL WINAPI SetMenu(HWND hWnd, HMENU hMenu) {
         RECT c = ClientRectIn(w);
         before = SIZE{c.right - c.left, c.bottom - c.top};
         w->menu = hMenu;
-        c = ClientRectIn(w);
-        after = SIZE{c.right - c.left, c.bottom - c.top};
     }
     SetWindowPos(hWnd, nullptr, 0, 0, 0, 0,
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    RECT c{};
+    GetClientRect(hWnd, &c);
+    after = SIZE{c.right, c.bottom};
     if (before.cx != after.cx || before.cy != after.cy)
         SendMessageA(hWnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(after.cx, after.cy));
     SetLastError(ERROR_SUCCESS);

@@ -148,7 +148,7 @@ void InvalidateWindow(Wnd* w, const RECT* clientRect, bool erase, bool children,
                  std::min(full.bottom, clientRect->bottom)};
     }
     if (frame) {
-        RECT in = NcInsetsOf(w);
+        RECT in = ClientInsetsOf(w);
         if (in.left || in.top || in.right || in.bottom)
             w->ncPaint = true;
     }
@@ -341,7 +341,7 @@ BOOL Redraw(HWND hWnd, const Rgn* clientArea, UINT flags) {
                 InvalidateWindow(w, nullptr, erase, children, false);
             }
             if (flags & RDW_FRAME) {
-                RECT in = NcInsetsOf(w);
+                RECT in = ClientInsetsOf(w);
                 if (in.left || in.top || in.right || in.bottom)
                     w->ncPaint = true;
             }

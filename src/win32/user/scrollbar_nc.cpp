@@ -77,10 +77,16 @@ void ChangeBars(HWND h, DWORD bits, bool show) {
         before = ClientRectIn(w);
         w->style = style;
         BarsOf(w);
-        after = ClientRectIn(w);
     }
     SetWindowPos(h, nullptr, 0, 0, 0, 0,
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    {
+        Lock l(TreeLock());
+        Wnd* w = Find(h);
+        if (!w)
+            return;
+        after = ClientRectIn(w);
+    }
     int w0 = before.right - before.left, h0 = before.bottom - before.top;
     int w1 = after.right - after.left, h1 = after.bottom - after.top;
     if (w0 != w1 || h0 != h1)

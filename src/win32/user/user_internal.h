@@ -67,6 +67,10 @@ struct Wnd {
     HINSTANCE inst = nullptr;
     std::string text;
     RECT rect{}; // window rectangle in the parent's client coordinates (screen for top-level)
+    // Client insets the window procedure chose with WM_NCCALCSIZE; without ownInsets the client
+    // area follows the default frame (styles, menu bar, scroll bars) as it changes.
+    RECT ncInsets{};
+    bool ownInsets = false;
     std::vector<uint8_t> extra;
     std::map<std::string, HANDLE> props;
     DWORD tid = 0;
@@ -88,7 +92,7 @@ struct Wnd {
     // placement: the rectangle the window has when neither minimised nor maximised
     RECT normalRect{};
     bool hasNormal = false;
-    bool restoreMaximized = false; // minimised from the maximised state
+    bool restoreMaximized = false;    // minimised from the maximised state
     std::shared_ptr<void> scrollBars; // values of the window scroll bars (scrollbar_nc.cpp)
 };
 
@@ -106,8 +110,11 @@ SIZE DialogFontBaseUnits(HFONT font, const char* face, int pointSize);
 
 // Non-client insets of a window with these styles.
 RECT NcInsets(DWORD style, DWORD exStyle);
-RECT ClientRectIn(const Wnd* w);    // client rectangle in the parent's client coordinates
-RECT NcInsetsOf(const Wnd* w);      // NcInsets with the window's menu bar
+RECT ClientRectIn(const Wnd* w);   // client rectangle in the parent's client coordinates
+RECT NcInsetsOf(const Wnd* w);     // NcInsets with the window's menu bar
+RECT ClientInsetsOf(const Wnd* w); // the client area's insets in the window rectangle
+// Keeps the client rectangle a WM_NCCALCSIZE answer gave for the window rectangle (lock held).
+void TakeClientRect(Wnd* w, const RECT& window, const RECT& client);
 POINT ScreenOfWindow(const Wnd* w); // screen position of the window's top-left corner
 POINT ScreenOfClient(const Wnd* w); // screen position of the client area's origin
 

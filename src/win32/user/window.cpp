@@ -126,8 +126,21 @@ RECT NcInsets(DWORD style, DWORD exStyle) {
                 frame + edge + hscroll};
 }
 
+RECT ClientInsetsOf(const Wnd* w) {
+    return w->ownInsets ? w->ncInsets : NcInsetsOf(w);
+}
+
+void TakeClientRect(Wnd* w, const RECT& window, const RECT& client) {
+    RECT in{client.left - window.left, client.top - window.top, window.right - client.right,
+            window.bottom - client.bottom};
+    RECT def = NcInsetsOf(w);
+    w->ownInsets = in.left != def.left || in.top != def.top || in.right != def.right ||
+                   in.bottom != def.bottom;
+    w->ncInsets = w->ownInsets ? in : RECT{};
+}
+
 RECT ClientRectIn(const Wnd* w) {
-    RECT in = NcInsetsOf(w);
+    RECT in = ClientInsetsOf(w);
     RECT r{w->rect.left + in.left, w->rect.top + in.top, w->rect.right - in.right,
            w->rect.bottom - in.bottom};
     if (r.right < r.left)
@@ -533,12 +546,51 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
         t_createHook = nullptr;
         hook(h, t_createContext);
     }
+    if (!(dwStyle & WS_CHILD) && (dwStyle & WS_THICKFRAME)) {
+        // A resizable top-level window may limit its size; the creation size stays within the
+        // largest tracking size.
+        MINMAXINFO mm{};
+        mm.ptMaxSize = POINT{GetSystemMetrics(SM_CXMAXIMIZED), GetSystemMetrics(SM_CYMAXIMIZED)};
+        mm.ptMaxPosition = POINT{-GetSystemMetrics(SM_CXFRAME), -GetSystemMetrics(SM_CYFRAME)};
+        mm.ptMinTrackSize = POINT{GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
+        mm.ptMaxTrackSize = POINT{GetSystemMetrics(SM_CXMAXTRACK), GetSystemMetrics(SM_CYMAXTRACK)};
+        SendMessageA(h, WM_GETMINMAXINFO, 0, (LPARAM)&mm);
+        Lock l(TreeLock());
+        Wnd* w = Find(h);
+        if (!w)
+            return Fail(ERROR_INVALID_WINDOW_HANDLE, (HWND) nullptr);
+        if (cs.cx > mm.ptMaxTrackSize.x || cs.cy > mm.ptMaxTrackSize.y) {
+            cs.cx = std::min(cs.cx, (int)mm.ptMaxTrackSize.x);
+            cs.cy = std::min(cs.cy, (int)mm.ptMaxTrackSize.y);
+            w->rect.right = w->rect.left + std::max(0, cs.cx);
+            w->rect.bottom = w->rect.top + std::max(0, cs.cy);
+            ResizeSurface(w);
+            marvane::backend::Current().TopChanged(h, w->rect, false);
+        }
+    }
     if (!SendMessageA(h, WM_NCCREATE, 0, (LPARAM)&cs)) {
         DestroyWindow(h);
         return Fail(ERROR_INVALID_PARAMETER, (HWND) nullptr);
     }
     if (!IsWindow(h))
         return Fail(ERROR_INVALID_WINDOW_HANDLE, (HWND) nullptr);
+    {
+        // The client area is what the window answers for its rectangle.
+        RECT r;
+        {
+            Lock l(TreeLock());
+            Wnd* w = Find(h);
+            if (!w)
+                return Fail(ERROR_INVALID_WINDOW_HANDLE, (HWND) nullptr);
+            r = w->rect;
+        }
+        SendMessageA(h, WM_NCCALCSIZE, FALSE, (LPARAM)&r);
+        Lock l(TreeLock());
+        Wnd* w = Find(h);
+        if (!w)
+            return Fail(ERROR_INVALID_WINDOW_HANDLE, (HWND) nullptr);
+        TakeClientRect(w, w->rect, r);
+    }
     if (SendMessageA(h, WM_CREATE, 0, (LPARAM)&cs) == -1) {
         DestroyWindow(h);
         return Fail(ERROR_INVALID_PARAMETER, (HWND) nullptr);
@@ -563,10 +615,13 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
     }
     SendMessageA(h, WM_SIZE, SIZE_RESTORED, MAKELPARAM(rc.right, rc.bottom));
     SendMessageA(h, WM_MOVE, 0, MAKELPARAM(rc.left, rc.top));
-    if (notify)
-        SendMessageA(parentH, WM_PARENTNOTIFY, MAKEWPARAM(WM_CREATE, id), (LPARAM)h);
     if (dwStyle & WS_VISIBLE)
         ShowWindow(h, SW_SHOW);
+    if (!IsWindow(h))
+        return Fail(ERROR_INVALID_WINDOW_HANDLE, (HWND) nullptr);
+    // The parent hears of the child just before creation returns.
+    if (notify)
+        SendMessageA(parentH, WM_PARENTNOTIFY, MAKEWPARAM(WM_CREATE, id), (LPARAM)h);
     if (!IsWindow(h))
         return Fail(ERROR_INVALID_WINDOW_HANDLE, (HWND) nullptr);
     SetLastError(ERROR_SUCCESS);
