@@ -157,6 +157,18 @@ template <auto F> BOOL AfxThunk_GetMinMax(CCmdTarget* w, UINT, WPARAM, LPARAM lp
     (AfxThis<F>(w)->*F)((MINMAXINFO*)lp);
     return TRUE;
 }
+template <auto F> BOOL AfxThunk_NcCalcSize(CCmdTarget* w, UINT, WPARAM wp, LPARAM lp, LRESULT*) {
+    (AfxThis<F>(w)->*F)((BOOL)wp, (NCCALCSIZE_PARAMS*)lp);
+    return TRUE;
+}
+template <auto F> BOOL AfxThunk_WindowPos(CCmdTarget* w, UINT, WPARAM, LPARAM lp, LRESULT*) {
+    (AfxThis<F>(w)->*F)((WINDOWPOS*)lp);
+    return TRUE;
+}
+template <auto F> BOOL AfxThunk_NcHitTest(CCmdTarget* w, UINT, WPARAM, LPARAM lp, LRESULT* r) {
+    *r = (LRESULT)(AfxThis<F>(w)->*F)(CPoint(GET_X_LPARAM(lp), GET_Y_LPARAM(lp)));
+    return TRUE;
+}
 
 template <auto F> BOOL AfxThunk_DeleteItem(CCmdTarget* w, UINT, WPARAM wp, LPARAM lp, LRESULT* r) {
     (AfxThis<F>(w)->*F)((int)wp, (LPDELETEITEMSTRUCT)lp);
@@ -178,6 +190,14 @@ template <auto F> BOOL AfxThunk_ScrollReflect(CCmdTarget* w, UINT, WPARAM wp, LP
 #define ON_WM_SYSCOMMAND() AFX_ENTRY(WM_SYSCOMMAND, AfxThunk_SysCommand, OnSysCommand)
 #define ON_WM_MOUSEWHEEL() AFX_ENTRY(WM_MOUSEWHEEL, AfxThunk_Wheel, OnMouseWheel)
 #define ON_WM_GETMINMAXINFO() AFX_ENTRY(WM_GETMINMAXINFO, AfxThunk_GetMinMax, OnGetMinMaxInfo)
+// The client area is what OnNcCalcSize leaves in the rectangle(s); the message answers 0.
+#define ON_WM_NCCALCSIZE() AFX_ENTRY(WM_NCCALCSIZE, AfxThunk_NcCalcSize, OnNcCalcSize)
+#define ON_WM_NCHITTEST() AFX_ENTRY(WM_NCHITTEST, AfxThunk_NcHitTest, OnNcHitTest)
+#define ON_WM_WINDOWPOSCHANGING()                                                                  \
+    AFX_ENTRY(WM_WINDOWPOSCHANGING, AfxThunk_WindowPos, OnWindowPosChanging)
+#define ON_WM_WINDOWPOSCHANGED()                                                                   \
+    AFX_ENTRY(WM_WINDOWPOSCHANGED, AfxThunk_WindowPos, OnWindowPosChanged)
+#define ON_WM_CHILDACTIVATE() AFX_ENTRY(WM_CHILDACTIVATE, AfxThunk_v, OnChildActivate)
 #define ON_WM_CREATE() AFX_ENTRY(WM_CREATE, AfxThunk_Create, OnCreate)
 #define ON_WM_DESTROY() AFX_ENTRY(WM_DESTROY, AfxThunk_v, OnDestroy)
 #define ON_WM_NCDESTROY() AFX_ENTRY(WM_NCDESTROY, AfxThunk_v, OnNcDestroy)
@@ -496,6 +516,11 @@ protected:
     void OnSysCommand(UINT nID, LPARAM lParam);
     BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint pt);
     void OnGetMinMaxInfo(MINMAXINFO* lpMMI);
+    void OnNcCalcSize(BOOL bCalcValidRects, NCCALCSIZE_PARAMS* lpncsp);
+    LRESULT OnNcHitTest(CPoint point);
+    void OnWindowPosChanging(WINDOWPOS* lpwndpos);
+    void OnWindowPosChanged(WINDOWPOS* lpwndpos);
+    void OnChildActivate();
     // These reflect the message to the child first.
     HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
     void OnDrawItem(int nIDCtl, LPDRAWITEMSTRUCT lpDrawItemStruct);

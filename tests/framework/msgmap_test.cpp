@@ -301,3 +301,70 @@ TEST(CommandRouting, ThreadMessagesReachTheThreadsMap) {
 }
 
 } // namespace
+
+namespace {
+
+// A window that chooses its own client area and follows its placement through the map.
+class CFrameEntriesWnd : public CWnd {
+public:
+    std::vector<std::string> seen;
+    afx_msg void OnNcCalcSize(BOOL calc, NCCALCSIZE_PARAMS* p) {
+        CWnd::OnNcCalcSize(calc, p); // the default frame first, then a band of 10 at the top
+        p->rgrc[0].top += 10;
+        seen.push_back(calc ? "nccalcsize params" : "nccalcsize rect");
+    }
+    afx_msg LRESULT OnNcHitTest(CPoint p) {
+        CPoint c = p;
+        ScreenToClient(&c);
+        return c.y < 0 ? HTCAPTION : CWnd::OnNcHitTest(p);
+    }
+    afx_msg void OnWindowPosChanging(WINDOWPOS* wp) {
+        if (!(wp->flags & SWP_NOSIZE) && wp->cx > 300)
+            wp->cx = 300; // limits the width it is given
+        seen.push_back("changing");
+    }
+    afx_msg void OnWindowPosChanged(WINDOWPOS* wp) {
+        seen.push_back("changed " + std::to_string(wp->cx));
+        CWnd::OnWindowPosChanged(wp);
+    }
+    afx_msg void OnChildActivate() { seen.push_back("childactivate"); }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CFrameEntriesWnd, CWnd)
+ON_WM_NCCALCSIZE()
+ON_WM_NCHITTEST()
+ON_WM_WINDOWPOSCHANGING()
+ON_WM_WINDOWPOSCHANGED()
+ON_WM_CHILDACTIVATE()
+END_MESSAGE_MAP()
+
+} // namespace
+
+TEST(FrameEntries, PlacementAndClientArea) {
+    CWnd parent;
+    ASSERT_TRUE(parent.CreateEx(0, AfxRegisterWndClass(0), "parent", WS_POPUP, 0, 0, 400, 300,
+                                nullptr, nullptr));
+    CFrameEntriesWnd w;
+    ASSERT_TRUE(w.CreateEx(0, AfxRegisterWndClass(0), "child", WS_CHILD, 10, 10, 100, 50,
+                           parent.m_hWnd, nullptr));
+    EXPECT_EQ(w.seen, std::vector<std::string>{"nccalcsize rect"});
+    CRect rc;
+    w.GetClientRect(&rc);
+    EXPECT_EQ(rc, CRect(0, 0, 100, 40));
+    w.seen.clear();
+    w.SetWindowPos(nullptr, 0, 0, 500, 60, SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
+    EXPECT_EQ(w.seen, (std::vector<std::string>{"changing", "nccalcsize params", "changed 300"}));
+    w.GetClientRect(&rc);
+    EXPECT_EQ(rc, CRect(0, 0, 300, 50));
+    w.seen.clear();
+    w.SetWindowPos(nullptr, 0, 0, 0, 0, SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE);
+    EXPECT_EQ(w.seen, (std::vector<std::string>{"changing", "childactivate"}));
+    CPoint band(5, -5), inside(5, 5);
+    w.ClientToScreen(&band);
+    w.ClientToScreen(&inside);
+    EXPECT_EQ(w.SendMessage(WM_NCHITTEST, 0, MAKELPARAM(band.x, band.y)), HTCAPTION);
+    EXPECT_EQ(w.SendMessage(WM_NCHITTEST, 0, MAKELPARAM(inside.x, inside.y)), HTCLIENT);
+    w.DestroyWindow();
+    parent.DestroyWindow();
+}
