@@ -351,7 +351,8 @@ HPEN WINAPI ExtCreatePen(DWORD dwPenStyle, DWORD cWidth, const LOGBRUSH* plbrush
                          const DWORD* pstyle) {
     DWORD type = dwPenStyle & PS_STYLE_MASK, kind = dwPenStyle & PS_TYPE_MASK;
     DWORD cap = dwPenStyle & PS_ENDCAP_MASK, join = dwPenStyle & PS_JOIN_MASK;
-    bool known = (dwPenStyle & ~(PS_STYLE_MASK | PS_ENDCAP_MASK | PS_JOIN_MASK | PS_TYPE_MASK)) == 0;
+    bool known =
+        (dwPenStyle & ~(PS_STYLE_MASK | PS_ENDCAP_MASK | PS_JOIN_MASK | PS_TYPE_MASK)) == 0;
     bool ok = known && plbrush && cStyle == 0 && !pstyle && cap <= PS_ENDCAP_FLAT &&
               join <= PS_JOIN_MITER && cWidth <= DWORD(kCoordLimit);
     if (ok && kind == PS_COSMETIC)

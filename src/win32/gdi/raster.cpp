@@ -417,7 +417,8 @@ BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) {
         // a geometric line along the figure, whose inside takes the brush first
         if (r.right <= r.left || r.bottom <= r.top)
             return Ok();
-        FixPoint a = FixCentre(POINT{r.left, r.top}), b = FixCentre(POINT{r.right - 1, r.bottom - 1});
+        FixPoint a = FixCentre(POINT{r.left, r.top}),
+                 b = FixCentre(POINT{r.right - 1, r.bottom - 1});
         if (type == PS_INSIDEFRAME) { // the figure shrinks so that the stroke stays inside
             int64_t half = int64_t(std::min(pen->width, kCoordLimit)) * kFix / 2;
             a = FixPoint{int64_t(r.left) * kFix + half, int64_t(r.top) * kFix + half};

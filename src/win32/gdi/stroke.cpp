@@ -136,7 +136,7 @@ private:
         Vec d1 = Dir(a, p), d2 = Dir(p, b);
         double cross = d1.x * d2.y - d1.y * d2.x, dot = d1.x * d2.x + d1.y * d2.y;
         if (cross == 0 && dot > 0)
-            return; // straight on
+            return;                    // straight on
         double s = cross > 0 ? -1 : 1; // the outer side of the turn
         double r = double(m_rad);
         double px = double(p.x), py = double(p.y);
