@@ -269,16 +269,19 @@ struct Mask {
         if (p && !(keepPen && *p == 2))
             *p = v;
     }
-    // Sets v on row y from x0 to x1 (excluded), within the box.
+    // Gives v to row y from x0 to x1 (excluded), within the box. The pen (2) takes any pixel,
+    // its gaps (3) any but the pen's, the brush (1) only empty ones.
     void Span(int y, int64_t x0, int64_t x1, uint8_t v) {
         if (y < box.top || y >= box.bottom)
             return;
-        x0 = std::max<int64_t>(x0, box.left);
-        x1 = std::min<int64_t>(x1, box.right);
-        uint8_t* row = &m[size_t(y - box.top) * w] - box.left;
-        for (int64_t x = x0; x < x1; ++x)
-            if (row[x] != 2)
+        x0 = std::max<int64_t>(x0, box.left) - box.left;
+        x1 = std::min<int64_t>(x1, box.right) - box.left;
+        uint8_t* row = &m[size_t(y - box.top) * w];
+        for (int64_t x = x0; x < x1; ++x) {
+            uint8_t o = row[x];
+            if (v == 2 || o == 0 || (o == 1 && v == 3))
                 row[x] = v;
+        }
     }
 };
 
@@ -296,9 +299,9 @@ inline FixPoint FixCentre(POINT p) {
     return FixPoint{int64_t(p.x) * kFix + kFix / 2, int64_t(p.y) * kFix + kFix / 2};
 }
 
-// Fills the pixels whose centres the polygon holds (ALTERNATE or WINDING) with v; a pen pixel
-// (2) is kept. A centre exactly on a left edge is outside, on a right edge inside; a row takes an
-// edge from its top end up to, not including, its bottom end.
+// Fills the pixels whose centres the polygon holds (ALTERNATE or WINDING) with v, as Span. A centre
+// exactly on a left edge is outside, on a right edge inside; a row takes an edge from its top end
+// up to, not including, its bottom end.
 void FillFixPolygon(Mask& mk, const FixPoint* pts, size_t n, int mode, uint8_t v);
 
 // Strokes a path of pen positions with the context's pen as a geometric line into the mask:

@@ -7,17 +7,17 @@ namespace marvane::gdi {
 
 namespace {
 
-using Wide = __int128;
+using Int128 = __int128;
 
-int64_t FloorDiv(Wide a, Wide b) { // b > 0
-    Wide q = a / b;
+int64_t FloorDiv(Int128 a, Int128 b) { // b > 0
+    Int128 q = a / b;
     if (a % b != 0 && a < 0)
         --q;
     return int64_t(q);
 }
 
 int64_t CeilDiv(int64_t a, int64_t b) { // b > 0
-    return -FloorDiv(-Wide(a), b);
+    return -FloorDiv(-Int128(a), b);
 }
 
 int64_t ISqrt(int64_t v) {
@@ -45,7 +45,7 @@ void FillDisc(Mask& mk, FixPoint c, int64_t rad, uint8_t v) {
         int64_t s = ISqrt(hh);
         int64_t lo = s * s == hh ? 1 - s : -s; // the left end itself is outside
         int64_t x0 = CeilDiv(lo + c.x - kFix / 2, kFix);
-        int64_t x1 = FloorDiv(Wide(s + c.x - kFix / 2), kFix) + 1;
+        int64_t x1 = FloorDiv(Int128(s + c.x - kFix / 2), kFix) + 1;
         mk.Span(int(y), x0, x1, v);
     }
 }
@@ -201,8 +201,8 @@ void FillFixPolygon(Mask& mk, const FixPoint* pts, size_t n, int mode, uint8_t v
             if (cy < t.y || cy >= u.y)
                 continue;
             int64_t dy = u.y - t.y;
-            Wide num = Wide(t.x) * dy + Wide(cy - t.y) * (u.x - t.x) - Wide(kFix / 2) * dy;
-            xs.emplace_back(FloorDiv(num, Wide(kFix) * dy), b.y > a.y ? 1 : -1);
+            Int128 num = Int128(t.x) * dy + Int128(cy - t.y) * (u.x - t.x) - Int128(kFix / 2) * dy;
+            xs.emplace_back(FloorDiv(num, Int128(kFix) * dy), b.y > a.y ? 1 : -1);
         }
         std::sort(xs.begin(), xs.end());
         int wind = 0;

@@ -142,6 +142,22 @@ const Case kCases[] = {
               ".############RRRRRR############R", ".############RRRRRR############R",
               "................................"})},
 
+    {"WidePolygonOutlineAroundItsFill", 11, 10,
+     [](HDC dc) {
+         HPEN pen = CreatePen(PS_SOLID, 3, 0);
+         HGDIOBJ oldPen = SelectObject(dc, pen);
+         HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+         HGDIOBJ oldBrush = SelectObject(dc, red);
+         POINT p[] = {{2, 2}, {8, 2}, {8, 7}, {2, 7}};
+         Polygon(dc, p, 4);
+         SelectObject(dc, oldBrush);
+         SelectObject(dc, oldPen);
+         DeleteObject(red);
+         DeleteObject(pen);
+     },
+     Picture({"...........", ".#########.", ".#########.", ".#########.", ".###RRR###.",
+              ".###RRR###.", ".#########.", ".#########.", ".#########.", "..........."})},
+
     // Rectangles with wide pens: a closed figure through the centres of the border pixels with
     // round joins, so the outer corners are round.
     {"Width5RectangleHasRoundCorners", 15, 13,
