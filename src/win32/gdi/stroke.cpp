@@ -63,9 +63,9 @@ public:
     Stroker(Mask& mk, const Pen& pen, float miterLimit) : m_mk(mk) {
         int w = std::min(pen.width, kCoordLimit);
         m_rad = int64_t(w) * kFix / 2;
-        m_cap = pen.style & 0x0F00;
-        m_join = pen.style & 0xF000;
-        m_limit = miterLimit;
+        m_cap = pen.style & PS_ENDCAP_MASK;
+        m_join = pen.style & PS_JOIN_MASK;
+        m_limit = std::min(double(miterLimit), double(1 << 20)); // keeps miter points in range
     }
 
     // One figure without style; pts without repeated neighbours.
@@ -127,7 +127,7 @@ private:
         FillFixPolygon(m_mk, q, 4, WINDING, v);
     }
 
-    // The join at v between the segments a-v and v-b.
+    // The join at p between the segments a-p and p-b.
     void Join(FixPoint a, FixPoint p, FixPoint b, uint8_t v) {
         if (m_join == PS_JOIN_ROUND) {
             FillDisc(m_mk, p, m_rad, v);
@@ -288,7 +288,7 @@ int StrokePad(const DCState& st) {
         return 2;
     int w = std::min(st.pen->width, kCoordLimit);
     double reach = w; // square caps reach half the width times the square root of two
-    if ((st.pen->style & 0xF000) == PS_JOIN_MITER)
+    if ((st.pen->style & PS_JOIN_MASK) == PS_JOIN_MITER)
         reach = std::max(reach, double(st.miterLimit) * w / 2);
     return int(std::min(std::ceil(reach), double(kCoordLimit))) + 2;
 }
