@@ -1309,19 +1309,19 @@ int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int wDest, int hDest, in
     std::vector<uint32_t> rowBuf(static_cast<size_t>(f.width));
     int cached = -1;
     bool plainCopy = !combine && r3 == 0xCC && !t.mono;
-    // combining modes read the source rows of a box through a small cache of decoded rows
-    std::unordered_map<int, std::vector<uint32_t>> rows;
+    // combining modes decode each row of a box once, from its left end to boxRight
+    std::vector<uint32_t> seg(static_cast<size_t>(f.width));
+    int segY = -1, segX0 = 0, segX1 = 0, boxRight = 0;
     auto pixel = [&](int x, int y, uint32_t* v) {
         if (x < 0 || y < 0 || x >= f.width || y >= f.height)
             return false;
-        auto it = rows.find(y);
-        if (it == rows.end()) {
-            if (rows.size() > 256)
-                rows.clear();
-            it = rows.emplace(y, std::vector<uint32_t>(size_t(f.width))).first;
-            ReadDibRow(f, data, y, 0, f.width, it->second.data());
+        if (y != segY || x < segX0 || x >= segX1) {
+            segY = y;
+            segX0 = x;
+            segX1 = std::max(x + 1, std::min(f.width, boxRight));
+            ReadDibRow(f, data, y, x, segX1 - x, seg.data());
         }
-        *v = it->second[size_t(x)];
+        *v = seg[size_t(x - segX0)];
         return true;
     };
     ForEachClipped(t, vis, [&](const RECT& p) {
@@ -1336,6 +1336,7 @@ int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int wDest, int hDest, in
                 for (int x = p.left; x < p.right; ++x) {
                     size_t ix = size_t(x - vis.left);
                     uint32_t s;
+                    boxRight = ax.hi[ix];
                     if (!CombineBox(mode, ax.lo[ix], ax.hi[ix], ay.lo[iy], ay.hi[iy], pixel, &s))
                         continue;
                     uint32_t v = r3 == 0xCC

@@ -210,4 +210,42 @@ TEST(StretchSampling, EnlargedAxisOfAShrinkSamplesCentres) {
     }
 }
 
+// The two calls share the rule: the same picture stretched to the same size gives the same pixels
+// in every mode, shrinking and enlarging each axis, mirrored or not.
+TEST(StretchSampling, StretchBltAndStretchDIBitsAgree) {
+    const int sw = 7, sh = 5;
+    std::vector<uint32_t> bits(size_t(sw * sh));
+    uint32_t seed = 12345;
+    for (uint32_t& v : bits) {
+        seed = seed * 1103515245u + 12345u;
+        v = (seed >> 8) & 0xFFFFFF;
+    }
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = sw;
+    bi.bmiHeader.biHeight = -sh;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    Canvas src(sw, sh);
+    std::memcpy(src.bits(), bits.data(), bits.size() * 4);
+    const int sizes[][2] = {{3, 2}, {4, 9}, {11, 3}, {7, 5}, {1, 1}, {13, 12}};
+    for (int mode : {COLORONCOLOR, BLACKONWHITE, WHITEONBLACK, HALFTONE})
+        for (auto& sz : sizes)
+            for (int flip : {1, -1}) {
+                int w = sz[0], h = sz[1];
+                int x = flip < 0 ? w - 1 : 0;
+                Canvas a(w, h, RGB(1, 2, 3)), b(w, h, RGB(1, 2, 3));
+                SetStretchBltMode(a.dc(), mode);
+                SetStretchBltMode(b.dc(), mode);
+                StretchBlt(a.dc(), x, 0, flip * w, h, src.dc(), 0, 0, sw, sh, SRCCOPY);
+                StretchDIBits(b.dc(), x, 0, flip * w, h, 0, 0, sw, sh, bits.data(), &bi,
+                              DIB_RGB_COLORS, SRCCOPY);
+                for (int yy = 0; yy < h; ++yy)
+                    for (int xx = 0; xx < w; ++xx)
+                        ASSERT_EQ(a.At(xx, yy), b.At(xx, yy))
+                            << "mode " << mode << " " << w << " x " << h << " flip " << flip
+                            << " at " << xx << "," << yy;
+            }
+}
+
 } // namespace
