@@ -497,13 +497,16 @@ std::shared_ptr<Bitmap> NewDibSection(const BITMAPINFO* bmi, UINT usage, bool* o
 // ---- Raster helpers shared by fills and blits
 // ------------------------------------------------------
 namespace {
+// The 8 x 8 hatch cells, one byte a row, 0x80 the leftmost column. Every line passes through
+// the cell's crossing point, column 4 of row 3.
 const uint8_t kHatch[6][8] = {
-    {0xFF, 0, 0, 0, 0, 0, 0, 0},                       // HS_HORIZONTAL: row 0
-    {0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80},  // HS_VERTICAL: column 0
-    {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01},  // HS_FDIAGONAL: top left to bottom right
-    {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80},  // HS_BDIAGONAL: bottom left to top right
-    {0xFF, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80},  // HS_CROSS
-    {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81}}; // HS_DIAGCROSS
+    {0, 0, 0, 0xFF, 0, 0, 0, 0},                      // HS_HORIZONTAL: row 3
+    {0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08}, // HS_VERTICAL: column 4
+    {0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01, 0x80}, // HS_FDIAGONAL: x = y + 1 (mod 8)
+    {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80}, // HS_BDIAGONAL: x + y = 7 (mod 8)
+    {0x08, 0x08, 0x08, 0xFF, 0x08, 0x08, 0x08, 0x08}, // HS_CROSS
+    {0x41, 0x22, 0x14, 0x08, 0x14, 0x22, 0x41, 0x80}, // HS_DIAGCROSS
+};
 } // namespace
 
 bool BrushPixel(const Brush& b, const DCState& st, const Target& t, int x, int y, uint32_t* out) {
@@ -512,7 +515,8 @@ bool BrushPixel(const Brush& b, const DCState& st, const Target& t, int x, int y
         *out = t.Color(BrushColor(b, st));
         return true;
     case BS_HATCHED: {
-        int px = ((x - st.brushOrg.x) % 8 + 8) % 8, py = ((y - st.brushOrg.y) % 8 + 8) % 8;
+        int px = ((x - t.dx - st.brushOrg.x) % 8 + 8) % 8;
+        int py = ((y - t.dy - st.brushOrg.y) % 8 + 8) % 8;
         if (kHatch[b.hatch][py] & (0x80 >> px)) {
             *out = t.Color(b.color);
             return true;
@@ -524,8 +528,8 @@ bool BrushPixel(const Brush& b, const DCState& st, const Target& t, int x, int y
         return false;
     }
     case BS_PATTERN: {
-        int px = ((x - st.brushOrg.x) % b.pw + b.pw) % b.pw;
-        int py = ((y - st.brushOrg.y) % b.ph + b.ph) % b.ph;
+        int px = ((x - t.dx - st.brushOrg.x) % b.pw + b.pw) % b.pw;
+        int py = ((y - t.dy - st.brushOrg.y) % b.ph + b.ph) % b.ph;
         uint32_t v = b.pattern[size_t(py) * b.pw + px] & 0xFFFFFF;
         if (b.patternMono)
             v = t.Color(v ? st.bkColor : st.textColor);
@@ -740,6 +744,77 @@ void UnmirrorStretch(int& xDest, int& yDest, int& wDest, int& hDest, int& xSrc, 
     Unmirror(yDest, hDest, flipY);
     Unmirror(xSrc, wSrc, flipX);
     Unmirror(ySrc, hSrc, flipY);
+}
+
+// One axis of a stretch from src to dst pixels, over the destination pixels first .. first +
+// count - 1 (counted from the start of the destination run). Pixel centres lie half-way between
+// the grid lines and the source run maps exactly onto the destination run: destination pixel k
+// samples the source pixel under its centre, floor((k + 1/2) src / dst), a centre on a grid line
+// taking the pixel to the right of (below) it. A shrunk destination pixel also owns the source
+// pixels whose centres fall inside it, j with floor((j + 1/2) dst / src) = k, for the modes
+// that combine them; that run always holds the sampled pixel. A mirrored axis takes k from the
+// far end. Indexes are relative to the start of the source run.
+struct StretchAxis {
+    std::vector<int> pick, lo, hi;
+};
+
+int64_t CeilDiv(int64_t n, int64_t d) {
+    return n >= 0 ? (n + d - 1) / d : -(-n / d);
+}
+
+StretchAxis MapAxis(int src, int dst, bool flip, int first, int count) {
+    StretchAxis a;
+    size_t n = size_t(std::max(count, 0));
+    a.pick.resize(n);
+    a.lo.resize(n);
+    a.hi.resize(n);
+    int64_t s = src, d = dst;
+    for (size_t i = 0; i < n; ++i) {
+        int64_t k = first + int64_t(i);
+        if (flip)
+            k = d - 1 - k;
+        int64_t p = (2 * k + 1) * s / (2 * d);
+        a.pick[i] = int(p);
+        if (s > d) {
+            a.lo[i] = int(std::max<int64_t>(0, CeilDiv(2 * k * s - d, 2 * d)));
+            a.hi[i] = int(std::min<int64_t>(s, CeilDiv(2 * (k + 1) * s - d, 2 * d)));
+        } else {
+            a.lo[i] = int(p);
+            a.hi[i] = int(p) + 1;
+        }
+    }
+    return a;
+}
+
+// Combines the source pixels px(x, y) of a box by a stretch mode: AND, OR or the rounded mean.
+// False when none of them lies inside the source.
+template <class PixelFn>
+bool CombineBox(int mode, int x0, int x1, int y0, int y1, PixelFn px, uint32_t* out) {
+    uint32_t acc = mode == BLACKONWHITE ? 0xFFFFFFFFu : 0;
+    uint64_t sr = 0, sg = 0, sb = 0, n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            uint32_t v;
+            if (!px(x, y, &v))
+                continue;
+            ++n;
+            if (mode == BLACKONWHITE) {
+                acc &= v;
+            } else if (mode == WHITEONBLACK) {
+                acc |= v;
+            } else {
+                sr += (v >> 16) & 0xFF;
+                sg += (v >> 8) & 0xFF;
+                sb += v & 0xFF;
+            }
+        }
+    if (!n)
+        return false;
+    if (mode == HALFTONE)
+        acc = uint32_t((sr + n / 2) / n) << 16 | uint32_t((sg + n / 2) / n) << 8 |
+              uint32_t((sb + n / 2) / n);
+    *out = acc;
+    return true;
 }
 
 // Expands RLE-compressed bits into a top-down 8-bit index image held by idx; data then points
@@ -1138,72 +1213,35 @@ BOOL WINAPI StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, 
         Rop3Rect(t, dst->st, r, rop, [&](int x, int y) { return map(ss.Row(y + dy)[x + dx]); });
         return TRUE;
     }
-    // stretching: each destination pixel takes a source box; COLORONCOLOR samples its centre
+    // stretching: tables of the source pixels of each visible destination column and row
+    RECT vis{std::max(dr.left, t.box.left), std::max(dr.top, t.box.top),
+             std::min(dr.right, t.box.right), std::min(dr.bottom, t.box.bottom)};
+    if (vis.left >= vis.right || vis.top >= vis.bottom)
+        return TRUE;
+    StretchAxis ax = MapAxis(wSrc, wDest, flipX, vis.left - dr.left, vis.right - vis.left);
+    StretchAxis ay = MapAxis(hSrc, hDest, flipY, vis.top - dr.top, vis.bottom - vis.top);
     int mode = dst->st.stretchMode;
-    bool shrinkX = wSrc > wDest, shrinkY = hSrc > hDest;
-    auto srcCol = [&](int d, bool lo) {
-        int k = flipX ? wDest - 1 - d : d;
-        int64_t v = lo ? int64_t(k) * wSrc / wDest : (int64_t(k) + 1) * wSrc / wDest;
-        return int(v);
-    };
-    auto srcRow = [&](int d, bool lo) {
-        int k = flipY ? hDest - 1 - d : d;
-        int64_t v = lo ? int64_t(k) * hSrc / hDest : (int64_t(k) + 1) * hSrc / hDest;
-        return int(v);
-    };
-    auto centre = [](int d, int ws, int wd, bool flip) {
-        int k = flip ? wd - 1 - d : d;
-        return int((int64_t(2 * k + 1) * ws) / (2 * int64_t(wd)));
-    };
-    auto fetch = [&](int x, int y, bool* ok) -> uint32_t {
-        if (x < 0 || y < 0 || x >= ss.width || y >= ss.height) {
-            *ok = false;
-            return 0;
-        }
-        *ok = true;
-        return ss.Row(y)[x];
-    };
-    auto sample = [&](int x, int y, bool* ok) -> uint32_t {
-        int dxl = x - dr.left, dyl = y - dr.top;
-        if (mode == COLORONCOLOR || (!shrinkX && !shrinkY && mode != HALFTONE) ||
-            (mode == HALFTONE && !shrinkX && !shrinkY))
-            return map(fetch(sx0 + centre(dxl, wSrc, wDest, flipX),
-                             sy0 + centre(dyl, hSrc, hDest, flipY), ok));
-        int ax = srcCol(dxl, true), bx = std::max(ax + 1, srcCol(dxl, false));
-        int ay = srcRow(dyl, true), by = std::max(ay + 1, srcRow(dyl, false));
-        uint32_t acc = mode == BLACKONWHITE ? 0xFFFFFFFFu : 0;
-        uint64_t sr = 0, sg = 0, sb = 0, n = 0;
-        *ok = false;
-        for (int yy = ay; yy < by; ++yy)
-            for (int xx = ax; xx < bx; ++xx) {
-                bool in;
-                uint32_t v = map(fetch(sx0 + xx, sy0 + yy, &in));
-                if (!in)
-                    continue;
-                *ok = true;
-                if (mode == BLACKONWHITE)
-                    acc &= v;
-                else if (mode == WHITEONBLACK)
-                    acc |= v;
-                else {
-                    sr += (v >> 16) & 0xFF;
-                    sg += (v >> 8) & 0xFF;
-                    sb += v & 0xFF;
-                    ++n;
-                }
-            }
-        if (mode == HALFTONE && n)
-            acc = uint32_t((sr + n / 2) / n) << 16 | uint32_t((sg + n / 2) / n) << 8 |
-                  uint32_t((sb + n / 2) / n);
-        return acc;
+    // COLORONCOLOR, and any mode where no axis shrinks, takes the one pixel under the centre
+    bool combine = mode != COLORONCOLOR && (wSrc > wDest || hSrc > hDest);
+    auto pixel = [&](int x, int y, uint32_t* v) {
+        x += sx0;
+        y += sy0;
+        if (x < 0 || y < 0 || x >= ss.width || y >= ss.height)
+            return false;
+        *v = map(ss.Row(y)[x]);
+        return true;
     };
     bool needP = UsesPattern(rop);
-    ForEachClipped(t, dr, [&](const RECT& p) {
+    ForEachClipped(t, vis, [&](const RECT& p) {
         for (int y = p.top; y < p.bottom; ++y) {
             uint32_t* row = t.s.Row(y);
+            size_t iy = size_t(y - vis.top);
             for (int x = p.left; x < p.right; ++x) {
-                bool ok;
-                uint32_t s = sample(x, y, &ok);
+                size_t ix = size_t(x - vis.left);
+                uint32_t s;
+                bool ok = combine ? CombineBox(mode, ax.lo[ix], ax.hi[ix], ay.lo[iy], ay.hi[iy],
+                                               pixel, &s)
+                                  : pixel(ax.pick[ix], ay.pick[iy], &s);
                 if (!ok)
                     continue;
                 uint32_t pat = needP ? PatternAt(dst->st, t, x, y) : 0;
@@ -1251,40 +1289,76 @@ int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int wDest, int hDest, in
     Drawing d(*dc);
     Target& t = d.t;
     RECT dr{xDest + t.ox, yDest + t.oy, xDest + t.ox + wDest, yDest + t.oy + hDest};
+    RECT vis{std::max(dr.left, t.box.left), std::max(dr.top, t.box.top),
+             std::min(dr.right, t.box.right), std::min(dr.bottom, t.box.bottom)};
+    if (vis.left >= vis.right || vis.top >= vis.bottom)
+        return hSrc;
     uint8_t r3 = uint8_t(rop >> 16);
     bool needP = UsesPattern(rop);
     int mode = dc->st.stretchMode;
-    bool average = mode == HALFTONE && (wSrc > wDest || hSrc > hDest);
-    std::vector<int> colMap(static_cast<size_t>(wDest));
-    for (int k = 0; k < wDest; ++k) {
-        int kk = flipX ? wDest - 1 - k : k;
-        colMap[size_t(k)] = xSrc + int((int64_t(2 * kk + 1) * wSrc) / (2 * int64_t(wDest)));
-    }
+    bool combine = mode != COLORONCOLOR && (wSrc > wDest || hSrc > hDest);
+    // the sampling tables over the visible part, in source image coordinates
+    StretchAxis ax = MapAxis(wSrc, wDest, flipX, vis.left - dr.left, vis.right - vis.left);
+    StretchAxis ay = MapAxis(hSrc, hDest, flipY, vis.top - dr.top, vis.bottom - vis.top);
+    for (std::vector<int>* v : {&ax.pick, &ax.lo, &ax.hi})
+        for (int& i : *v)
+            i += xSrc;
+    for (std::vector<int>* v : {&ay.pick, &ay.lo, &ay.hi})
+        for (int& i : *v)
+            i += topRow;
     std::vector<uint32_t> rowBuf(static_cast<size_t>(f.width));
     int cached = -1;
-    bool plainCopy = !average && r3 == 0xCC && !t.mono;
-    ForEachClipped(t, dr, [&](const RECT& p) {
+    bool plainCopy = !combine && r3 == 0xCC && !t.mono;
+    // combining modes decode each row of a box once, from its left end to boxRight
+    std::vector<uint32_t> seg(static_cast<size_t>(f.width));
+    int segY = -1, segX0 = 0, segX1 = 0, boxRight = 0;
+    auto pixel = [&](int x, int y, uint32_t* v) {
+        if (x < 0 || y < 0 || x >= f.width || y >= f.height)
+            return false;
+        if (y != segY || x < segX0 || x >= segX1) {
+            segY = y;
+            segX0 = x;
+            segX1 = std::max(x + 1, std::min(f.width, boxRight));
+            ReadDibRow(f, data, y, x, segX1 - x, seg.data());
+        }
+        *v = seg[size_t(x - segX0)];
+        return true;
+    };
+    ForEachClipped(t, vis, [&](const RECT& p) {
         int lastSy = -1;
         const uint32_t* lastRow = nullptr;
+        const int* cols = ax.pick.data() + (p.left - vis.left);
         for (int y = p.top; y < p.bottom; ++y) {
-            int dy = y - dr.top;
-            int ky = flipY ? hDest - 1 - dy : dy;
-            int sy = topRow + int((int64_t(2 * ky + 1) * hSrc) / (2 * int64_t(hDest)));
+            size_t iy = size_t(y - vis.top);
+            int sy = ay.pick[iy];
+            uint32_t* row = t.s.Row(y);
+            if (combine) {
+                for (int x = p.left; x < p.right; ++x) {
+                    size_t ix = size_t(x - vis.left);
+                    uint32_t s;
+                    boxRight = ax.hi[ix];
+                    if (!CombineBox(mode, ax.lo[ix], ax.hi[ix], ay.lo[iy], ay.hi[iy], pixel, &s))
+                        continue;
+                    uint32_t v = r3 == 0xCC
+                                     ? s
+                                     : Mix3(r3, needP ? PatternAt(dc->st, t, x, y) : 0, s, row[x]);
+                    row[x] = t.mono ? Quantize(v) : v;
+                }
+                continue;
+            }
             if (sy < 0 || sy >= f.height)
                 continue;
-            uint32_t* row = t.s.Row(y);
             if (plainCopy && sy == lastSy) { // an enlarged row repeats the one above
                 CopyPixels(row + p.left, lastRow + p.left, size_t(p.right - p.left));
                 continue;
             }
-            if (!average && cached != sy) {
+            if (cached != sy) {
                 ReadDibRow(f, data, sy, 0, f.width, rowBuf.data());
                 cached = sy;
             }
             if (plainCopy) {
-                const int* map = colMap.data() + (p.left - dr.left);
                 for (int x = p.left; x < p.right; ++x) {
-                    int sx = map[x - p.left];
+                    int sx = cols[x - p.left];
                     if (sx >= 0 && sx < f.width)
                         row[x] = rowBuf[size_t(sx)];
                 }
@@ -1293,32 +1367,10 @@ int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int wDest, int hDest, in
                 continue;
             }
             for (int x = p.left; x < p.right; ++x) {
-                int sx = colMap[size_t(x - dr.left)];
+                int sx = cols[x - p.left];
                 if (sx < 0 || sx >= f.width)
                     continue;
-                uint32_t s;
-                if (average) {
-                    int kx = flipX ? wDest - 1 - (x - dr.left) : x - dr.left;
-                    int ax = xSrc + int(int64_t(kx) * wSrc / wDest);
-                    int bx = std::max(ax + 1, xSrc + int((int64_t(kx) + 1) * wSrc / wDest));
-                    int ay = topRow + int(int64_t(ky) * hSrc / hDest);
-                    int by = std::max(ay + 1, topRow + int((int64_t(ky) + 1) * hSrc / hDest));
-                    uint64_t sr = 0, sg = 0, sb = 0, n = 0;
-                    uint32_t px = 0;
-                    for (int yy = std::max(ay, 0); yy < std::min(by, f.height); ++yy)
-                        for (int xx = std::max(ax, 0); xx < std::min(bx, f.width); ++xx) {
-                            ReadDibRow(f, data, yy, xx, 1, &px);
-                            sr += (px >> 16) & 0xFF;
-                            sg += (px >> 8) & 0xFF;
-                            sb += px & 0xFF;
-                            ++n;
-                        }
-                    if (!n)
-                        continue;
-                    s = uint32_t(sr / n) << 16 | uint32_t(sg / n) << 8 | uint32_t(sb / n);
-                } else {
-                    s = rowBuf[size_t(sx)];
-                }
+                uint32_t s = rowBuf[size_t(sx)];
                 uint32_t v =
                     r3 == 0xCC ? s : Mix3(r3, needP ? PatternAt(dc->st, t, x, y) : 0, s, row[x]);
                 row[x] = t.mono ? Quantize(v) : v;

@@ -121,6 +121,8 @@ Target Begin(DC& dc) {
     POINT o = Offset(dc.st);
     t.ox = o.x + dc.origin.x;
     t.oy = o.y + dc.origin.y;
+    t.dx = dc.origin.x;
+    t.dy = dc.origin.y;
     if (dc.memory && dc.st.bitmap && dc.st.bitmap->Shadowed()) {
         t.sync = dc.st.bitmap.get();
         t.sync->Pull();

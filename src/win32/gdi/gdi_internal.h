@@ -194,6 +194,7 @@ struct Target {
     RECT box{0, 0, 0, 0};
     bool mono = false;
     int ox = 0, oy = 0; // logical + (ox, oy) = surface position
+    int dx = 0, dy = 0; // surface position of device (0, 0): brushes are aligned to it
     Bitmap* sync = nullptr;
     bool Visible(int x, int y) const;
     uint32_t Color(COLORREF c) const { return mono ? Quantize(ToPixel(c)) : ToPixel(c); }

@@ -160,8 +160,8 @@ const Case kCases[] = {
          FillRect(dc, &r, b);
          DeleteObject(b);
      },
-     Picture({"##########", "#.......#.", "#.......#.", "#.......#.", "#.......#.", "#.......#.",
-              "#.......#.", "#.......#.", "##########", "#.......#."})},
+     Picture({"....#.....", "....#.....", "....#.....", "##########", "....#.....", "....#.....",
+              "....#.....", "....#.....", "....#.....", "....#....."})},
     {"HatchBackwardDiagonalOpaque", 8, 4,
      [](HDC dc) {
          RECT r{0, 0, 8, 4};
@@ -171,17 +171,17 @@ const Case kCases[] = {
          DeleteObject(b);
      },
      Picture({"RRRRRRR#", "RRRRRR#R", "RRRRR#RR", "RRRR#RRR"})},
-    {"HatchHorizontalAndVertical", 9, 2,
+    {"HatchHorizontalAndVertical", 9, 4,
      [](HDC dc) {
          SetBkMode(dc, TRANSPARENT);
-         RECT a{0, 0, 4, 2}, b{4, 0, 9, 2};
+         RECT a{0, 0, 4, 4}, b{4, 0, 9, 4};
          HBRUSH h = CreateHatchBrush(HS_HORIZONTAL, 0), v = CreateHatchBrush(HS_VERTICAL, 0);
          FillRect(dc, &a, h);
          FillRect(dc, &b, v);
          DeleteObject(h);
          DeleteObject(v);
      },
-     Picture({"####....#", "........#"})},
+     Picture({"....#....", "....#....", "....#....", "#####...."})},
     {"HatchForwardAndDiagonalCross", 8, 3,
      [](HDC dc) {
          SetBkMode(dc, TRANSPARENT);
@@ -192,7 +192,7 @@ const Case kCases[] = {
          DeleteObject(f);
          DeleteObject(x);
      },
-     Picture({"#......#", ".#....#.", "..#..#.."})},
+     Picture({".#.....#", "..#...#.", "...#.#.."})},
     {"XorPenInvertsTwice", 8, 2,
      [](HDC dc) {
          RECT r{0, 0, 4, 2};
