@@ -177,6 +177,19 @@ TEST(SearchStatx, RechercheSameBothWays) {
     }
 }
 
+// A folder of more entries than the statuses asked at once is read in turns, the same both ways.
+TEST(SearchStatx, LongListingReadInTurns) {
+    TempDir top;
+    for (int i = 0; i < 4096 + 150; ++i)
+        top.Write("long/e" + std::to_string(i), std::string(static_cast<size_t>(i % 13), 'e'));
+    const timespec ahead[2] = {{time(nullptr) + 86400, 0}, {1400000000, 0}};
+    utimensat(AT_FDCWD, (top / "long").c_str(), ahead, 0);
+    utimensat(AT_FDCWD, top.path().c_str(), ahead, 0);
+    std::vector<std::string> batched = Find(top / "long/*", nullptr);
+    EXPECT_EQ(batched.size(), 4096u + 150u + 2u);
+    EXPECT_EQ(FirstDifference(batched, Find(top / "long/*", "0")), "");
+}
+
 // A sub-folder the user may not list: both ways leave out the same entries and find the rest.
 TEST(SearchStatx, UnreadableSubfolderSameBothWays) {
     TempDir top;

@@ -160,9 +160,11 @@ struct Listing {
     std::vector<unsigned char> types;
     // The folder itself, so that each entry's status is read relative to it (-1: by full path).
     int dirfd = -1;
-    // Statuses read ahead: entry i is read by chain i / kChain of requests, and ready[c] tells
-    // that chain c is complete. An entry whose read failed keeps a status mask of 0 and is read
-    // again on its own. batched: the statuses were asked for and can still be waited for.
+    // Statuses read ahead for the entries [from, from + status.size()): entry from + i is read
+    // by chain i / kChain of requests, and ready[c] tells that chain c is complete. An entry
+    // whose read failed keeps a status mask of 0 and is read again on its own. batched: the
+    // statuses were asked for and can still be waited for.
+    size_t from = 0;
     std::vector<struct statx> status;
     std::vector<char> ready;
     size_t pending = 0;
@@ -237,6 +239,8 @@ public:
     // Entries of listings read ahead and not yet taken by a caller, beyond which no more
     // sub-folders are read ahead.
     static constexpr size_t kAheadEntries = 8192;
+    // Statuses asked at once for one listing (a longer one is read in turns of this many).
+    static constexpr size_t kWindow = 4096;
 
     ~Engine() {
         if (m_forks != g_forks.load())
@@ -271,12 +275,13 @@ public:
         return engine;
     }
 
-    // Asks for the status of every entry of l.
-    void Read(const std::shared_ptr<Listing>& l) {
-        const size_t n = l->names.size();
-        if (m_broken || l->dirfd < 0 || n == 0)
+    // Asks for the statuses of the entries of l from first on, kWindow of them at most.
+    void Read(const std::shared_ptr<Listing>& l, size_t first = 0) {
+        if (m_broken || l->dirfd < 0 || first >= l->names.size())
             return;
+        const size_t n = std::min(l->names.size() - first, kWindow);
         const size_t chains = (n + kChain - 1) / kChain;
+        l->from = first;
         l->status.assign(n, {});
         l->ready.assign(chains, 0);
         l->pending = chains;
@@ -296,8 +301,8 @@ public:
                     io_uring_sqring_wait(&m_ring);
                     sqe = io_uring_get_sqe(&m_ring);
                 }
-                io_uring_prep_statx(sqe, l->dirfd, l->names[i].c_str(), AT_STATX_SYNC_AS_STAT,
-                                    kStatxMask, &l->status[i]);
+                io_uring_prep_statx(sqe, l->dirfd, l->names[first + i].c_str(),
+                                    AT_STATX_SYNC_AS_STAT, kStatxMask, &l->status[i]);
                 if (i + 1 < to) {
                     sqe->flags |= IOSQE_IO_HARDLINK | IOSQE_CQE_SKIP_SUCCESS;
                     io_uring_sqe_set_data64(sqe, kFailedInChain);
@@ -490,7 +495,7 @@ private:
 class Engine {
 public:
     static std::shared_ptr<Engine> ForThread() { return nullptr; }
-    void Read(const std::shared_ptr<Listing>&) {}
+    void Read(const std::shared_ptr<Listing>&, size_t = 0) {}
     bool Wait(Listing&, size_t) { return false; }
     std::shared_ptr<Listing> Take(const std::string&, const std::string&) { return nullptr; }
     void Opened(const std::shared_ptr<FindObject>&) {}
@@ -509,19 +514,37 @@ struct timespec Timespec(const struct statx_timestamp& t) {
 }
 
 // The status read ahead for entry index, if there is one and this thread may wait for it.
+// Entries are met in order: past the statuses asked so far, the next ones are asked.
 const struct statx* ReadAheadStatus(FindObject& f, size_t index) {
     Listing& l = *f.listing;
     if (!l.batched)
         return nullptr;
-    const size_t c = index / Engine::kChain;
-    if (!l.ready[c]) {
+    auto usable = [&]() -> Engine* {
         std::shared_ptr<Engine> e = f.engineAlive.lock();
-        if (!e || e.get() != f.engine || e != Engine::ForThread() || !e->Wait(l, c)) {
+        return e && e.get() == f.engine && e == Engine::ForThread() ? e.get() : nullptr;
+    };
+    if (index >= l.from + l.status.size()) {
+        Engine* e = usable();
+        bool done = e != nullptr;
+        for (size_t c = 0; done && c < l.ready.size(); ++c)
+            done = e->Wait(l, c); // the buffers are taken again
+        if (!done) {
+            l.batched = false;
+            return nullptr;
+        }
+        e->Read(f.listing, index);
+        if (!l.batched || index >= l.from + l.status.size())
+            return nullptr;
+    }
+    const size_t i = index - l.from, c = i / Engine::kChain;
+    if (!l.ready[c]) {
+        Engine* e = usable();
+        if (!e || !e->Wait(l, c)) {
             l.batched = false;
             return nullptr;
         }
     }
-    return l.status[index].stx_mask ? &l.status[index] : nullptr;
+    return l.status[i].stx_mask ? &l.status[i] : nullptr;
 }
 
 // One entry's data; its status read ahead or else on its own, links followed (a dangling link
