@@ -275,8 +275,8 @@ TEST(SearchStatx, ListingMovesToAnotherThread) {
     }
 }
 
-// Whether this kernel lets the process make an io_uring with statx requests (5.6 and later),
-// and the library was built with liburing.
+// Whether this kernel lets the process make an io_uring with statx requests (5.6 and later)
+// and completions skipped on success (5.17), and the library was built with liburing.
 bool KernelBatches() {
 #if __has_include(<liburing.h>)
     io_uring_params p{};
@@ -284,9 +284,11 @@ bool KernelBatches() {
     if (fd < 0)
         return false;
     close(static_cast<int>(fd));
+    const unsigned needed = IORING_FEAT_NODROP | IORING_FEAT_CQE_SKIP;
     utsname u{};
     int major = 0, minor = 0;
-    return uname(&u) == 0 && std::sscanf(u.release, "%d.%d", &major, &minor) == 2 &&
+    return (p.features & needed) == needed && uname(&u) == 0 &&
+           std::sscanf(u.release, "%d.%d", &major, &minor) == 2 &&
            (major > 5 || (major == 5 && minor >= 6));
 #else
     return false;

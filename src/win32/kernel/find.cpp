@@ -230,9 +230,9 @@ std::atomic<unsigned> g_forks{0};
 // engine per thread, made on first use; none when MARVANE_IO_URING is 0 or the kernel (or a
 // sandbox) refuses io_uring or its statx requests, and each status is then read on its own.
 //
-// A folder's requests go as hard-linked chains of kChain: a worker runs a chain from start to
-// end, and only the chain's last request (and a failed one) posts a completion, which keeps the
-// hand-overs between the caller and the workers to one per chain.
+// A folder's requests go as hard-linked chains of kChain (a chain goes on past a failed
+// request): only a chain's last request, and a failed one, posts a completion, so the caller
+// takes one completion per chain.
 class Engine {
 public:
     static constexpr size_t kChain = 32;
