@@ -1,5 +1,6 @@
 // Folder searches on a generated tree of 100,000 files in 1,000 folders, timed next to GNU find
-// walking the same tree, with the statuses read one by one and in io_uring batches.
+// walking the same tree (listings alone, and reading every file's status), with the statuses
+// read through io_uring (the default) and one by one.
 #include "CRepertoire.h"
 #include "ratios.h"
 
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <spawn.h>
 #include <string>
+#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,14 +49,15 @@ void MakeTree() {
         }
 }
 
-void BM_GnuFind(benchmark::State& state) {
+void RunFind(benchmark::State& state, std::vector<const char*> argv) {
+    argv.push_back(nullptr);
     for (auto _ : state) {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        const char* argv[] = {"find", g_root.c_str(), "-type", "f", nullptr};
         pid_t pid;
-        if (posix_spawnp(&pid, "find", &actions, nullptr, const_cast<char**>(argv), environ) != 0) {
+        if (posix_spawnp(&pid, "find", &actions, nullptr, const_cast<char**>(argv.data()),
+                         environ) != 0) {
             state.SkipWithError("find could not be started");
             break;
         }
@@ -64,8 +67,18 @@ void BM_GnuFind(benchmark::State& state) {
     }
 }
 
+void BM_GnuFind(benchmark::State& state) {
+    RunFind(state, {"find", g_root.c_str(), "-type", "f"});
+}
+
+// find reading each file's status, as a search must.
+void BM_FindWithStatus(benchmark::State& state) {
+    RunFind(state, {"find", g_root.c_str(), "-type", "f", "-printf", "%s %T@\\n"});
+}
+
 void Search(benchmark::State& state, const char* uring) {
-    setenv("MARVANE_IO_URING", uring, 1);
+    if (uring)
+        setenv("MARVANE_IO_URING", uring, 1);
     e_Masque_Tri tri = static_cast<e_Masque_Tri>(state.range(0));
     int found = 0;
     for (auto _ : state) {
@@ -80,11 +93,11 @@ void Search(benchmark::State& state, const char* uring) {
 }
 
 void BM_RechercheFichiers(benchmark::State& state) {
-    Search(state, "0");
+    Search(state, nullptr);
 }
 
-void BM_RechercheUring(benchmark::State& state) {
-    Search(state, "1");
+void BM_RechercheUnParUn(benchmark::State& state) {
+    Search(state, "0");
 }
 
 void BM_DonneTailleTotale(benchmark::State& state) {
@@ -104,14 +117,18 @@ void Sorts(benchmark::internal::Benchmark* b) {
 
 // find runs once per sort order, so that each search has its peer measured beside it.
 BENCHMARK(BM_GnuFind)->Apply(Sorts);
+BENCHMARK(BM_FindWithStatus)->Apply(Sorts);
 BENCHMARK(BM_RechercheFichiers)->Apply(Sorts);
-BENCHMARK(BM_RechercheUring)->Apply(Sorts);
+BENCHMARK(BM_RechercheUnParUn)->Apply(Sorts);
 BENCHMARK(BM_DonneTailleTotale)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
     MakeTree();
-    const int rc = bench_ratios::Main(
-        argc, argv, {{"BM_RechercheFichiers", "BM_GnuFind"}, {"BM_RechercheUring", "BM_GnuFind"}});
+    const int rc = bench_ratios::Main(argc, argv,
+                                      {{"BM_RechercheFichiers", "BM_GnuFind"},
+                                       {"BM_RechercheFichiers", "BM_FindWithStatus"},
+                                       {"BM_RechercheUnParUn", "BM_GnuFind"},
+                                       {"BM_RechercheUnParUn", "BM_FindWithStatus"}});
     std::error_code ec;
     std::filesystem::remove_all(g_root, ec);
     return rc;

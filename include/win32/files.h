@@ -144,6 +144,9 @@ MARVANE_API BOOL WINAPI SetFileAttributesA(LPCSTR lpFileName, DWORD dwFileAttrib
 MARVANE_API HANDLE WINAPI FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData);
 MARVANE_API BOOL WINAPI FindNextFileA(HANDLE hFindFile, LPWIN32_FIND_DATAA lpFindFileData);
 MARVANE_API BOOL WINAPI FindClose(HANDLE hFindFile);
+// While set, the listings this thread opens read ahead the listings and statuses of the
+// sub-folders they find, for a caller about to walk down into them. Returns the former setting.
+MARVANE_API BOOL WINAPI MarvaneFindReadAhead(BOOL bReadAhead);
 
 MARVANE_API DWORD WINAPI GetCurrentDirectoryA(DWORD nBufferLength, LPSTR lpBuffer);
 MARVANE_API BOOL WINAPI SetCurrentDirectoryA(LPCSTR lpPathName);

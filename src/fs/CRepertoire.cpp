@@ -161,11 +161,13 @@ CString Majuscules(const char* texte) {
 // sort gives the order of insertion after all equal keys).
 class CRepertoire::Lot {
 public:
-    Lot(CRepertoire& r, e_Masque_Tri tri) : m_r(r), m_tri(tri), m_avant(r.m_pParcours) {
+    Lot(CRepertoire& r, e_Masque_Tri tri)
+        : m_r(r), m_tri(tri), m_avant(r.m_pParcours), m_lecture(MarvaneFindReadAhead(TRUE)) {
         r.m_pParcours = new Parcours;
         r.m_pParcours->lot = true;
     }
     ~Lot() {
+        MarvaneFindReadAhead(m_lecture);
         Parcours* p = m_r.m_pParcours;
         auto& v = p->attente;
         e_Masque_Tri tri = m_r.m_bFichiers || m_tri != Tri_Taille ? m_tri : Tri_Aucun;
@@ -185,6 +187,8 @@ private:
     CRepertoire& m_r;
     e_Masque_Tri m_tri;
     Parcours* m_avant;
+    // The walk goes down into the sub-folders it lists: their listings are read ahead.
+    BOOL m_lecture;
 };
 
 CRepertoire::Attente CRepertoire::CleFichier(CFichier* f, e_Masque_Tri tri) {

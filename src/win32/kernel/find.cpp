@@ -10,10 +10,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
-#if defined(MARVANE_HAVE_LIBURING)
 #include <cstdlib>
-#include <liburing.h>
 #include <memory>
+#if defined(MARVANE_HAVE_LIBURING)
+#include <atomic>
+#include <liburing.h>
+#include <pthread.h>
+#include <unordered_map>
 #endif
 
 using namespace marvane;
@@ -141,141 +144,367 @@ bool NamePattern::Matches(const char* name, size_t length) const {
 
 namespace {
 
-class FindObject : public kernel::KernelObject {
-public:
-    ~FindObject() override {
+constexpr unsigned kStatxMask =
+    STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_ATIME | STATX_MTIME | STATX_CTIME | STATX_BTIME;
+
+// One folder's listing: the names that matched the pattern, in the order the folder gives them,
+// with their entry types and, when read ahead, their statuses.
+struct Listing {
+    ~Listing() {
         if (dirfd >= 0)
             ::close(dirfd);
     }
     std::string folder;
+    std::string pattern;
     std::vector<std::string> names;
-    size_t next = 0;
+    std::vector<unsigned char> types;
     // The folder itself, so that each entry's status is read relative to it (-1: by full path).
     int dirfd = -1;
-    // Statuses read ahead in one batch for names [batchFrom, batchFrom + batch.size()): the
-    // result of each request (0, or minus the error) and the status it read.
-    size_t batchFrom = 0;
-    std::vector<int> batchResult;
-    std::vector<struct statx> batch;
+    // Statuses read ahead for the entries [from, from + status.size()): entry from + i is read
+    // by chain i / kChain of requests, and ready[c] tells that chain c is complete. An entry
+    // whose read failed keeps a status mask of 0 and is read again on its own. batched: the
+    // statuses were asked for and can still be waited for.
+    size_t from = 0;
+    std::vector<struct statx> status;
+    std::vector<char> ready;
+    size_t pending = 0;
+    bool batched = false;
 };
 
-constexpr unsigned kStatxMask = STATX_BASIC_STATS | STATX_BTIME;
+// Lists folder with the entries that match pattern; null (errno set) when it cannot be opened.
+std::shared_ptr<Listing> List(const std::string& folder, const std::string& pattern) {
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return nullptr;
+    auto l = std::make_shared<Listing>();
+    l->folder = folder;
+    l->pattern = pattern;
+    const NamePattern match(pattern);
+    const bool root = folder == "/";
+    while (const struct dirent* de = readdir(dir)) {
+        const char* name = de->d_name;
+        bool dots = name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+        if (dots && root)
+            continue; // a root folder has no "." or ".." entries
+        if (!match.Matches(name, std::strlen(name)))
+            continue;
+        l->names.emplace_back(name);
+        l->types.push_back(de->d_type);
+    }
+    l->dirfd = ::fcntl(::dirfd(dir), F_DUPFD_CLOEXEC, 0);
+    closedir(dir);
+    return l;
+}
+
+std::string Child(const std::string& folder, const std::string& name) {
+    if (folder == ".")
+        return name;
+    return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+// While set on a thread, its listings read ahead the listings and statuses of their sub-folders,
+// for a caller that walks down the tree.
+thread_local bool t_readAhead = false;
+
+class Engine;
+
+class FindObject : public kernel::KernelObject {
+public:
+    ~FindObject() override;
+    std::shared_ptr<Listing> listing;
+    size_t next = 0;
+    // The engine that reads this listing's statuses ahead (used on its own thread only).
+    Engine* engine = nullptr;
+    std::weak_ptr<Engine> engineAlive;
+    // Sub-folders whose listings may be read ahead, and the first of them not yet read.
+    std::vector<size_t> subfolders;
+    size_t nextSubfolder = 0;
+};
 
 #if defined(MARVANE_HAVE_LIBURING)
-// Status reads in batches through io_uring statx requests: the kernel runs the requests of a
-// batch concurrently, so their waits overlap without threads of ours. Used when
-// MARVANE_IO_URING is 1 (on the kernels measured, the kernel's worker threads made a search
-// slower than one status read after the other while the statuses were cached). One ring per
-// thread, made on first use; null when not asked for or when the kernel (or a sandbox) refuses
-// io_uring or its statx requests, and the caller then reads each status on its own.
-class StatxRing {
-public:
-    static constexpr unsigned kDepth = 256;
+// A fork leaves the child with the parent's ring mapped: the child makes its own.
+std::atomic<unsigned> g_forks{0};
 
-    static StatxRing* ForThread() {
-        const char* env = std::getenv("MARVANE_IO_URING");
-        if (!env || std::strcmp(env, "1") != 0)
-            return nullptr;
-        thread_local std::unique_ptr<StatxRing> ring = Make();
-        return ring.get();
+// Status reads through io_uring statx requests, made by the kernel's own workers so that they
+// overlap each other and the caller's listing of the next folders, without threads of ours. One
+// engine per thread, made on first use; none when MARVANE_IO_URING is 0 or the kernel (or a
+// sandbox) refuses io_uring or its statx requests, and each status is then read on its own.
+//
+// A folder's requests go as hard-linked chains of kChain (a chain goes on past a failed
+// request): only a chain's last request, and a failed one, posts a completion, so the caller
+// takes one completion per chain.
+class Engine {
+public:
+    static constexpr size_t kChain = 32;
+    // Entries of listings read ahead and not yet taken by a caller, beyond which no more
+    // sub-folders are read ahead.
+    static constexpr size_t kAheadEntries = 8192;
+    // Statuses asked at once for one listing (a longer one is read in turns of this many).
+    static constexpr size_t kWindow = 4096;
+
+    ~Engine() {
+        if (m_forks != g_forks.load())
+            DropInflight(false);
+        else if (m_broken)
+            DropInflight(true);
+        else
+            while (!m_inflight.empty() && Reap(true)) {
+            }
+        if (m_made)
+            io_uring_queue_exit(&m_ring);
     }
 
-    ~StatxRing() { io_uring_queue_exit(&m_ring); }
+    // The thread's engine, or null when status reads go one by one.
+    static std::shared_ptr<Engine> ForThread() {
+        const char* env = std::getenv("MARVANE_IO_URING");
+        if (env && std::strcmp(env, "0") == 0)
+            return nullptr;
+        thread_local std::shared_ptr<Engine> engine;
+        thread_local bool refused = false;
+        if (engine && engine->m_forks != g_forks.load(std::memory_order_relaxed)) {
+            engine->DropInflight(false); // the child's copy of the parent's requests
+            engine.reset();
+            refused = false;
+        }
+        if (!engine && !refused) {
+            engine = Make();
+            refused = !engine;
+        }
+        if (engine && engine->m_broken)
+            return nullptr;
+        return engine;
+    }
 
-    // Reads the statuses of names [from, from + count) relative to dirfd (count <= kDepth),
-    // links followed; false when the ring failed (nothing is known then).
-    bool Read(int dirfd, const std::vector<std::string>& names, size_t from, size_t count,
-              std::vector<int>& result, std::vector<struct statx>& out) {
-        result.assign(count, -EAGAIN);
-        out.resize(count);
-        for (size_t i = 0; i < count; ++i) {
-            io_uring_sqe* sqe = io_uring_get_sqe(&m_ring);
-            if (!sqe)
-                return false;
-            io_uring_prep_statx(sqe, dirfd, names[from + i].c_str(), AT_STATX_SYNC_AS_STAT,
-                                kStatxMask, &out[i]);
-            io_uring_sqe_set_data64(sqe, i);
-        }
-        size_t done = 0;
-        int r = io_uring_submit(&m_ring);
-        if (r < 0 || static_cast<size_t>(r) != count) {
-            // Requests that never went out would complete later into freed memory: drop the
-            // ring for good, after the ones that went out.
-            Drain(r < 0 ? 0 : static_cast<size_t>(r));
-            m_broken = true;
-            return false;
-        }
-        while (done < count) {
-            io_uring_cqe* cqe = nullptr;
-            r = io_uring_wait_cqe(&m_ring, &cqe);
-            if (r == -EINTR)
-                continue;
-            if (r < 0) {
-                m_broken = true;
-                return false;
+    // Asks for the statuses of the entries of l from first on, kWindow of them at most.
+    void Read(const std::shared_ptr<Listing>& l, size_t first = 0) {
+        if (m_broken || l->dirfd < 0 || first >= l->names.size())
+            return;
+        const size_t n = std::min(l->names.size() - first, kWindow);
+        const size_t chains = (n + kChain - 1) / kChain;
+        l->from = first;
+        l->status.assign(n, {});
+        l->ready.assign(chains, 0);
+        l->pending = chains;
+        l->batched = true;
+        const uint64_t id = ++m_lastId;
+        m_inflight.emplace(id, l);
+        for (size_t c = 0; c < chains; ++c) {
+            const size_t from = c * kChain, to = std::min(n, from + kChain);
+            // A chain never spans two submissions.
+            if (io_uring_sq_space_left(&m_ring) < to - from && !Submit())
+                return;
+            for (size_t i = from; i < to; ++i) {
+                io_uring_sqe* sqe = io_uring_get_sqe(&m_ring);
+                while (!sqe) {
+                    if (!Submit())
+                        return;
+                    io_uring_sqring_wait(&m_ring);
+                    sqe = io_uring_get_sqe(&m_ring);
+                }
+                io_uring_prep_statx(sqe, l->dirfd, l->names[first + i].c_str(),
+                                    AT_STATX_SYNC_AS_STAT, kStatxMask, &l->status[i]);
+                if (i + 1 < to) {
+                    sqe->flags |= IOSQE_IO_HARDLINK | IOSQE_CQE_SKIP_SUCCESS;
+                    io_uring_sqe_set_data64(sqe, kFailedInChain);
+                } else {
+                    io_uring_sqe_set_data64(sqe, (id << 20) | c);
+                }
             }
-            const uint64_t i = io_uring_cqe_get_data64(cqe);
-            if (i < count)
-                result[i] = cqe->res;
-            io_uring_cqe_seen(&m_ring, cqe);
-            ++done;
+        }
+        Submit();
+    }
+
+    // Waits until chain c of l is complete; false when the ring failed (l is then read one by one).
+    bool Wait(Listing& l, size_t c) {
+        while (!l.ready[c])
+            if (m_broken || !Reap(true))
+                return false;
+        return true;
+    }
+
+    // The listing of folder with pattern read ahead by an open listing of this thread, if any.
+    std::shared_ptr<Listing> Take(const std::string& folder, const std::string& pattern) {
+        Prune();
+        for (size_t i = 0; i < m_ahead.size(); ++i) {
+            Ahead& a = m_ahead[i];
+            if (a.listing->folder != folder || a.listing->pattern != pattern)
+                continue;
+            std::shared_ptr<Listing> l = std::move(a.listing);
+            m_aheadEntries -= l->names.size();
+            m_ahead.erase(m_ahead.begin() + static_cast<std::ptrdiff_t>(i));
+            return l;
+        }
+        return nullptr;
+    }
+
+    // Registers an open listing whose sub-folders may be read ahead, then reads ahead.
+    void Opened(const std::shared_ptr<FindObject>& f) {
+        m_open.push_back(f);
+        ReadAhead();
+    }
+
+    // Forgets the listings read ahead for listings now closed.
+    void Prune() {
+        std::erase_if(m_ahead, [this](const Ahead& a) {
+            if (!a.owner.expired())
+                return false;
+            m_aheadEntries -= a.listing->names.size();
+            return true;
+        });
+        std::erase_if(m_open, [](const std::weak_ptr<FindObject>& o) { return o.expired(); });
+    }
+
+private:
+    static constexpr uint64_t kFailedInChain = ~uint64_t{0};
+
+    struct Ahead {
+        std::shared_ptr<Listing> listing;
+        std::weak_ptr<FindObject> owner;
+    };
+
+    Engine() = default;
+
+    static std::shared_ptr<Engine> Make() {
+        static const bool atFork = [] {
+            pthread_atfork(nullptr, nullptr, [] { g_forks.fetch_add(1); });
+            return true;
+        }();
+        (void)atFork;
+        auto e = std::shared_ptr<Engine>(new Engine);
+        // Completions are handed to this thread at its next system call rather than by
+        // interrupting it (kernels before 5.19 refuse that: without it, then).
+        io_uring_params params{};
+        params.flags = IORING_SETUP_CQSIZE | IORING_SETUP_COOP_TASKRUN | IORING_SETUP_TASKRUN_FLAG;
+        params.cq_entries = 4096;
+        if (io_uring_queue_init_params(256, &e->m_ring, &params) != 0) {
+            params = {};
+            params.flags = IORING_SETUP_CQSIZE;
+            params.cq_entries = 4096;
+            if (io_uring_queue_init_params(256, &e->m_ring, &params) != 0)
+                return nullptr;
+        }
+        e->m_made = true;
+        e->m_forks = g_forks.load();
+        io_uring_probe* probe = io_uring_get_probe_ring(&e->m_ring);
+        const bool statx = probe && io_uring_opcode_supported(probe, IORING_OP_STATX);
+        if (probe)
+            io_uring_free_probe(probe);
+        // Chains that go on past a failed request and completions skipped on success.
+        const unsigned needed = IORING_FEAT_NODROP | IORING_FEAT_CQE_SKIP;
+        if (!statx || (params.features & needed) != needed)
+            return nullptr;
+        return e;
+    }
+
+    bool Submit() {
+        const unsigned queued = m_ring.sq.sqe_tail - m_ring.sq.sqe_head;
+        int r;
+        do {
+            r = io_uring_submit(&m_ring);
+            // A full completion queue or a lack of memory clears once completions are taken.
+        } while (r == -EINTR || ((r == -EBUSY || r == -EAGAIN) && Reap(false)));
+        if (r < 0 || static_cast<unsigned>(r) < queued) {
+            // Requests that never went out cannot be told apart from those that did: every
+            // listing waiting for the ring is read one by one, and its memory is kept for
+            // requests still in flight.
+            m_broken = true;
+            DropInflight(true);
+            return false;
         }
         return true;
     }
 
-    bool Broken() const { return m_broken; }
-
-private:
-    static std::unique_ptr<StatxRing> Make() {
-        auto ring = std::unique_ptr<StatxRing>(new StatxRing);
-        if (io_uring_queue_init(kDepth, &ring->m_ring, 0) != 0)
-            return nullptr;
-        io_uring_probe* probe = io_uring_get_probe_ring(&ring->m_ring);
-        const bool statx = probe && io_uring_opcode_supported(probe, IORING_OP_STATX);
-        if (probe)
-            io_uring_free_probe(probe);
-        if (!statx)
-            return nullptr;
-        return ring;
-    }
-    StatxRing() = default;
-
-    void Drain(size_t submitted) {
-        for (size_t done = 0; done < submitted;) {
-            io_uring_cqe* cqe = nullptr;
-            int r = io_uring_wait_cqe(&m_ring, &cqe);
-            if (r == -EINTR)
+    // Takes the completions there are (waiting for one first when wait); false when the ring
+    // failed or, without wait, nothing was complete.
+    bool Reap(bool wait) {
+        io_uring_cqe* cqe = nullptr;
+        int r = wait ? io_uring_wait_cqe(&m_ring, &cqe) : io_uring_peek_cqe(&m_ring, &cqe);
+        while (wait && r == -EINTR)
+            r = io_uring_wait_cqe(&m_ring, &cqe);
+        if (r < 0) {
+            if (wait) {
+                m_broken = true;
+                DropInflight(true);
+            }
+            return false;
+        }
+        unsigned head, seen = 0;
+        io_uring_for_each_cqe(&m_ring, head, cqe) {
+            ++seen;
+            const uint64_t data = io_uring_cqe_get_data64(cqe);
+            if (data == kFailedInChain)
+                continue; // its status mask stays 0
+            auto it = m_inflight.find(data >> 20);
+            if (it == m_inflight.end())
                 continue;
-            if (r < 0)
-                return;
-            io_uring_cqe_seen(&m_ring, cqe);
-            ++done;
+            Listing& l = *it->second;
+            l.ready[data & 0xfffff] = 1;
+            if (--l.pending == 0)
+                m_inflight.erase(it);
+        }
+        io_uring_cq_advance(&m_ring, seen);
+        return true;
+    }
+
+    // Listings still waiting for requests are read one by one from now on. keep: their memory
+    // stays for good, since the kernel may still write their statuses (not so in a forked
+    // child, whose requests write to the parent's memory).
+    void DropInflight(bool keep) {
+        for (auto& [id, l] : m_inflight) {
+            l->batched = false;
+            if (keep)
+                new std::shared_ptr<Listing>(l); // deliberately never released
+        }
+        m_inflight.clear();
+    }
+
+    // Reads ahead the listings of the open listings' sub-folders, the latest opened first (the
+    // order in which a walk down the tree reaches them), within kAheadEntries.
+    void ReadAhead() {
+        Prune();
+        for (auto o = m_open.rbegin(); o != m_open.rend() && m_aheadEntries < kAheadEntries; ++o) {
+            std::shared_ptr<FindObject> f = o->lock();
+            if (!f)
+                continue;
+            const Listing& parent = *f->listing;
+            while (f->nextSubfolder < f->subfolders.size() && m_aheadEntries < kAheadEntries) {
+                const std::string& name = parent.names[f->subfolders[f->nextSubfolder++]];
+                std::shared_ptr<Listing> l = List(Child(parent.folder, name), parent.pattern);
+                if (!l)
+                    continue; // left for the caller to meet
+                Read(l);
+                if (m_broken)
+                    return;
+                m_aheadEntries += l->names.size();
+                m_ahead.push_back({std::move(l), f});
+            }
         }
     }
 
     io_uring m_ring{};
+    bool m_made = false;
+    unsigned m_forks = 0;
     bool m_broken = false;
+    uint64_t m_lastId = 0;
+    std::unordered_map<uint64_t, std::shared_ptr<Listing>> m_inflight;
+    std::vector<Ahead> m_ahead;
+    size_t m_aheadEntries = 0;
+    std::vector<std::weak_ptr<FindObject>> m_open;
+};
+#else
+class Engine {
+public:
+    static std::shared_ptr<Engine> ForThread() { return nullptr; }
+    void Read(const std::shared_ptr<Listing>&, size_t = 0) {}
+    bool Wait(Listing&, size_t) { return false; }
+    std::shared_ptr<Listing> Take(const std::string&, const std::string&) { return nullptr; }
+    void Opened(const std::shared_ptr<FindObject>&) {}
+    void Prune() {}
+    static constexpr size_t kChain = 1;
 };
 #endif
 
-// Reads ahead the statuses of the names from f.next on in one batch, when a ring is there.
-void ReadAhead(FindObject& f) {
-    f.batchFrom = f.next;
-    f.batchResult.clear();
-    f.batch.clear();
-#if defined(MARVANE_HAVE_LIBURING)
-    if (f.dirfd < 0 || f.names.size() - f.next < 2)
-        return;
-    StatxRing* ring = StatxRing::ForThread();
-    if (!ring || ring->Broken())
-        return;
-    const size_t count = std::min<size_t>(f.names.size() - f.next, StatxRing::kDepth);
-    if (!ring->Read(f.dirfd, f.names, f.next, count, f.batchResult, f.batch)) {
-        f.batchResult.clear();
-        f.batch.clear();
-    }
-#endif
-}
+FindObject::~FindObject() = default;
 
 struct timespec Timespec(const struct statx_timestamp& t) {
     struct timespec ts;
@@ -284,27 +513,62 @@ struct timespec Timespec(const struct statx_timestamp& t) {
     return ts;
 }
 
-// One status read per entry, links followed (a dangling link reports itself).
-bool Fill(const FindObject& f, size_t index, WIN32_FIND_DATAA* fd) {
-    const std::string& name = f.names[index];
+// The status read ahead for entry index, if there is one and this thread may wait for it.
+// Entries are met in order: past the statuses asked so far, the next ones are asked.
+const struct statx* ReadAheadStatus(FindObject& f, size_t index) {
+    Listing& l = *f.listing;
+    if (!l.batched)
+        return nullptr;
+    auto usable = [&]() -> Engine* {
+        std::shared_ptr<Engine> e = f.engineAlive.lock();
+        return e && e.get() == f.engine && e == Engine::ForThread() ? e.get() : nullptr;
+    };
+    if (index >= l.from + l.status.size()) {
+        Engine* e = usable();
+        bool done = e != nullptr;
+        for (size_t c = 0; done && c < l.ready.size(); ++c)
+            done = e->Wait(l, c); // the buffers are taken again
+        if (!done) {
+            l.batched = false;
+            return nullptr;
+        }
+        e->Read(f.listing, index);
+        if (!l.batched || index >= l.from + l.status.size())
+            return nullptr;
+    }
+    const size_t i = index - l.from, c = i / Engine::kChain;
+    if (!l.ready[c]) {
+        Engine* e = usable();
+        if (!e || !e->Wait(l, c)) {
+            l.batched = false;
+            return nullptr;
+        }
+    }
+    return l.status[i].stx_mask ? &l.status[i] : nullptr;
+}
+
+// One entry's data; its status read ahead or else on its own, links followed (a dangling link
+// reports itself).
+bool Fill(FindObject& f, size_t index, WIN32_FIND_DATAA* fd) {
+    const Listing& l = *f.listing;
+    const std::string& name = l.names[index];
     if (name.size() >= MAX_PATH)
         return false;
-    std::string full;
-    int base = f.dirfd;
-    const char* path = name.c_str();
-    if (base < 0) {
-        full = f.folder == "/" ? "/" + name : f.folder + "/" + name;
-        base = AT_FDCWD;
-        path = full.c_str();
-    }
-    const unsigned mask = kStatxMask;
     struct statx sx;
-    const size_t b = index - f.batchFrom;
-    if (index >= f.batchFrom && b < f.batchResult.size() && f.batchResult[b] == 0) {
-        sx = f.batch[b]; // read ahead, as the first read below would have
-    } else if (statx(base, path, AT_STATX_SYNC_AS_STAT, mask, &sx) != 0 &&
-               statx(base, path, AT_STATX_SYNC_AS_STAT | AT_SYMLINK_NOFOLLOW, mask, &sx) != 0) {
-        return false;
+    if (const struct statx* ahead = ReadAheadStatus(f, index)) {
+        sx = *ahead;
+    } else {
+        std::string full;
+        int base = l.dirfd;
+        const char* path = name.c_str();
+        if (base < 0) {
+            full = Child(l.folder, name);
+            base = AT_FDCWD;
+            path = full.c_str();
+        }
+        if (statx(base, path, AT_STATX_SYNC_AS_STAT, kStatxMask, &sx) != 0 &&
+            statx(base, path, AT_STATX_SYNC_AS_STAT | AT_SYMLINK_NOFOLLOW, kStatxMask, &sx) != 0)
+            return false;
     }
     struct stat st;
     std::memset(&st, 0, sizeof st);
@@ -327,9 +591,7 @@ bool Fill(const FindObject& f, size_t index, WIN32_FIND_DATAA* fd) {
 }
 
 BOOL Advance(FindObject& f, WIN32_FIND_DATAA* data) {
-    while (f.next < f.names.size()) {
-        if (f.next >= f.batchFrom + f.batch.size())
-            ReadAhead(f);
+    while (f.next < f.listing->names.size()) {
         if (Fill(f, f.next++, data)) {
             SetLastError(ERROR_SUCCESS);
             return TRUE;
@@ -360,27 +622,36 @@ HANDLE WINAPI FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileDat
         SetLastError(ERROR_FILE_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
-    DIR* dir = opendir(folder.c_str());
-    if (!dir) {
-        DWORD e = ErrnoToWin32(errno, folder);
-        SetLastError(e == ERROR_FILE_NOT_FOUND || e == ERROR_DIRECTORY ? ERROR_PATH_NOT_FOUND : e);
-        return INVALID_HANDLE_VALUE;
+    std::shared_ptr<Engine> engine = Engine::ForThread();
+    const bool readAhead = engine && t_readAhead;
+    std::shared_ptr<Listing> listing;
+    if (readAhead)
+        listing = engine->Take(folder, pattern);
+    if (!listing) {
+        listing = List(folder, pattern);
+        if (!listing) {
+            DWORD e = ErrnoToWin32(errno, folder);
+            SetLastError(e == ERROR_FILE_NOT_FOUND || e == ERROR_DIRECTORY ? ERROR_PATH_NOT_FOUND
+                                                                           : e);
+            return INVALID_HANDLE_VALUE;
+        }
+        // A short listing read alone is quicker one by one than through the kernel's workers.
+        if (engine && (readAhead || listing->names.size() > Engine::kChain))
+            engine->Read(listing);
     }
     auto f = std::make_shared<FindObject>();
-    f->folder = folder;
-    const NamePattern match(pattern);
-    bool root = folder == "/";
-    while (const struct dirent* de = readdir(dir)) {
-        const char* name = de->d_name;
-        bool dots = name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
-        if (dots && root)
-            continue; // a root folder has no "." or ".." entries
-        if (!match.Matches(name, std::strlen(name)))
-            continue;
-        f->names.emplace_back(name);
+    f->listing = std::move(listing);
+    f->engine = engine.get();
+    f->engineAlive = engine;
+    if (readAhead) {
+        const Listing& l = *f->listing;
+        for (size_t i = 0; i < l.names.size(); ++i) {
+            const std::string& n = l.names[i];
+            if (l.types[i] == DT_DIR && n != "." && n != "..")
+                f->subfolders.push_back(i);
+        }
+        engine->Opened(f);
     }
-    f->dirfd = ::fcntl(::dirfd(dir), F_DUPFD_CLOEXEC, 0);
-    closedir(dir);
     if (!Advance(*f, lpFindFileData)) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
@@ -409,8 +680,17 @@ BOOL WINAPI FindClose(HANDLE hFindFile) {
         return FALSE;
     }
     kernel::CloseKernelHandle(hFindFile);
+    if (t_readAhead)
+        if (std::shared_ptr<Engine> e = Engine::ForThread())
+            e->Prune();
     SetLastError(ERROR_SUCCESS);
     return TRUE;
+}
+
+BOOL WINAPI MarvaneFindReadAhead(BOOL bReadAhead) {
+    const BOOL before = t_readAhead ? TRUE : FALSE;
+    t_readAhead = bReadAhead != FALSE;
+    return before;
 }
 
 } // extern "C"
