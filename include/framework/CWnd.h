@@ -416,6 +416,8 @@ public:
     BOOL ShowWindow(int nCmdShow);
     // The menu bar (a temporary wrapper unless attached to a CMenu), see CMenu.h.
     class CMenu* GetMenu() const;
+    // The window menu (a temporary wrapper; null without WS_SYSMENU or after a revert).
+    class CMenu* GetSystemMenu(BOOL bRevert) const;
     BOOL SetMenu(class CMenu* pMenu);
     void DrawMenuBar();
     // Default handlers of menu messages: each passes the message on.

@@ -209,6 +209,9 @@ MARVANE_API UINT WINAPI GetMenuDefaultItem(HMENU hMenu, UINT fByPos, UINT gmdiFl
 MARVANE_API HMENU WINAPI GetMenu(HWND hWnd);
 MARVANE_API BOOL WINAPI SetMenu(HWND hWnd, HMENU hMenu);
 MARVANE_API BOOL WINAPI DrawMenuBar(HWND hWnd);
+// The window menu of a top-level window with WS_SYSMENU (its own copy, made on first use, that the
+// caller may change); bRevert TRUE drops the copy and returns null. Its items send WM_SYSCOMMAND.
+MARVANE_API HMENU WINAPI GetSystemMenu(HWND hWnd, BOOL bRevert);
 // The screen rectangle of an item of the window's menu bar (hMenu is the bar) or of an open
 // pop-up menu.
 MARVANE_API BOOL WINAPI GetMenuItemRect(HWND hWnd, HMENU hMenu, UINT uItem, LPRECT lprcItem);

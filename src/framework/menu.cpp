@@ -256,6 +256,11 @@ CMenu* CWnd::GetMenu() const {
     return CMenu::FromHandle(::GetMenu(m_hWnd));
 }
 
+CMenu* CWnd::GetSystemMenu(BOOL bRevert) const {
+    HMENU h = ::GetSystemMenu(m_hWnd, bRevert);
+    return h ? CMenu::FromHandle(h) : nullptr;
+}
+
 BOOL CWnd::SetMenu(CMenu* pMenu) {
     return ::SetMenu(m_hWnd, pMenu ? pMenu->m_hMenu : nullptr);
 }

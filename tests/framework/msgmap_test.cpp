@@ -2,6 +2,7 @@
 // from a dialog to the application, command user-interface updates and the notification lockout
 // of data exchange.
 #include "framework/CDialog.h"
+#include "framework/CMenu.h"
 #include "framework/CWinApp.h"
 #include "win32/dlgtemplate.h"
 #include "win32/windows.h"
@@ -367,4 +368,20 @@ TEST(FrameEntries, PlacementAndClientArea) {
     EXPECT_EQ(w.SendMessage(WM_NCHITTEST, 0, MAKELPARAM(inside.x, inside.y)), HTCLIENT);
     w.DestroyWindow();
     parent.DestroyWindow();
+}
+
+TEST(FrameEntries, WindowMenuOfAFrame) {
+    CWnd w;
+    ASSERT_TRUE(w.CreateEx(0, AfxRegisterWndClass(0), "frame", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200,
+                           nullptr, nullptr));
+    // the usual start of a dialog application: an "About" item below the window's own
+    CMenu* sys = w.GetSystemMenu(FALSE);
+    ASSERT_NE(sys, nullptr);
+    EXPECT_EQ(sys->m_hMenu, ::GetSystemMenu(w.m_hWnd, FALSE));
+    ASSERT_TRUE(sys->AppendMenu(MF_SEPARATOR));
+    ASSERT_TRUE(sys->AppendMenu(MF_STRING, 0x0010, "&About..."));
+    EXPECT_EQ(::GetMenuItemCount(::GetSystemMenu(w.m_hWnd, FALSE)), 7);
+    EXPECT_EQ(w.GetSystemMenu(TRUE), nullptr);
+    EXPECT_EQ(::GetMenuItemCount(::GetSystemMenu(w.m_hWnd, FALSE)), 5);
+    w.DestroyWindow();
 }

@@ -267,6 +267,9 @@ void ForgetMenusOf(Wnd* w) {
     if (w->menu && !(w->style & WS_CHILD))
         DestroyTree(w->menu, 0);
     w->menu = nullptr;
+    if (w->sysMenu)
+        DestroyTree(w->sysMenu, 0);
+    w->sysMenu = nullptr;
 }
 
 } // namespace marvane::user

@@ -199,6 +199,10 @@ bool MenuDefWindowProc(HWND h, UINT m, WPARAM wp, LPARAM lp, LRESULT* result) {
         if (sc != SC_MOUSEMENU && sc != SC_KEYMENU)
             return false;
         HWND root = RootOf(h);
+        if (sc == SC_KEYMENU && lp == VK_SPACE) { // Alt+Space
+            menus::TrackWindowMenu(root, false, POINT{});
+            return true;
+        }
         if (HasBar(root))
             menus::TrackBar(root, sc == SC_MOUSEMENU, lp);
         return true;
@@ -231,7 +235,7 @@ bool MenuDefWindowProc(HWND h, UINT m, WPARAM wp, LPARAM lp, LRESULT* result) {
     }
     case WM_SYSCHAR:
         t_altAlone = false;
-        if (!HasBar(RootOf(h)) || wp == VK_SPACE)
+        if (!HasBar(RootOf(h)) && wp != VK_SPACE)
             return false;
         SendMessageA(RootOf(h), WM_SYSCOMMAND, SC_KEYMENU, (LPARAM)wp);
         return true;
@@ -252,6 +256,8 @@ bool MenuDefWindowProc(HWND h, UINT m, WPARAM wp, LPARAM lp, LRESULT* result) {
         }
         if (parent)
             *result = SendMessageA(parent, WM_CONTEXTMENU, wp, lp);
+        else if (lp != -1 && SendMessageA(h, WM_NCHITTEST, 0, lp) == HTCAPTION)
+            menus::TrackWindowMenu(h, true, POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
         return true;
     }
     default:

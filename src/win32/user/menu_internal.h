@@ -73,5 +73,14 @@ bool OpenPopupItemRect(HMENU m, UINT pos, RECT* out);
 // Runs the menu loop of a window's bar; key is the mnemonic or 0 (keyboard), or the screen
 // point of a press (mouse).
 void TrackBar(HWND h, bool mouse, LPARAM arg);
+// TrackPopupMenuEx's loop; system marks the window menu in its notifications. *chosen gets the
+// chosen command or 0.
+BOOL TrackPopup(HMENU hMenu, UINT uFlags, int x, int y, HWND hwnd, LPTPMPARAMS lptpm, bool system,
+                UINT* chosen);
+
+// ---- The window menu (system_menu.cpp) ----------------------------------------------------------
+// Shows a top-level window's window menu at a screen point (mouse) or below the caption's left
+// end (keyboard); the chosen item reaches the window as WM_SYSCOMMAND.
+void TrackWindowMenu(HWND h, bool mouse, POINT at);
 
 } // namespace marvane::user::menus

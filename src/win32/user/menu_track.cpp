@@ -23,6 +23,7 @@ struct Tracker {
     bool bar = false; // levels[0] is the owner's menu bar
     UINT flags = 0;   // TPM_*
     bool notify = true;
+    bool system = false; // the window menu: WM_MENUSELECT and WM_INITMENUPOPUP say so
     std::vector<Level> levels;
     bool done = false;
     bool chosen = false;
@@ -69,7 +70,7 @@ void Select(Tracker& t, size_t level, int item, bool mouse) {
         return;
     const Item& it = m.items[item];
     UINT f = (it.state & (MF_GRAYED | MF_DISABLED | MF_CHECKED)) | MF_HILITE |
-             (mouse ? MF_MOUSESELECT : 0) | (it.sub ? MF_POPUP : 0);
+             (mouse ? MF_MOUSESELECT : 0) | (it.sub ? MF_POPUP : 0) | (t.system ? MF_SYSMENU : 0);
     WORD id = it.sub ? (WORD)item : (WORD)it.id;
     SendMessageA(t.owner, WM_MENUSELECT, MAKEWPARAM(id, f), (LPARAM)lv.menu);
 }
@@ -135,7 +136,7 @@ void OpenSub(Tracker& t, size_t level, bool selectFirst) {
         return;
     CloseAbove(t, level);
     if (t.notify)
-        SendMessageA(t.owner, WM_INITMENUPOPUP, (WPARAM)it.sub, MAKELPARAM(lv.sel, FALSE));
+        SendMessageA(t.owner, WM_INITMENUPOPUP, (WPARAM)it.sub, MAKELPARAM(lv.sel, t.system));
     Menu sub;
     if (!Snapshot(it.sub, &sub) || sub.items.empty())
         return;
@@ -639,9 +640,13 @@ void TrackBar(HWND h, bool mouse, LPARAM arg) {
 
 } // namespace marvane::user::menus
 
-extern "C" {
+namespace marvane::user::menus {
 
-BOOL WINAPI TrackPopupMenuEx(HMENU hMenu, UINT uFlags, int x, int y, HWND hwnd, LPTPMPARAMS lptpm) {
+// A pop-up menu tracked for hwnd; the chosen command (0 for none) is returned through *cmd, and
+// posted as WM_COMMAND when asked. Returns FALSE on failure.
+BOOL TrackPopup(HMENU hMenu, UINT uFlags, int x, int y, HWND hwnd, LPTPMPARAMS lptpm, bool system,
+                UINT* chosen) {
+    *chosen = 0;
     Menu m;
     if (!Snapshot(hMenu, &m))
         return Fail(ERROR_INVALID_MENU_HANDLE, FALSE);
@@ -658,10 +663,11 @@ BOOL WINAPI TrackPopupMenuEx(HMENU hMenu, UINT uFlags, int x, int y, HWND hwnd, 
     t.owner = hwnd;
     t.flags = uFlags;
     t.notify = !(uFlags & TPM_NONOTIFY);
+    t.system = system;
     if (t.notify) {
-        SendMessageA(hwnd, WM_ENTERMENULOOP, TRUE, 0);
+        SendMessageA(hwnd, WM_ENTERMENULOOP, !system, 0); // TRUE: through TrackPopupMenu
         SendMessageA(hwnd, WM_INITMENU, (WPARAM)hMenu, 0);
-        SendMessageA(hwnd, WM_INITMENUPOPUP, (WPARAM)hMenu, MAKELPARAM(0, FALSE));
+        SendMessageA(hwnd, WM_INITMENUPOPUP, (WPARAM)hMenu, MAKELPARAM(0, system));
         if (!Snapshot(hMenu, &m))
             return Fail(ERROR_INVALID_MENU_HANDLE, FALSE);
     }
@@ -700,11 +706,21 @@ BOOL WINAPI TrackPopupMenuEx(HMENU hMenu, UINT uFlags, int x, int y, HWND hwnd, 
     if (t.refused)
         return FALSE;
     SetLastError(ERROR_SUCCESS);
+    *chosen = t.chosen ? cmd : 0;
     if (uFlags & TPM_RETURNCMD)
         return (BOOL)cmd;
     if (t.chosen && t.notify && IsWindow(hwnd))
         PostMessageA(hwnd, WM_COMMAND, MAKEWPARAM(cmd, 0), 0);
     return TRUE;
+}
+
+} // namespace marvane::user::menus
+
+extern "C" {
+
+BOOL WINAPI TrackPopupMenuEx(HMENU hMenu, UINT uFlags, int x, int y, HWND hwnd, LPTPMPARAMS lptpm) {
+    UINT chosen;
+    return menus::TrackPopup(hMenu, uFlags, x, y, hwnd, lptpm, false, &chosen);
 }
 
 BOOL WINAPI TrackPopupMenu(HMENU hMenu, UINT uFlags, int x, int y, int nReserved, HWND hWnd,

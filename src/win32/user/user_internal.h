@@ -84,7 +84,8 @@ struct Wnd {
     // life
     bool destroying = false;
     bool created = false;
-    HMENU menu = nullptr; // menu bar of a top-level window
+    HMENU menu = nullptr;    // menu bar of a top-level window
+    HMENU sysMenu = nullptr; // the window's own copy of its window menu (GetSystemMenu)
     // top-level surface (window coordinates)
     std::vector<uint32_t> pixels;
     int sw = 0, sh = 0;

@@ -330,6 +330,8 @@ struct Log {
     int menuTook = 0; // client height that SetMenu took
     ULONG_PTR measuredData = 0;
     std::vector<UINT> drawStates; // of owner-drawn items
+    std::vector<UINT> sysCommands;
+    std::vector<BOOL> popupIsSystem; // HIWORD of each WM_INITMENUPOPUP
 };
 Log* g_log = nullptr;
 
@@ -352,7 +354,11 @@ bool RecordMenuMessage(HWND h, UINT m, WPARAM wp, LPARAM lp) {
         return true;
     case WM_INITMENUPOPUP:
         g_log->initPopups.push_back((HMENU)wp);
+        g_log->popupIsSystem.push_back(HIWORD(lp));
         return true;
+    case WM_SYSCOMMAND:
+        g_log->sysCommands.push_back((UINT)wp & 0xFFF0);
+        return false; // on to the default handling
     case WM_ENTERMENULOOP:
         g_log->enter++;
         return true;
@@ -388,11 +394,12 @@ bool RecordMenuMessage(HWND h, UINT m, WPARAM wp, LPARAM lp) {
     }
     case WM_CONTEXTMENU:
         g_log->contexts.push_back(POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
-        if (g_log->popup)
-            g_log->tracked =
-                TrackPopupMenu(g_log->popup, TPM_RETURNCMD | TPM_RIGHTBUTTON,
-                               GET_X_LPARAM(lp) == -1 ? 100 : GET_X_LPARAM(lp),
-                               GET_Y_LPARAM(lp) == -1 ? 100 : GET_Y_LPARAM(lp), 0, h, nullptr);
+        if (!g_log->popup)
+            return false; // the default: the window menu on the caption
+        g_log->tracked =
+            TrackPopupMenu(g_log->popup, TPM_RETURNCMD | TPM_RIGHTBUTTON,
+                           GET_X_LPARAM(lp) == -1 ? 100 : GET_X_LPARAM(lp),
+                           GET_Y_LPARAM(lp) == -1 ? 100 : GET_Y_LPARAM(lp), 0, h, nullptr);
         return true;
     }
     return false;
@@ -693,6 +700,83 @@ TEST_F(MenuBars, ContextMenuByMouseAndKeyboard) {
         EXPECT_EQ(log.tracked, 501u);
     }
     DestroyMenu(pop);
+}
+
+// ---- The window menu -------------------------------------------------------------------------
+std::vector<std::string> ItemTexts(HMENU m) {
+    std::vector<std::string> out;
+    for (int i = 0; i < GetMenuItemCount(m); ++i) {
+        char buf[64] = "";
+        GetMenuStringA(m, i, buf, sizeof buf, MF_BYPOSITION);
+        out.push_back(buf);
+    }
+    return out;
+}
+
+TEST_F(MenuBars, WindowMenuItemsAndCopies) {
+    HMENU sys = GetSystemMenu(wnd, FALSE);
+    ASSERT_NE(sys, nullptr);
+    EXPECT_EQ(GetSystemMenu(wnd, FALSE), sys); // the window's own copy
+    EXPECT_EQ(ItemTexts(sys), (std::vector<std::string>{"&Restore", "Mi&nimize", "Ma&ximize", "",
+                                                        "&Close\tAlt+F4"}));
+    EXPECT_EQ(GetMenuItemID(sys, 4), UINT(SC_CLOSE));
+    AppendMenuA(sys, MF_STRING, 0x0010, "&About...");
+    EXPECT_EQ(GetSystemMenu(wnd, TRUE), nullptr); // back to the default items
+    EXPECT_FALSE(IsMenu(sys));
+    EXPECT_EQ(GetMenuItemCount(GetSystemMenu(wnd, FALSE)), 5);
+    // a dialog frame has Close alone; no window menu without WS_SYSMENU or for a child
+    HWND dlg = CreateWindowExA(WS_EX_DLGMODALFRAME, "MvMenuFrame", "Dlg",
+                               WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 200, 100, nullptr, nullptr,
+                               nullptr, nullptr);
+    EXPECT_EQ(ItemTexts(GetSystemMenu(dlg, FALSE)), std::vector<std::string>{"&Close\tAlt+F4"});
+    HWND bare = CreateWindowExA(0, "MvMenuFrame", "Bare", WS_POPUP | WS_CAPTION, 0, 0, 200, 100,
+                                nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(GetSystemMenu(bare, FALSE), nullptr);
+    HWND child = CreateWindowExA(0, "Static", "", WS_CHILD | WS_SYSMENU, 0, 0, 10, 10, wnd, nullptr,
+                                 nullptr, nullptr);
+    EXPECT_EQ(GetSystemMenu(child, FALSE), nullptr);
+    DestroyWindow(dlg);
+    DestroyWindow(bare);
+    EXPECT_EQ(GetSystemMenu(nullptr, FALSE), nullptr);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_WINDOW_HANDLE));
+}
+
+TEST_F(MenuBars, WindowMenuByKeyboardAndCaption) {
+    HMENU sys = GetSystemMenu(wnd, FALSE);
+    AppendMenuA(sys, MF_SEPARATOR, 0, nullptr);
+    AppendMenuA(sys, MF_STRING, 0x0010, "&About...");
+    // Alt+Space opens it; an added item's command arrives as WM_SYSCOMMAND, never WM_COMMAND
+    log.steps = {[](HWND) { Tap('A'); }};
+    MarvaneInjectKey(VK_MENU, TRUE);
+    Tap(VK_SPACE);
+    MarvaneInjectKey(VK_MENU, FALSE);
+    MarvanePumpMessages();
+    EXPECT_EQ(log.sysCommands, (std::vector<UINT>{SC_KEYMENU, 0x0010}));
+    EXPECT_TRUE(log.commands.empty());
+    EXPECT_EQ(log.initPopups, std::vector<HMENU>{sys});
+    EXPECT_EQ(log.popupIsSystem, std::vector<BOOL>{TRUE});
+    // the window's state greys what it does not allow
+    EXPECT_EQ(GetMenuState(sys, SC_RESTORE, MF_BYCOMMAND) & MF_GRAYED, UINT(MF_GRAYED));
+    EXPECT_EQ(GetMenuState(sys, SC_MAXIMIZE, MF_BYCOMMAND) & MF_GRAYED, 0u);
+    // a right click on the caption opens it at the pointer; Minimize minimises the window
+    log = Log{};
+    log.steps = {[](HWND) { Tap('N'); }};
+    RECT wr;
+    GetWindowRect(wnd, &wr);
+    ClickAt(POINT{wr.left + 80, wr.top + GetSystemMetrics(SM_CYFRAME) + 8}, MARVANE_BUTTON_RIGHT);
+    MarvanePumpMessages();
+    EXPECT_EQ(log.sysCommands, std::vector<UINT>{SC_MINIMIZE});
+    EXPECT_TRUE(IsIconic(wnd));
+    ASSERT_EQ(log.contexts.size(), 1u); // through WM_CONTEXTMENU, which the window left alone
+    EXPECT_EQ(log.contexts[0].x, wr.left + 80);
+    ShowWindow(wnd, SW_RESTORE);
+    MarvanePumpMessages();
+    // a right click in the client area is the window's own context menu, not the window menu
+    log = Log{};
+    ClickAt(mvtest::ScreenPoint(wnd, 60, 40), MARVANE_BUTTON_RIGHT);
+    MarvanePumpMessages();
+    EXPECT_TRUE(log.sysCommands.empty());
+    EXPECT_TRUE(log.initPopups.empty());
 }
 
 TEST_F(MenuBars, PopupPostsCommandAndRefusesNesting) {
