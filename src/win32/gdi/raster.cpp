@@ -78,23 +78,32 @@ const std::vector<int>* DashOf(int type) {
 }
 
 // Walks the line from a towards b, calling plot(x, y) at each of its pixels but b itself.
+// Pixels follow the diamond rule: one pixel per step of the major axis, the nearest to the
+// ideal line; where the line passes exactly halfway between two pixels the upper one wins
+// (x-major lines) or the left one (y-major lines), whichever way the line runs.
 template <class Plot> inline void WalkLine(POINT a, POINT b, Plot&& plot) {
     int dx = std::abs(b.x - a.x), dy = std::abs(b.y - a.y);
     int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
-    int steps = std::max(dx, dy);
+    bool xMajor = dx >= dy;
+    int major = xMajor ? dx : dy, minor = xMajor ? dy : dx;
+    // a tie rounds the minor offset down when the minor axis runs forward, up when it runs back
+    bool forward = (xMajor ? sy : sx) > 0;
     int x = a.x, y = a.y;
-    int err = (dx > dy ? dx : -dy) / 2;
-    for (int i = 0; i < steps; ++i) {
+    int64_t err = major - (forward ? 1 : 0), step = 2 * int64_t(minor), wrap = 2 * int64_t(major);
+    for (int i = 0; i < major; ++i) {
         plot(x, y);
-        int e2 = err;
-        if (e2 > -dx) {
-            err -= dy;
+        err += step;
+        if (err >= wrap) {
+            err -= wrap;
+            if (xMajor)
+                y += sy;
+            else
+                x += sx;
+        }
+        if (xMajor)
             x += sx;
-        }
-        if (e2 < dy) {
-            err += dx;
+        else
             y += sy;
-        }
     }
 }
 
@@ -280,6 +289,154 @@ bool InEllipse(double px, double py, double cx, double cy, double a, double b) {
         return false;
     double u = (px - cx) / a, v = (py - cy) / b;
     return u * u + v * v <= 1.0;
+}
+
+// The outline path of Ellipse: the ellipse through the centres of the bounding rectangle's
+// outermost pixels (one pixel narrower and lower than the rectangle). Points are in doubled
+// pixel-centre coordinates, so that pixel centres and the corners of their diamonds are whole.
+class EllipseCurve {
+public:
+    using Wide = __int128;
+    EllipseCurve(const RECT& r)
+        : m_a(int64_t(r.right) - r.left - 1), m_b(int64_t(r.bottom) - r.top - 1),
+          m_cx(int64_t(r.left) + r.right - 1), m_cy(int64_t(r.top) + r.bottom - 1),
+          m_a2(Wide(m_a) * m_a), m_b2(Wide(m_b) * m_b), m_ab2(m_a2 * m_b2) {}
+
+    // A flat rectangle's outline is a line: every pixel of it.
+    bool Flat() const { return m_a <= 0 || m_b <= 0; }
+
+    // Negative inside the ellipse, 0 on it, positive outside (doubled coordinates).
+    Wide Value(int64_t x2, int64_t y2) const {
+        Wide p = x2 - m_cx, q = y2 - m_cy;
+        return m_b2 * p * p + m_a2 * q * q - m_ab2;
+    }
+
+    bool Inside(int x, int y) const { return Value(2 * int64_t(x), 2 * int64_t(y)) < 0; }
+
+    // The pixels of the outline: those whose diamond the curve passes through; where it only
+    // touches the corner between two pixels, the upper one (or the left one) of the pair.
+    bool Lit(int x, int y) const {
+        int64_t x2 = 2 * int64_t(x), y2 = 2 * int64_t(y);
+        if (Crosses(x2, y2))
+            return true;
+        if (Value(x2, y2 + 1) == 0 && !Crosses(x2, y2 + 2))
+            return true;
+        return Value(x2 + 1, y2) == 0 && !Crosses(x2 + 2, y2);
+    }
+
+    // Half-open pixel columns [lo, hi) near each side of the curve on row y, from a bound of
+    // the curve's extent across the row's diamonds; empty when the row misses the curve.
+    bool Near(int y, int64_t& l0, int64_t& l1, int64_t& r0, int64_t& r1) const {
+        double cx = m_cx / 2.0, cy = m_cy / 2.0, a = m_a / 2.0, b = m_b / 2.0;
+        double lo = std::abs(y - cy) - 0.5, hi = std::abs(y - cy) + 0.5;
+        lo = std::max(0.0, lo);
+        if (lo > b)
+            return false;
+        auto half = [&](double d) { return d >= b ? 0.0 : a * std::sqrt(1 - (d / b) * (d / b)); };
+        double wide = half(lo), narrow = half(hi);
+        l0 = int64_t(std::floor(cx - wide - 1.5));
+        l1 = int64_t(std::ceil(cx - narrow + 1.5)) + 1;
+        r0 = int64_t(std::floor(cx + narrow - 1.5));
+        r1 = int64_t(std::ceil(cx + wide + 1.5)) + 1;
+        if (l1 >= r0)
+            l1 = r0 = r1; // one run across the row
+        return true;
+    }
+
+    // Position of a pixel along the path, which starts at the rightmost point and runs
+    // counterclockwise (up the right side first): an angle in [0, 2 pi).
+    double Angle(int x, int y) const {
+        double u = (2.0 * x - m_cx) / std::max<int64_t>(m_a, 1),
+               v = (m_cy - 2.0 * y) / std::max<int64_t>(m_b, 1);
+        double t = std::atan2(v, u);
+        return t < 0 ? t + 2 * M_PI : t;
+    }
+
+private:
+    // Whether the curve passes through the open diamond centred on (x2, y2).
+    bool Crosses(int64_t x2, int64_t y2) const {
+        const int64_t vx[4] = {x2, x2 + 1, x2, x2 - 1}, vy[4] = {y2 - 1, y2, y2 + 1, y2};
+        Wide v[4];
+        bool out = false, in = false;
+        for (int i = 0; i < 4; ++i) {
+            v[i] = Value(vx[i], vy[i]);
+            out |= v[i] > 0;
+            in |= v[i] < 0;
+        }
+        if (!out)
+            return false; // the diamond lies inside the curve (or on it at corners)
+        if (in)
+            return true;
+        if (std::abs(x2 - m_cx) + std::abs(y2 - m_cy) <= 1)
+            return true; // contains the centre
+        // no corner inside: the curve enters only if it dips inside across an edge
+        for (int i = 0; i < 4; ++i) {
+            int j = (i + 1) % 4;
+            Wide p = vx[i] - m_cx, q = vy[i] - m_cy, dp = vx[j] - vx[i], dq = vy[j] - vy[i];
+            Wide along = -(m_b2 * p * dp + m_a2 * q * dq), len = m_b2 + m_a2;
+            Wide cross = p * dq - q * dp;
+            if (along > 0 && along < len && cross * cross < len)
+                return true; // the edge's nearest point to the centre lies inside
+        }
+        return false;
+    }
+
+    int64_t m_a, m_b, m_cx, m_cy;
+    Wide m_a2, m_b2, m_ab2;
+};
+
+// Ellipse with a one-pixel pen, collected into mk (the bounding rectangle clipped): the outline's
+// pixels take the pen, those whose centres lie inside it the brush. A styled pen's pattern starts
+// at the rightmost point and runs counterclockwise, one step per outline pixel.
+void CosmeticEllipse(const DCState& st, const RECT& r, Mask& mk) {
+    EllipseCurve e(r);
+    const std::vector<int>* dash = DashOf(st.pen->Type());
+    // the pattern's phase needs the whole outline; beyond this size only the visible part counts
+    bool whole = dash && int64_t(r.right - r.left) + (r.bottom - r.top) <= (1 << 18);
+    const RECT& scan = whole ? r : mk.box;
+    std::vector<std::pair<double, POINT>> ring;
+    for (int y = scan.top; y < scan.bottom; ++y) {
+        int64_t l0 = scan.left, l1 = scan.right, r0 = scan.right, r1 = scan.right;
+        if (!e.Flat() && !e.Near(y, l0, l1, r0, r1))
+            continue;
+        auto visit = [&](int64_t from, int64_t to) {
+            for (int64_t x = std::max<int64_t>(from, scan.left);
+                 x < std::min<int64_t>(to, scan.right); ++x) {
+                if (e.Flat() || e.Lit(int(x), y)) {
+                    if (dash)
+                        ring.emplace_back(e.Angle(int(x), y), POINT{int(x), y});
+                    else
+                        mk.Set(int(x), y, 2);
+                } else if (e.Inside(int(x), y)) {
+                    mk.Set(int(x), y, 1);
+                }
+            }
+        };
+        visit(l0, l1);
+        visit(r0, r1);
+        if (y >= mk.box.top && y < mk.box.bottom) // between the sides: inside
+            for (int64_t x = std::max<int64_t>(l1, mk.box.left);
+                 x < std::min<int64_t>(r0, mk.box.right); ++x)
+                mk.Set(int(x), y, 1);
+    }
+    if (!dash)
+        return;
+    std::stable_sort(ring.begin(), ring.end(),
+                     [](const auto& p, const auto& q) { return p.first < q.first; });
+    bool opaque = st.bkMode == OPAQUE;
+    size_t seg = 0;
+    int pos = 0;
+    for (auto& [angle, p] : ring) {
+        bool on = seg % 2 == 0;
+        if (++pos >= (*dash)[seg]) {
+            pos = 0;
+            seg = (seg + 1) % dash->size();
+        }
+        if (on || opaque)
+            mk.Set(p.x, p.y, on ? 2 : 3);
+        else if (!e.Flat() && e.Inside(p.x, p.y))
+            mk.Set(p.x, p.y, 1);
+    }
 }
 
 int Ok(int v = TRUE) {
@@ -544,6 +701,11 @@ BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom) {
     mk.Init(r, t.box);
     if (mk.Empty())
         return Ok();
+    if (type != PS_NULL && pen->width <= 1) {
+        CosmeticEllipse(st, r, mk);
+        ApplyMask(t, mk, st, t.Color(PenColor(*pen, st)));
+        return Ok();
+    }
     int w = type == PS_NULL ? 0 : pen->width;
     double ia = a - std::max(0, w - 1), ib = b - std::max(0, w - 1);
     bool styled = DashOf(type) != nullptr;

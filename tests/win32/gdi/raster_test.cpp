@@ -119,6 +119,63 @@ const Case kCases[] = {
          WithBrush(dc, CreateSolidBrush(RGB(0, 0, 255)), [&] { Ellipse(dc, 0, 0, 5, 5); });
      },
      Picture({".###.", "#BBB#", "#BBB#", "#BBB#", ".###."})},
+    // the outline runs through the centres of the outermost pixels; where it passes exactly
+    // between two pixels the upper (or left) one is lit, so even sizes lean up and left
+    {"EvenCircleTiesGoUpAndLeft", 6, 6,
+     [](HDC dc) {
+         WithBrush(dc, CreateSolidBrush(RGB(0, 0, 255)), [&] { Ellipse(dc, 0, 0, 6, 6); });
+     },
+     Picture({".####.", "#BBB#.", "#BBBB#", "#BBBB#", "##BB#.", "..##.."})},
+    {"WideEllipseOutline", 9, 7,
+     [](HDC dc) {
+         WithBrush(dc, CreateSolidBrush(RGB(0, 0, 255)), [&] { Ellipse(dc, 1, 1, 8, 6); });
+     },
+     Picture({".........", "...###...", ".##BBB##.", ".#BBBBB#.", ".##BBB##.", "...###...",
+              "........."})},
+    {"EllipseNullPenFillsOneLess", 5, 5,
+     [](HDC dc) {
+         SelectObject(dc, GetStockObject(NULL_PEN));
+         SelectObject(dc, GetStockObject(BLACK_BRUSH));
+         Ellipse(dc, 0, 0, 5, 5);
+     },
+     Picture({".##..", "####.", "####.", ".##..", "....."})},
+    // dots start at the rightmost point and run counterclockwise, one step per outline pixel
+    {"DottedEllipseStartsRightGoingUp", 7, 5,
+     [](HDC dc) {
+         SelectObject(dc, GetStockObject(NULL_BRUSH));
+         SetBkMode(dc, TRANSPARENT);
+         WithPen(dc, PS_DOT, 1, 0, [&] { Ellipse(dc, 0, 0, 7, 5); });
+     },
+     Picture({".......", "##...##", "#.....#", ".....#.", "...##.."})},
+    {"DottedEllipseOpaqueGaps", 7, 5,
+     [](HDC dc) {
+         SelectObject(dc, GetStockObject(NULL_BRUSH));
+         SetBkColor(dc, RGB(255, 0, 0));
+         WithPen(dc, PS_DOT, 1, 0, [&] { Ellipse(dc, 0, 0, 7, 5); });
+     },
+     Picture({"..RRR..", "##...##", "#.....#", "RR...#R", "..R##.."})},
+    {"DottedEllipseGapsShowBrushInside", 7, 5,
+     [](HDC dc) {
+         SetBkMode(dc, TRANSPARENT);
+         WithPen(dc, PS_DOT, 1, 0, [&] {
+             WithBrush(dc, CreateSolidBrush(RGB(0, 0, 255)), [&] { Ellipse(dc, 0, 0, 7, 5); });
+         });
+     },
+     Picture({".......", "##BBB##", "#BBBBB#", ".BBBB#.", "...##.."})},
+    {"ClippedDottedEllipseKeepsPhase", 4, 5,
+     [](HDC dc) {
+         SelectObject(dc, GetStockObject(NULL_BRUSH));
+         SetBkMode(dc, TRANSPARENT);
+         WithPen(dc, PS_DOT, 1, 0, [&] { Ellipse(dc, -3, 0, 4, 5); });
+     },
+     Picture({"....", "..##", "...#", "..#.", "##.."})},
+    {"PolygonOutlineFollowsLineRule", 5, 3,
+     [](HDC dc) {
+         SelectObject(dc, GetStockObject(NULL_BRUSH));
+         POINT p[] = {{0, 0}, {4, 2}, {0, 2}};
+         Polygon(dc, p, 3);
+     },
+     Picture({"##...", "#.##.", "#####"})},
     {"PolygonFillsPixelCentres", 7, 6,
      [](HDC dc) {
          SelectObject(dc, GetStockObject(NULL_PEN));
@@ -327,6 +384,65 @@ TEST_P(Primitive, DrawsExpectedPicture) {
 
 INSTANTIATE_TEST_SUITE_P(Pictures, Primitive, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// One-pixel lines between whole points: the pixel nearest the ideal line on each column
+// (x-major) or row (y-major), the end point left out; exactly halfway between two pixels the
+// upper one wins on a column, the left one on a row, whichever way the line is drawn.
+struct LineCase {
+    const char* name;
+    int w, h;
+    POINT from, to;
+    std::string expected;
+};
+
+const LineCase kLines[] = {
+    {"ShallowDownRight", 5, 3, {0, 0}, {4, 2}, Picture({"##...", "..##.", "....."})},
+    {"ShallowUpLeft", 5, 3, {4, 2}, {0, 0}, Picture({".#...", "..##.", "....#"})},
+    {"ShallowUpRight", 5, 3, {0, 2}, {4, 0}, Picture({"...#.", ".##..", "#...."})},
+    {"ShallowDownLeft", 5, 3, {4, 0}, {0, 2}, Picture({"...##", ".##..", "....."})},
+    {"SteepDownRight", 3, 5, {0, 0}, {2, 4}, Picture({"#..", "#..", ".#.", ".#.", "..."})},
+    {"SteepUpLeft", 3, 5, {2, 4}, {0, 0}, Picture({"...", "#..", ".#.", ".#.", "..#"})},
+    {"SteepDownLeft", 3, 5, {2, 0}, {0, 4}, Picture({"..#", ".#.", ".#.", "#..", "..."})},
+    {"SteepUpRight", 3, 5, {0, 4}, {2, 0}, Picture({"...", ".#.", ".#.", "#..", "#.."})},
+    {"NoTieDownRight", 6, 3, {0, 0}, {5, 2}, Picture({"##....", "..##..", "....#."})},
+    {"NoTieUpLeft", 6, 3, {5, 2}, {0, 0}, Picture({".#....", "..##..", "....##"})},
+    {"SlopeOneDownRight", 4, 4, {0, 0}, {3, 3}, Picture({"#...", ".#..", "..#.", "...."})},
+    {"SlopeOneUpLeft", 4, 4, {3, 3}, {0, 0}, Picture({"....", ".#..", "..#.", "...#"})},
+    {"SlopeOneUpRight", 4, 4, {0, 3}, {3, 0}, Picture({"....", "..#.", ".#..", "#..."})},
+    {"SlopeOneDownLeft", 4, 4, {3, 0}, {0, 3}, Picture({"...#", "..#.", ".#..", "...."})},
+};
+
+class Line : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(Line, LightsDiamondRulePixels) {
+    const LineCase& c = GetParam();
+    Canvas cv(c.w, c.h);
+    MoveToEx(cv.dc(), c.from.x, c.from.y, nullptr);
+    LineTo(cv.dc(), c.to.x, c.to.y);
+    EXPECT_EQ(cv.Text(), c.expected) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Octants, Line, ::testing::ValuesIn(kLines),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A dotted line counts its pattern one pixel per column, also on a diagonal.
+TEST(StyledLine, DotsStepAlongShallowLine) {
+    Canvas cv(9, 5);
+    HDC dc = cv.dc();
+    HPEN p = CreatePen(PS_DOT, 1, 0);
+    HGDIOBJ old = SelectObject(dc, p);
+    SetBkMode(dc, TRANSPARENT);
+    MoveToEx(dc, 0, 0, nullptr);
+    LineTo(dc, 8, 4);
+    SelectObject(dc, old);
+    DeleteObject(p);
+    EXPECT_EQ(cv.Text(),
+              Picture({"##.......", "..#......", ".........", "......##.", "........."}));
+}
 
 } // namespace
 
