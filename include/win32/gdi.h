@@ -201,6 +201,9 @@ typedef struct tagDRAWTEXTPARAMS {
 #define PS_JOIN_MITER 0x00002000
 #define PS_COSMETIC 0x00000000
 #define PS_GEOMETRIC 0x00010000
+#define PS_ENDCAP_MASK 0x00000F00
+#define PS_JOIN_MASK 0x0000F000
+#define PS_TYPE_MASK 0x000F0000
 
 // Brush styles and hatches
 #define BS_SOLID 0
@@ -550,6 +553,8 @@ MARVANE_API int WINAPI SetStretchBltMode(HDC hdc, int mode);
 MARVANE_API int WINAPI GetStretchBltMode(HDC hdc);
 MARVANE_API int WINAPI SetPolyFillMode(HDC hdc, int mode);
 MARVANE_API int WINAPI GetPolyFillMode(HDC hdc);
+MARVANE_API BOOL WINAPI SetMiterLimit(HDC hdc, FLOAT limit, FLOAT* old);
+MARVANE_API BOOL WINAPI GetMiterLimit(HDC hdc, FLOAT* limit);
 MARVANE_API UINT WINAPI SetTextAlign(HDC hdc, UINT align);
 MARVANE_API UINT WINAPI GetTextAlign(HDC hdc);
 MARVANE_API int WINAPI SetMapMode(HDC hdc, int mode);
@@ -573,6 +578,10 @@ MARVANE_API BOOL WINAPI GetCurrentPositionEx(HDC hdc, LPPOINT lppt);
 // ---- Pens, brushes ----------------------------------------------------------------------------
 MARVANE_API HPEN WINAPI CreatePen(int iStyle, int cWidth, COLORREF color);
 MARVANE_API HPEN WINAPI CreatePenIndirect(const LOGPEN* plpen);
+// Cosmetic pens (width 1) and geometric pens with end caps and joins; the brush must be solid
+// (or BS_NULL, giving a null pen). User styles (cStyle, pstyle) are not supported.
+MARVANE_API HPEN WINAPI ExtCreatePen(DWORD dwPenStyle, DWORD cWidth, const LOGBRUSH* plbrush,
+                                     DWORD cStyle, const DWORD* pstyle);
 MARVANE_API HBRUSH WINAPI CreateSolidBrush(COLORREF color);
 MARVANE_API HBRUSH WINAPI CreateHatchBrush(int iHatch, COLORREF color);
 MARVANE_API HBRUSH WINAPI CreatePatternBrush(HBITMAP hbm);

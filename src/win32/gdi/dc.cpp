@@ -478,6 +478,24 @@ int WINAPI SetPolyFillMode(HDC hdc, int mode) {
 int WINAPI GetPolyFillMode(HDC hdc) {
     return OnDC(hdc, 0, [](DC& dc) { return dc.st.polyFill; });
 }
+BOOL WINAPI SetMiterLimit(HDC hdc, FLOAT limit, FLOAT* old) {
+    if (!(limit >= 1.0f)) // also refuses NaN
+        return Fail(ERROR_INVALID_PARAMETER);
+    return OnDC(hdc, FALSE, [&](DC& dc) -> BOOL {
+        float prev = std::exchange(dc.st.miterLimit, limit);
+        if (old)
+            *old = prev;
+        return TRUE;
+    });
+}
+BOOL WINAPI GetMiterLimit(HDC hdc, FLOAT* limit) {
+    if (!limit)
+        return Fail(ERROR_INVALID_PARAMETER);
+    return OnDC(hdc, FALSE, [&](DC& dc) -> BOOL {
+        *limit = dc.st.miterLimit;
+        return TRUE;
+    });
+}
 int WINAPI SetMapMode(HDC hdc, int mode) {
     if (mode != MM_TEXT)
         return Fail(ERROR_NOT_SUPPORTED);

@@ -159,6 +159,7 @@ struct DCState {
     int rop2 = R2_COPYPEN;
     int stretchMode = BLACKONWHITE;
     int polyFill = ALTERNATE;
+    float miterLimit = 10.0f;
     UINT textAlign = TA_LEFT | TA_TOP;
     POINT pos{0, 0};
     POINT vpOrg{0, 0};
@@ -242,6 +243,77 @@ template <class F> void ForEachClipped(const Target& t, RECT r, F&& f) {
             f(p);
     }
 }
+
+// Coverage of one shape over a box of the surface: 0 nothing, 1 brush, 2 pen, 3 pen gap.
+struct Mask {
+    RECT box{0, 0, 0, 0};
+    int w = 0, h = 0;
+    std::vector<uint8_t> m;
+    void Init(RECT b, const RECT& clip) {
+        box = RECT{std::max(b.left, clip.left), std::max(b.top, clip.top),
+                   std::min(b.right, clip.right), std::min(b.bottom, clip.bottom)};
+        w = std::max<LONG>(0, box.right - box.left);
+        h = std::max<LONG>(0, box.bottom - box.top);
+        if (w == 0 || h == 0)
+            w = h = 0;
+        m.assign(size_t(w) * h, 0);
+    }
+    bool Empty() const { return w == 0; }
+    uint8_t* At(int x, int y) {
+        if (x < box.left || y < box.top || x >= box.right || y >= box.bottom)
+            return nullptr;
+        return &m[size_t(y - box.top) * w + (x - box.left)];
+    }
+    void Set(int x, int y, uint8_t v, bool keepPen = true) {
+        uint8_t* p = At(x, y);
+        if (p && !(keepPen && *p == 2))
+            *p = v;
+    }
+    // Gives v to row y from x0 to x1 (excluded), within the box. The pen (2) takes any pixel,
+    // its gaps (3) any but the pen's, the brush (1) only empty ones.
+    void Span(int y, int64_t x0, int64_t x1, uint8_t v) {
+        if (y < box.top || y >= box.bottom)
+            return;
+        x0 = std::max<int64_t>(x0, box.left) - box.left;
+        x1 = std::min<int64_t>(x1, box.right) - box.left;
+        uint8_t* row = &m[size_t(y - box.top) * w];
+        for (int64_t x = x0; x < x1; ++x) {
+            uint8_t o = row[x];
+            if (v == 2 || o == 0 || (o == 1 && v == 3))
+                row[x] = v;
+        }
+    }
+};
+
+// Exact positions for filling and stroking: sixteenths of a pixel, where pixel (x, y) covers
+// [16x, 16x + 16) and its centre is (16x + 8, 16y + 8). Integer vertices of a polygon are pixel
+// corners; the points of a pen's path are pixel centres.
+constexpr int kFix = 16;
+struct FixPoint {
+    int64_t x, y;
+};
+inline FixPoint FixCorner(POINT p) {
+    return FixPoint{int64_t(p.x) * kFix, int64_t(p.y) * kFix};
+}
+inline FixPoint FixCentre(POINT p) {
+    return FixPoint{int64_t(p.x) * kFix + kFix / 2, int64_t(p.y) * kFix + kFix / 2};
+}
+
+// Fills the pixels whose centres the polygon holds (ALTERNATE or WINDING) with v, as Span. A centre
+// exactly on a left edge is outside, on a right edge inside; a row takes an edge from its top end
+// up to, not including, its bottom end.
+void FillFixPolygon(Mask& mk, const FixPoint* pts, size_t n, int mode, uint8_t v);
+
+// Strokes a path of pen positions with the context's pen as a geometric line into the mask:
+// the union of each segment's band, the joins and (for an open path) the end caps, filled by
+// the polygon rule above. A dash pattern (lengths in pen widths: on, off, ...) cuts the path
+// into dashes, starting phase pixels into it; each dash takes the caps. Pen pixels get 2; in
+// OPAQUE mode the rest of a dashed line's stroke gets 3. The mask box should hold the stroke
+// (StrokePad beyond the path). A closed path may repeat its first point at the end.
+void StrokePath(Mask& mk, const DCState& st, const std::vector<int>* dashes, const FixPoint* pts,
+                size_t n, bool closed, double phase = 0);
+// How far a stroke with the context's pen reaches beyond its path, in whole pixels.
+int StrokePad(const DCState& st);
 
 // Pixel formats of device-independent bitmaps.
 struct DibFormat {

@@ -347,6 +347,29 @@ HPEN WINAPI CreatePen(int iStyle, int cWidth, COLORREF color) {
     return static_cast<HPEN>(h ? Ok(h) : Fail(ERROR_NOT_ENOUGH_MEMORY));
 }
 
+HPEN WINAPI ExtCreatePen(DWORD dwPenStyle, DWORD cWidth, const LOGBRUSH* plbrush, DWORD cStyle,
+                         const DWORD* pstyle) {
+    DWORD type = dwPenStyle & PS_STYLE_MASK, kind = dwPenStyle & PS_TYPE_MASK;
+    DWORD cap = dwPenStyle & PS_ENDCAP_MASK, join = dwPenStyle & PS_JOIN_MASK;
+    bool known =
+        (dwPenStyle & ~(PS_STYLE_MASK | PS_ENDCAP_MASK | PS_JOIN_MASK | PS_TYPE_MASK)) == 0;
+    bool ok = known && plbrush && cStyle == 0 && !pstyle && cap <= PS_ENDCAP_FLAT &&
+              join <= PS_JOIN_MITER && cWidth <= DWORD(kCoordLimit);
+    if (ok && kind == PS_COSMETIC)
+        ok = cWidth == 1 && type <= PS_NULL && cap == 0 && join == 0;
+    else if (ok)
+        ok = kind == PS_GEOMETRIC && type <= PS_INSIDEFRAME;
+    if (ok)
+        ok = plbrush->lbStyle == BS_SOLID || plbrush->lbStyle == BS_NULL;
+    if (!ok)
+        return static_cast<HPEN>(Fail(ERROR_INVALID_PARAMETER));
+    if (plbrush->lbStyle == BS_NULL)
+        dwPenStyle = (dwPenStyle & ~PS_STYLE_MASK) | PS_NULL;
+    auto p = MakePen(UINT(dwPenStyle), int(cWidth), plbrush->lbColor);
+    void* h = Insert(p);
+    return static_cast<HPEN>(h ? Ok(h) : Fail(ERROR_NOT_ENOUGH_MEMORY));
+}
+
 HPEN WINAPI CreatePenIndirect(const LOGPEN* lp) {
     if (!lp)
         return static_cast<HPEN>(Fail(ERROR_INVALID_PARAMETER));

@@ -7,33 +7,6 @@ namespace marvane::gdi {
 
 namespace {
 
-// Coverage of one shape over a box of the surface: 0 nothing, 1 brush, 2 pen, 3 pen gap.
-struct Mask {
-    RECT box{0, 0, 0, 0};
-    int w = 0, h = 0;
-    std::vector<uint8_t> m;
-    void Init(RECT b, const RECT& clip) {
-        box = RECT{std::max(b.left, clip.left), std::max(b.top, clip.top),
-                   std::min(b.right, clip.right), std::min(b.bottom, clip.bottom)};
-        w = std::max<LONG>(0, box.right - box.left);
-        h = std::max<LONG>(0, box.bottom - box.top);
-        if (w == 0 || h == 0)
-            w = h = 0;
-        m.assign(size_t(w) * h, 0);
-    }
-    bool Empty() const { return w == 0; }
-    uint8_t* At(int x, int y) {
-        if (x < box.left || y < box.top || x >= box.right || y >= box.bottom)
-            return nullptr;
-        return &m[size_t(y - box.top) * w + (x - box.left)];
-    }
-    void Set(int x, int y, uint8_t v, bool keepPen = true) {
-        uint8_t* p = At(x, y);
-        if (p && !(keepPen && *p == 2))
-            *p = v;
-    }
-};
-
 void ApplyMask(Target& t, Mask& mk, const DCState& st, uint32_t pen) {
     if (mk.Empty())
         return;
@@ -124,39 +97,42 @@ public:
     bool Null() const { return m_type == PS_NULL; }
     bool Wide() const { return m_width > 1; }
 
-    // Points in surface coordinates. Wide pens collect into a mask drawn by Finish.
+    // Points in surface coordinates. A wide pen takes the whole path here and strokes it as a
+    // geometric line in Finish.
     void Begin(const POINT* pts, int n) {
         if (!Wide())
             return;
         RECT b{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+        m_path.resize(size_t(n));
         for (int i = 0; i < n; ++i) {
             b.left = std::min(b.left, pts[i].x);
             b.top = std::min(b.top, pts[i].y);
             b.right = std::max(b.right, pts[i].x + 1);
             b.bottom = std::max(b.bottom, pts[i].y + 1);
+            m_path[size_t(i)] = FixCentre(pts[i]);
         }
-        int pad = m_width;
+        int pad = StrokePad(m_st);
         m_mask.Init(RECT{b.left - pad, b.top - pad, b.right + pad, b.bottom + pad}, m_t.box);
-        BuildStamp();
     }
 
-    void Segment(POINT a, POINT b, bool last) {
+    void Segment(POINT a, POINT b, [[maybe_unused]] bool last) {
+        if (Wide())
+            return; // stroked whole by Finish
         WalkLine(a, b, [this](int x, int y) { Plot(x, y); });
-        if (last && Wide())
-            Plot(b.x, b.y); // round end of a wide line
     }
 
     // A wide pen's outline of a closed path (first point repeated last), collected in the mask.
     Mask& TraceClosed(const POINT* path, size_t n) {
         Begin(path, int(n));
-        for (size_t i = 0; i + 1 < n; ++i)
-            Segment(path[i], path[i + 1], false);
+        StrokePath(m_mask, m_st, m_dash, m_path.data(), m_path.size(), true);
         return m_mask;
     }
 
     void Finish() {
-        if (Wide())
-            ApplyMask(m_t, m_mask, m_st, m_color);
+        if (!Wide())
+            return;
+        StrokePath(m_mask, m_st, m_dash, m_path.data(), m_path.size(), false);
+        ApplyMask(m_t, m_mask, m_st, m_color);
     }
 
 private:
@@ -186,18 +162,6 @@ private:
             }
             return;
         }
-        for (auto& o : m_stamp)
-            m_mask.Set(x + o.x, y + o.y, on ? 2 : 3, true);
-    }
-
-    void BuildStamp() {
-        m_stamp.clear();
-        int h = m_width / 2;
-        double c = (m_width - 1) / 2.0 - h, r = m_width / 2.0;
-        for (int j = -h; j <= m_width - 1 - h; ++j)
-            for (int i = -h; i <= m_width - 1 - h; ++i)
-                if ((i - c) * (i - c) + (j - c) * (j - c) <= r * r + 1e-9)
-                    m_stamp.push_back(POINT{i, j});
     }
 
     Target& m_t;
@@ -208,7 +172,7 @@ private:
     bool m_opaque;
     int m_seg = 0, m_pos = 0;
     Mask m_mask;
-    std::vector<POINT> m_stamp;
+    std::vector<FixPoint> m_path;
     RECT m_near;
 };
 
@@ -249,34 +213,10 @@ template <class Inside> void FillUnpainted(Mask& pm, Inside inside) {
 
 // Fills the mask with polygon interiors (pixel centres), value v.
 void FillPolygonMask(Mask& mk, const std::vector<POINT>& pts, int mode, uint8_t v) {
-    size_t n = pts.size();
-    std::vector<std::pair<double, int>> xs;
-    for (int y = mk.box.top; y < mk.box.bottom; ++y) {
-        double cy = y + 0.5;
-        xs.clear();
-        for (size_t i = 0; i < n; ++i) {
-            POINT a = pts[i], b = pts[(i + 1) % n];
-            if (a.y == b.y)
-                continue;
-            int dir = b.y > a.y ? 1 : -1;
-            double y0 = std::min(a.y, b.y), y1 = std::max(a.y, b.y);
-            if (cy < y0 || cy >= y1)
-                continue;
-            double x = a.x + (cy - a.y) * double(b.x - a.x) / double(b.y - a.y);
-            xs.emplace_back(x, dir);
-        }
-        std::sort(xs.begin(), xs.end());
-        int wind = 0;
-        for (size_t k = 0; k + 1 < xs.size(); ++k) {
-            wind += xs[k].second;
-            bool in = mode == WINDING ? wind != 0 : (k % 2) == 0;
-            if (!in)
-                continue;
-            int x0 = int(std::ceil(xs[k].first - 0.5)), x1 = int(std::ceil(xs[k + 1].first - 0.5));
-            for (int x = std::max<int>(x0, mk.box.left); x < std::min<int>(x1, mk.box.right); ++x)
-                mk.Set(x, y, v);
-        }
-    }
+    std::vector<FixPoint> fx(pts.size());
+    for (size_t i = 0; i < pts.size(); ++i)
+        fx[i] = FixCorner(pts[i]);
+    FillFixPolygon(mk, fx.data(), fx.size(), mode, v);
 }
 
 RECT Normalized(const RECT& r) {
@@ -630,15 +570,32 @@ BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) {
         ApplyMask(t, mk, st, 0);
         return Ok();
     }
-    int w = pen->width;
-    RECT outer;
-    if (type == PS_INSIDEFRAME || w == 1)
-        outer = r;
-    else {
-        int h = w / 2;
-        outer = RECT{r.left - h, r.top - h, r.right - 1 - h + w, r.bottom - 1 - h + w};
+    if (pen->width > 1) {
+        // a geometric line along the figure, whose inside takes the brush first
+        if (r.right <= r.left || r.bottom <= r.top)
+            return Ok();
+        FixPoint a = FixCentre(POINT{r.left, r.top}),
+                 b = FixCentre(POINT{r.right - 1, r.bottom - 1});
+        if (type == PS_INSIDEFRAME) { // the figure shrinks so that the stroke stays inside
+            int64_t half = int64_t(std::min(pen->width, kCoordLimit)) * kFix / 2;
+            a = FixPoint{int64_t(r.left) * kFix + half, int64_t(r.top) * kFix + half};
+            b = FixPoint{int64_t(r.right) * kFix - half, int64_t(r.bottom) * kFix - half};
+            if (a.x > b.x)
+                a.x = b.x = (a.x + b.x) / 2;
+            if (a.y > b.y)
+                a.y = b.y = (a.y + b.y) / 2;
+        }
+        FixPoint figure[4] = {a, {b.x, a.y}, b, {a.x, b.y}};
+        int pad = StrokePad(st);
+        Mask mk;
+        mk.Init(RECT{r.left - pad, r.top - pad, r.right + pad, r.bottom + pad}, t.box);
+        FillFixPolygon(mk, figure, 4, WINDING, 1);
+        StrokePath(mk, st, DashOf(type), figure, 4, true);
+        ApplyMask(t, mk, st, t.Color(PenColor(*pen, st)));
+        return Ok();
     }
-    RECT inner{outer.left + w, outer.top + w, outer.right - w, outer.bottom - w};
+    RECT outer = r;
+    RECT inner{outer.left + 1, outer.top + 1, outer.right - 1, outer.bottom - 1};
     Mask mk;
     mk.Init(outer, t.box);
     if (mk.Empty())
@@ -648,21 +605,11 @@ BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) {
             *mk.At(x, y) =
                 (x >= inner.left && x < inner.right && y >= inner.top && y < inner.bottom) ? 1 : 0;
     if (DashOf(type)) { // styled outline along the rectangle's path
-        Mask border = mk;
-        LinePainter lp(t, st);
         POINT path[5] = {{r.left, r.top},
                          {r.right - 1, r.top},
                          {r.right - 1, r.bottom - 1},
                          {r.left, r.bottom - 1},
                          {r.left, r.top}};
-        if (lp.Wide()) {
-            Mask& pm = lp.TraceClosed(path, 5);
-            FillUnpainted(pm, [&](int x, int y) {
-                return x >= inner.left && x < inner.right && y >= inner.top && y < inner.bottom;
-            });
-            ApplyMask(t, pm, st, t.Color(PenColor(*pen, st)));
-            return Ok();
-        }
         ApplyMask(t, mk, st, 0); // the interior first, then the outline on the border pixels
         std::vector<POINT> pts(path, path + 5);
         DrawPolyline(t, st, pts);

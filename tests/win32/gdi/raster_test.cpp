@@ -181,9 +181,9 @@ const Case kCases[] = {
          SelectObject(dc, GetStockObject(NULL_PEN));
          SelectObject(dc, GetStockObject(BLACK_BRUSH));
          POINT p[] = {{0, 0}, {6, 0}, {0, 6}};
-         Polygon(dc, p, 3);
+         Polygon(dc, p, 3); // the right edge runs through the centres it keeps
      },
-     Picture({"#####..", "####...", "###....", "##.....", "#......", "......."})},
+     Picture({"######.", "#####..", "####...", "###....", "##.....", "#......"})},
     {"PolygonOutlineIncludesVertices", 5, 5,
      [](HDC dc) {
          SelectObject(dc, GetStockObject(NULL_BRUSH));
