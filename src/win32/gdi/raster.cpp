@@ -201,16 +201,6 @@ RECT SurfaceRect(const Target& t, const RECT& r) {
                 Coord(r.bottom) + t.oy};
 }
 
-// Gives the brush to the pixels of a wide outline's mask that the pen left and inside(x, y) holds.
-template <class Inside> void FillUnpainted(Mask& pm, Inside inside) {
-    for (int y = pm.box.top; y < pm.box.bottom; ++y)
-        for (int x = pm.box.left; x < pm.box.right; ++x) {
-            uint8_t* m = pm.At(x, y);
-            if (!*m && inside(x, y))
-                *m = 1;
-        }
-}
-
 // Fills the mask with polygon interiors (pixel centres), value v.
 void FillPolygonMask(Mask& mk, const std::vector<POINT>& pts, int mode, uint8_t v) {
     std::vector<FixPoint> fx(pts.size());
@@ -324,6 +314,28 @@ private:
     int64_t m_a, m_b, m_cx, m_cy;
     Wide m_a2, m_b2, m_ab2;
 };
+
+// The figure of Ellipse for a geometric pen: a closed path of pen positions on the ellipse through
+// the centres of the outermost pixels, or inset by half the pen's width from the rectangle. It
+// starts at the rightmost point and runs counterclockwise, close enough to the curve (within
+// 1/32 pixel) that its flattening never shows.
+std::vector<FixPoint> EllipsePath(const RECT& r, int inset) {
+    int64_t cx = int64_t(kFix / 2) * (int64_t(r.left) + r.right),
+            cy = int64_t(kFix / 2) * (int64_t(r.top) + r.bottom);
+    int64_t shrink = inset ? std::min(inset, kCoordLimit) : 1;
+    double a = double(std::max<int64_t>(0, (kFix / 2) * (int64_t(r.right) - r.left - shrink))),
+           b = double(std::max<int64_t>(0, (kFix / 2) * (int64_t(r.bottom) - r.top - shrink)));
+    // a chord of n points lies within radius * (pi / n)^2 / 2 of the curve
+    double radius = std::max(a, b) / kFix;
+    int n = 4 * int(std::min(16384.0, std::ceil(M_PI * std::sqrt(radius)) + 4));
+    std::vector<FixPoint> path(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        double ang = 2 * M_PI * i / n;
+        path[size_t(i)] =
+            FixPoint{cx + std::llround(a * std::cos(ang)), cy - std::llround(b * std::sin(ang))};
+    }
+    return path;
+}
 
 // Ellipse with a one-pixel pen, collected into mk (the bounding rectangle clipped): the outline's
 // pixels take the pen, those whose centres lie inside it the brush. A styled pen's pattern starts
@@ -634,69 +646,38 @@ BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom) {
     Target& t = d.t;
     DCState& st = dc->st;
     RECT r = Normalized(SurfaceRect(t, RECT{left, top, right, bottom}));
+    if (r.right <= r.left || r.bottom <= r.top)
+        return Ok();
     const Pen* pen = st.pen.get();
     int type = pen ? pen->Type() : PS_NULL;
-    double cx = (r.left + r.right) / 2.0, cy = (r.top + r.bottom) / 2.0;
-    double a = (r.right - r.left) / 2.0, b = (r.bottom - r.top) / 2.0;
-    if (type == PS_NULL) { // one pixel smaller, as for rectangles
-        a -= 0.5;
-        b -= 0.5;
-        cx -= 0.5;
-        cy -= 0.5;
+    if (type != PS_NULL && pen->width > 1) {
+        // a geometric line along the figure, whose inside takes the brush first
+        std::vector<FixPoint> path = EllipsePath(r, type == PS_INSIDEFRAME ? pen->width : 0);
+        int pad = StrokePad(st);
+        Mask mk;
+        mk.Init(RECT{r.left - pad, r.top - pad, r.right + pad, r.bottom + pad}, t.box);
+        FillFixPolygon(mk, path.data(), path.size(), WINDING, 1);
+        StrokePath(mk, st, DashOf(type), path.data(), path.size(), true);
+        ApplyMask(t, mk, st, t.Color(PenColor(*pen, st)));
+        return Ok();
     }
     Mask mk;
     mk.Init(r, t.box);
     if (mk.Empty())
         return Ok();
-    if (type != PS_NULL && pen->width <= 1) {
+    if (type != PS_NULL) {
         CosmeticEllipse(st, r, mk);
         ApplyMask(t, mk, st, t.Color(PenColor(*pen, st)));
         return Ok();
     }
-    int w = type == PS_NULL ? 0 : pen->width;
-    double ia = a - std::max(0, w - 1), ib = b - std::max(0, w - 1);
-    bool styled = DashOf(type) != nullptr;
+    // without outline: the pixels whose centres the figure holds, one pixel smaller
+    double cx = (r.left + r.right - 1) / 2.0, cy = (r.top + r.bottom - 1) / 2.0;
+    double a = (r.right - r.left - 1) / 2.0, b = (r.bottom - r.top - 1) / 2.0;
     for (int y = mk.box.top; y < mk.box.bottom; ++y)
-        for (int x = mk.box.left; x < mk.box.right; ++x) {
-            double px = x + 0.5, py = y + 0.5;
-            if (!InEllipse(px, py, cx, cy, a, b))
-                continue;
-            bool ring = false;
-            if (w > 0) {
-                bool deep =
-                    InEllipse(px, py, cx, cy, ia, ib) && InEllipse(px - 1, py, cx, cy, ia, ib) &&
-                    InEllipse(px + 1, py, cx, cy, ia, ib) &&
-                    InEllipse(px, py - 1, cx, cy, ia, ib) && InEllipse(px, py + 1, cx, cy, ia, ib);
-                ring = !deep;
-            }
-            *mk.At(x, y) = ring && !styled ? 2 : 1;
-        }
-    if (!styled) {
-        ApplyMask(t, mk, st, w ? t.Color(PenColor(*pen, st)) : 0);
-        return Ok();
-    }
-    // styled outline: the ring follows a traced path around the centre line of the pen
-    double pa = a - w / 2.0, pb = b - w / 2.0;
-    int n = std::max(16, int(std::min(4 * (pa + pb), 65536.0)));
-    std::vector<POINT> path;
-    for (int i = 0; i <= n; ++i) {
-        double ang = 2 * M_PI * i / n;
-        POINT p{int(std::floor(cx + pa * std::cos(ang))), int(std::floor(cy - pb * std::sin(ang)))};
-        if (path.empty() || path.back().x != p.x || path.back().y != p.y)
-            path.push_back(p);
-    }
-    LinePainter lp(t, st);
-    if (lp.Wide()) {
-        Mask& pm = lp.TraceClosed(path.data(), path.size());
-        FillUnpainted(pm, [&](int x, int y) {
-            const uint8_t* inner = mk.At(x, y);
-            return inner && *inner;
-        });
-        ApplyMask(t, pm, st, t.Color(PenColor(*pen, st)));
-        return Ok();
-    }
+        for (int x = mk.box.left; x < mk.box.right; ++x)
+            if (InEllipse(x + 0.5, y + 0.5, cx, cy, a, b))
+                *mk.At(x, y) = 1;
     ApplyMask(t, mk, st, 0);
-    DrawPolyline(t, st, path);
     return Ok();
 }
 

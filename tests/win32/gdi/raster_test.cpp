@@ -1,6 +1,7 @@
 // Pixel-exact pictures of the primitives and raster rules.
 #include "canvas.h"
 
+#include <cmath>
 #include <functional>
 
 using gdi_test::Canvas;
@@ -442,6 +443,62 @@ TEST(StyledLine, DotsStepAlongShallowLine) {
     DeleteObject(p);
     EXPECT_EQ(cv.Text(),
               Picture({"##.......", "..#......", ".........", "......##.", "........."}));
+}
+
+} // namespace
+
+namespace {
+
+// The middle row of a circle of radius 4 stroked with a 3-pixel pen: the band reaches 1.5 pixels
+// either side of the path through the outer pixels' centres, past the rectangle; an inside-frame
+// pen's path is inset by half the width so that the band stays inside.
+TEST(WideEllipse, BandStraddlesPathUnlessInsideFrame) {
+    const struct {
+        int style;
+        const char* row;
+    } cases[] = {{PS_SOLID, "###BBBBB###"}, {PS_INSIDEFRAME, ".###BBB###."}};
+    for (const auto& c : cases) {
+        Canvas cv(11, 11);
+        HDC dc = cv.dc();
+        HPEN p = CreatePen(c.style, 3, 0);
+        HBRUSH b = CreateSolidBrush(RGB(0, 0, 255));
+        HGDIOBJ oldPen = SelectObject(dc, p), oldBrush = SelectObject(dc, b);
+        Ellipse(dc, 1, 1, 10, 10);
+        SelectObject(dc, oldPen);
+        SelectObject(dc, oldBrush);
+        DeleteObject(p);
+        DeleteObject(b);
+        EXPECT_EQ(cv.Text().substr(5 * 12, 11), c.row) << c.style;
+    }
+}
+
+// A 2-pixel dotted pen runs 6 pixels on, 6 off along the path, from the rightmost point
+// counterclockwise. The circle's path (radius 12, 75.4 pixels round) ends 3.4 pixels into a
+// dash, so the pattern is not symmetric about the start: the pixel on the path at arc length u
+// above the start has phase u, the one u below phase 75.4 - u (mod 12). Samples sit at least
+// 2.5 pixels from the ends of their dash or gap, beyond the round caps.
+TEST(WideEllipse, DotsRunCounterclockwiseFromTheRight) {
+    Canvas cv(27, 27);
+    HDC dc = cv.dc();
+    SelectObject(dc, GetStockObject(NULL_BRUSH));
+    SetBkMode(dc, TRANSPARENT);
+    HPEN p = CreatePen(PS_DOT, 2, 0);
+    HGDIOBJ old = SelectObject(dc, p);
+    Ellipse(dc, 0, 0, 25, 25);
+    SelectObject(dc, old);
+    DeleteObject(p);
+    const double kRound = 2 * M_PI * 12;
+    const struct {
+        double u; // arc length from the start; negative: below the start
+        bool pen;
+    } samples[] = {{3, true},     {9, false},    {15, true},    {21, false},
+                   {-6.4, false}, {-12.4, true}, {-18.4, false}};
+    for (const auto& s : samples) {
+        double len = s.u >= 0 ? s.u : kRound + s.u, ang = len / 12;
+        int x = int(std::lround(12 + 12 * std::cos(ang))),
+            y = int(std::lround(12 - 12 * std::sin(ang)));
+        EXPECT_EQ(cv.At(x, y) == RGB(0, 0, 0), s.pen) << "u " << s.u << " at " << x << "," << y;
+    }
 }
 
 } // namespace
