@@ -166,7 +166,7 @@ const Case kCases[] = {
               ".#############.", ".#############.", ".#####...#####.", ".#############.",
               ".#############.", ".#############.", ".#############.", "..###########..",
               "..............."})},
-    {"InsideFrameWidth4StaysInsideWithRoundCorners", 14, 12,
+    {"InsideFrameWidth4HasRoundCorners", 14, 12,
      [](HDC dc) {
          WithPen(dc, CreatePen(PS_INSIDEFRAME, 4, 0), [&] { Rectangle(dc, 1, 1, 13, 11); });
      },
