@@ -214,13 +214,6 @@ RECT Normalized(const RECT& r) {
                 std::max(r.top, r.bottom)};
 }
 
-bool InEllipse(double px, double py, double cx, double cy, double a, double b) {
-    if (a <= 0 || b <= 0)
-        return false;
-    double u = (px - cx) / a, v = (py - cy) / b;
-    return u * u + v * v <= 1.0;
-}
-
 // The outline path of Ellipse: the ellipse through the centres of the bounding rectangle's
 // outermost pixels (one pixel narrower and lower than the rectangle). Points are in doubled
 // pixel-centre coordinates, so that pixel centres and the corners of their diamonds are whole.
@@ -670,13 +663,40 @@ BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom) {
         ApplyMask(t, mk, st, t.Color(PenColor(*pen, st)));
         return Ok();
     }
-    // without outline: the pixels whose centres the figure holds, one pixel smaller
-    double cx = (r.left + r.right - 1) / 2.0, cy = (r.top + r.bottom - 1) / 2.0;
-    double a = (r.right - r.left - 1) / 2.0, b = (r.bottom - r.top - 1) / 2.0;
-    for (int y = mk.box.top; y < mk.box.bottom; ++y)
-        for (int x = mk.box.left; x < mk.box.right; ++x)
-            if (InEllipse(x + 0.5, y + 0.5, cx, cy, a, b))
-                *mk.At(x, y) = 1;
+    // Without outline the figure is filled by the polygon rule, so one pixel smaller: the pixels
+    // whose centres (x + 0.5, y + 0.5) lie inside it. In doubled coordinates, exact; by parity no
+    // centre ever lies on the curve.
+    using Wide = __int128;
+    int64_t ca = int64_t(r.right) - r.left - 1, cb = int64_t(r.bottom) - r.top - 1;
+    int64_t cx2 = int64_t(r.left) + r.right - 2, cy2 = int64_t(r.top) + r.bottom - 2;
+    Wide a2 = Wide(ca) * ca, b2 = Wide(cb) * cb;
+    for (int y = mk.box.top; y < mk.box.bottom; ++y) {
+        Wide q = 2 * int64_t(y) - cy2, rest = a2 * b2 - a2 * q * q;
+        if (rest < 0)
+            continue;
+        auto in = [&](int64_t x) {
+            Wide p = 2 * x - cx2, v = b2 * p * p;
+            return v < rest;
+        };
+        // the curve's crossings of the row, then the exact test near them
+        double dq = double(q) / double(std::max<int64_t>(cb, 1)), half = 0;
+        if (ca > 0 && cb > 0 && std::abs(dq) < 1)
+            half = ca / 2.0 * std::sqrt(1 - dq * dq);
+        double c = cx2 / 2.0;
+        int64_t xl = int64_t(std::floor(c - half)), xr = int64_t(std::ceil(c + half));
+        for (int64_t x = std::max<int64_t>(xl - 1, mk.box.left);
+             x < std::min<int64_t>(xr + 2, mk.box.right); ++x) {
+            if (x >= xl + 2 && x < xr - 2) { // clear of both crossings: inside
+                int64_t end = std::min<int64_t>(xr - 2, mk.box.right);
+                std::fill(&mk.m[size_t(y - mk.box.top) * mk.w + size_t(x - mk.box.left)],
+                          &mk.m[size_t(y - mk.box.top) * mk.w + size_t(end - mk.box.left)], 1);
+                x = end - 1;
+                continue;
+            }
+            if (in(x))
+                *mk.At(int(x), y) = 1;
+        }
+    }
     ApplyMask(t, mk, st, 0);
     return Ok();
 }
