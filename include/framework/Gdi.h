@@ -8,6 +8,7 @@
 #include "win32/gdi.h"
 #include "win32/imagelist.h"
 
+#include <type_traits>
 #include <utility>
 
 class CSize;
@@ -263,9 +264,22 @@ class MARVANE_API CPen : public CGdiObject {
 public:
     CPen() = default;
     CPen(int nPenStyle, int nWidth, COLORREF crColor);
+    // Extended pens (ExtCreatePen): geometric with caps and joins, or cosmetic. A template so
+    // that a colour of 0 still means the colour form.
+    template <class B, std::enable_if_t<std::is_same_v<B, LOGBRUSH>, int> = 0>
+    CPen(int nPenStyle, int nWidth, const B* pLogBrush, int nStyleCount = 0,
+         const DWORD* lpStyle = nullptr) {
+        CreatePen(nPenStyle, nWidth, pLogBrush, nStyleCount, lpStyle);
+    }
     static CPen* FromHandle(HPEN h) { return static_cast<CPen*>(CGdiObject::FromHandle(h)); }
     operator HPEN() const { return static_cast<HPEN>(GetSafeHandle()); }
     BOOL CreatePen(int nPenStyle, int nWidth, COLORREF crColor);
+    template <class B, std::enable_if_t<std::is_same_v<B, LOGBRUSH>, int> = 0>
+    BOOL CreatePen(int nPenStyle, int nWidth, const B* pLogBrush, int nStyleCount = 0,
+                   const DWORD* lpStyle = nullptr) {
+        return Attach(::ExtCreatePen(DWORD(nPenStyle), DWORD(nWidth), pLogBrush, DWORD(nStyleCount),
+                                     lpStyle));
+    }
     BOOL CreatePenIndirect(LPLOGPEN lpLogPen);
     int GetLogPen(LOGPEN* pLogPen) { return GetObject(sizeof(LOGPEN), pLogPen); }
 };
@@ -392,6 +406,8 @@ public:
     UINT SetTextAlign(UINT nFlags);
     UINT GetTextAlign() const;
     int SetPolyFillMode(int nPolyFillMode);
+    BOOL SetMiterLimit(float fMiterLimit);
+    float GetMiterLimit() const;
     CPoint SetViewportOrg(int x, int y);
     CPoint SetViewportOrg(POINT point) { return SetViewportOrg(point.x, point.y); }
     CPoint GetViewportOrg() const;

@@ -412,6 +412,13 @@ UINT CDC::GetTextAlign() const {
 int CDC::SetPolyFillMode(int m) {
     return ::SetPolyFillMode(m_hDC, m);
 }
+BOOL CDC::SetMiterLimit(float fMiterLimit) {
+    return ::SetMiterLimit(m_hDC, fMiterLimit, nullptr);
+}
+float CDC::GetMiterLimit() const {
+    FLOAT v = 0;
+    return ::GetMiterLimit(m_hDC, &v) ? v : 0.0f;
+}
 CPoint CDC::SetViewportOrg(int x, int y) {
     POINT p{0, 0};
     ::SetViewportOrgEx(m_hDC, x, y, &p);

@@ -146,6 +146,38 @@ TEST(CDCTest, DrawsThroughWrappers) {
     CGdiObject::DeleteTempMap();
 }
 
+TEST(CDCTest, ExtendedPenAndMiterLimit) {
+    CDC mem;
+    ASSERT_TRUE(mem.CreateCompatibleDC(nullptr));
+    CBitmap bmp;
+    ASSERT_TRUE(bmp.CreateBitmap(16, 10, 1, 32, nullptr));
+    CBitmap* old = mem.SelectObject(&bmp);
+    mem.FillSolidRect(CRect(0, 0, 16, 10), RGB(255, 255, 255));
+    LOGBRUSH lb{BS_SOLID, RGB(0, 0, 255), 0};
+    CPen flat(PS_GEOMETRIC | PS_ENDCAP_FLAT, 3, &lb);
+    ASSERT_NE(flat.m_hObject, nullptr);
+    CPen* prev = mem.SelectObject(&flat);
+    mem.MoveTo(2, 5);
+    mem.LineTo(10, 5); // a band 3 high from the centre of (2, 5) to that of (10, 5)
+    const COLORREF white = RGB(255, 255, 255), blue = RGB(0, 0, 255);
+    EXPECT_EQ(mem.GetPixel(2, 5), white);
+    EXPECT_EQ(mem.GetPixel(3, 5), blue);
+    EXPECT_EQ(mem.GetPixel(10, 5), blue);
+    EXPECT_EQ(mem.GetPixel(11, 5), white);
+    EXPECT_EQ(mem.GetPixel(6, 4), blue);
+    EXPECT_EQ(mem.GetPixel(6, 3), white);
+    EXPECT_EQ(mem.GetPixel(6, 7), white);
+    CPen wrong(PS_COSMETIC | PS_SOLID, 3, &lb);
+    EXPECT_EQ(wrong.m_hObject, nullptr);
+    EXPECT_TRUE(mem.SetMiterLimit(3.0f));
+    EXPECT_EQ(mem.GetMiterLimit(), 3.0f);
+    EXPECT_FALSE(mem.SetMiterLimit(0.5f));
+    mem.SelectObject(prev);
+    mem.SelectObject(old);
+    CDC::DeleteTempMap();
+    CGdiObject::DeleteTempMap();
+}
+
 TEST(CImageListTest, CreateAddDraw) {
     CImageList il;
     ASSERT_TRUE(il.Create(4, 4, ILC_COLOR32 | ILC_MASK, 2, 2));

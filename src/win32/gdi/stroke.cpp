@@ -63,9 +63,9 @@ public:
     Stroker(Mask& mk, const Pen& pen, float miterLimit) : m_mk(mk) {
         int w = std::min(pen.width, kCoordLimit);
         m_rad = int64_t(w) * kFix / 2;
-        m_cap = pen.style & 0x0F00;
-        m_join = pen.style & 0xF000;
-        m_limit = miterLimit;
+        m_cap = pen.style & PS_ENDCAP_MASK;
+        m_join = pen.style & PS_JOIN_MASK;
+        m_limit = std::min(double(miterLimit), double(1 << 20)); // keeps miter points in range
     }
 
     // One figure without style; pts without repeated neighbours.
@@ -127,7 +127,7 @@ private:
         FillFixPolygon(m_mk, q, 4, WINDING, v);
     }
 
-    // The join at v between the segments a-v and v-b.
+    // The join at p between the segments a-p and p-b.
     void Join(FixPoint a, FixPoint p, FixPoint b, uint8_t v) {
         if (m_join == PS_JOIN_ROUND) {
             FillDisc(m_mk, p, m_rad, v);
@@ -179,30 +179,44 @@ std::vector<FixPoint> WithoutRepeats(const FixPoint* pts, size_t n, bool closed)
 void FillFixPolygon(Mask& mk, const FixPoint* pts, size_t n, int mode, uint8_t v) {
     if (mk.Empty() || n < 3)
         return;
-    int64_t ylo = pts[0].y, yhi = pts[0].y;
-    for (size_t i = 1; i < n; ++i) {
-        ylo = std::min(ylo, pts[i].y);
-        yhi = std::max(yhi, pts[i].y);
+    struct Edge {
+        FixPoint t, u; // top and bottom end
+        int dir;       // +1 downwards
+    };
+    std::vector<Edge> edges;
+    edges.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+        const FixPoint& a = pts[i];
+        const FixPoint& b = pts[i + 1 == n ? 0 : i + 1];
+        if (a.y < b.y)
+            edges.push_back(Edge{a, b, 1});
+        else if (a.y > b.y)
+            edges.push_back(Edge{b, a, -1});
     }
+    if (edges.empty())
+        return;
+    std::sort(edges.begin(), edges.end(),
+              [](const Edge& a, const Edge& b) { return a.t.y < b.t.y; });
+    int64_t yhi = edges[0].u.y;
+    for (const Edge& e : edges)
+        yhi = std::max(yhi, e.u.y);
     int64_t r0, r1;
-    RowRange(mk, ylo, yhi, r0, r1);
+    RowRange(mk, edges[0].t.y, yhi, r0, r1);
     // per row: the pixel left of each crossing (the last whose centre is not beyond it)
     std::vector<std::pair<int64_t, int>> xs;
+    std::vector<const Edge*> active;
+    size_t next = 0;
     for (int64_t y = r0; y < r1; ++y) {
         int64_t cy = y * kFix + kFix / 2;
+        while (next < edges.size() && edges[next].t.y <= cy)
+            active.push_back(&edges[next++]);
+        std::erase_if(active, [cy](const Edge* e) { return e->u.y <= cy; });
         xs.clear();
-        for (size_t i = 0; i < n; ++i) {
-            const FixPoint& a = pts[i];
-            const FixPoint& b = pts[i + 1 == n ? 0 : i + 1];
-            if (a.y == b.y)
-                continue;
-            const FixPoint& t = a.y < b.y ? a : b;
-            const FixPoint& u = a.y < b.y ? b : a;
-            if (cy < t.y || cy >= u.y)
-                continue;
-            int64_t dy = u.y - t.y;
-            Int128 num = Int128(t.x) * dy + Int128(cy - t.y) * (u.x - t.x) - Int128(kFix / 2) * dy;
-            xs.emplace_back(FloorDiv(num, Int128(kFix) * dy), b.y > a.y ? 1 : -1);
+        for (const Edge* e : active) {
+            int64_t dy = e->u.y - e->t.y;
+            Int128 num = Int128(e->t.x) * dy + Int128(cy - e->t.y) * (e->u.x - e->t.x) -
+                         Int128(kFix / 2) * dy;
+            xs.emplace_back(FloorDiv(num, Int128(kFix) * dy), e->dir);
         }
         std::sort(xs.begin(), xs.end());
         int wind = 0;
@@ -274,7 +288,7 @@ int StrokePad(const DCState& st) {
         return 2;
     int w = std::min(st.pen->width, kCoordLimit);
     double reach = w; // square caps reach half the width times the square root of two
-    if ((st.pen->style & 0xF000) == PS_JOIN_MITER)
+    if ((st.pen->style & PS_JOIN_MASK) == PS_JOIN_MITER)
         reach = std::max(reach, double(st.miterLimit) * w / 2);
     return int(std::min(std::ceil(reach), double(kCoordLimit))) + 2;
 }
