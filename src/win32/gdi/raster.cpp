@@ -51,23 +51,32 @@ const std::vector<int>* DashOf(int type) {
 }
 
 // Walks the line from a towards b, calling plot(x, y) at each of its pixels but b itself.
+// Pixels follow the diamond rule: one pixel per step of the major axis, the nearest to the
+// ideal line; where the line passes exactly halfway between two pixels the upper one wins
+// (x-major lines) or the left one (y-major lines), whichever way the line runs.
 template <class Plot> inline void WalkLine(POINT a, POINT b, Plot&& plot) {
     int dx = std::abs(b.x - a.x), dy = std::abs(b.y - a.y);
     int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
-    int steps = std::max(dx, dy);
+    bool xMajor = dx >= dy;
+    int major = xMajor ? dx : dy, minor = xMajor ? dy : dx;
+    // a tie rounds the minor offset down when the minor axis runs forward, up when it runs back
+    bool forward = (xMajor ? sy : sx) > 0;
     int x = a.x, y = a.y;
-    int err = (dx > dy ? dx : -dy) / 2;
-    for (int i = 0; i < steps; ++i) {
+    int64_t err = major - (forward ? 1 : 0), step = 2 * int64_t(minor), wrap = 2 * int64_t(major);
+    for (int i = 0; i < major; ++i) {
         plot(x, y);
-        int e2 = err;
-        if (e2 > -dx) {
-            err -= dy;
+        err += step;
+        if (err >= wrap) {
+            err -= wrap;
+            if (xMajor)
+                y += sy;
+            else
+                x += sx;
+        }
+        if (xMajor)
             x += sx;
-        }
-        if (e2 < dy) {
-            err += dx;
+        else
             y += sy;
-        }
     }
 }
 
@@ -192,16 +201,6 @@ RECT SurfaceRect(const Target& t, const RECT& r) {
                 Coord(r.bottom) + t.oy};
 }
 
-// Gives the brush to the pixels of a wide outline's mask that the pen left and inside(x, y) holds.
-template <class Inside> void FillUnpainted(Mask& pm, Inside inside) {
-    for (int y = pm.box.top; y < pm.box.bottom; ++y)
-        for (int x = pm.box.left; x < pm.box.right; ++x) {
-            uint8_t* m = pm.At(x, y);
-            if (!*m && inside(x, y))
-                *m = 1;
-        }
-}
-
 // Fills the mask with polygon interiors (pixel centres), value v.
 void FillPolygonMask(Mask& mk, const std::vector<POINT>& pts, int mode, uint8_t v) {
     std::vector<FixPoint> fx(pts.size());
@@ -215,11 +214,174 @@ RECT Normalized(const RECT& r) {
                 std::max(r.top, r.bottom)};
 }
 
-bool InEllipse(double px, double py, double cx, double cy, double a, double b) {
-    if (a <= 0 || b <= 0)
+// The outline path of Ellipse: the ellipse through the centres of the bounding rectangle's
+// outermost pixels (one pixel narrower and lower than the rectangle). Points are in doubled
+// pixel-centre coordinates, so that pixel centres and the corners of their diamonds are whole.
+class EllipseCurve {
+public:
+    using Wide = __int128;
+    EllipseCurve(const RECT& r)
+        : m_a(int64_t(r.right) - r.left - 1), m_b(int64_t(r.bottom) - r.top - 1),
+          m_cx(int64_t(r.left) + r.right - 1), m_cy(int64_t(r.top) + r.bottom - 1),
+          m_a2(Wide(m_a) * m_a), m_b2(Wide(m_b) * m_b), m_ab2(m_a2 * m_b2) {}
+
+    // A flat rectangle's outline is a line: every pixel of it.
+    bool Flat() const { return m_a <= 0 || m_b <= 0; }
+
+    // Negative inside the ellipse, 0 on it, positive outside (doubled coordinates).
+    Wide Value(int64_t x2, int64_t y2) const {
+        Wide p = x2 - m_cx, q = y2 - m_cy;
+        return m_b2 * p * p + m_a2 * q * q - m_ab2;
+    }
+
+    bool Inside(int x, int y) const { return Value(2 * int64_t(x), 2 * int64_t(y)) < 0; }
+
+    // The pixels of the outline: those whose diamond the curve passes through; where it only
+    // touches the corner between two pixels, the upper one (or the left one) of the pair.
+    bool Lit(int x, int y) const {
+        int64_t x2 = 2 * int64_t(x), y2 = 2 * int64_t(y);
+        if (Crosses(x2, y2))
+            return true;
+        if (Value(x2, y2 + 1) == 0 && !Crosses(x2, y2 + 2))
+            return true;
+        return Value(x2 + 1, y2) == 0 && !Crosses(x2 + 2, y2);
+    }
+
+    // Half-open pixel columns [lo, hi) near each side of the curve on row y, from a bound of
+    // the curve's extent across the row's diamonds; empty when the row misses the curve.
+    bool Near(int y, int64_t& l0, int64_t& l1, int64_t& r0, int64_t& r1) const {
+        double cx = m_cx / 2.0, cy = m_cy / 2.0, a = m_a / 2.0, b = m_b / 2.0;
+        double lo = std::abs(y - cy) - 0.5, hi = std::abs(y - cy) + 0.5;
+        lo = std::max(0.0, lo);
+        if (lo > b)
+            return false;
+        auto half = [&](double d) { return d >= b ? 0.0 : a * std::sqrt(1 - (d / b) * (d / b)); };
+        double wide = half(lo), narrow = half(hi);
+        l0 = int64_t(std::floor(cx - wide - 1.5));
+        l1 = int64_t(std::ceil(cx - narrow + 1.5)) + 1;
+        r0 = int64_t(std::floor(cx + narrow - 1.5));
+        r1 = int64_t(std::ceil(cx + wide + 1.5)) + 1;
+        if (l1 >= r0)
+            l1 = r0 = r1; // one run across the row
+        return true;
+    }
+
+    // Position of a pixel along the path, which starts at the rightmost point and runs
+    // counterclockwise (up the right side first): an angle in [0, 2 pi).
+    double Angle(int x, int y) const {
+        double u = (2.0 * x - m_cx) / std::max<int64_t>(m_a, 1),
+               v = (m_cy - 2.0 * y) / std::max<int64_t>(m_b, 1);
+        double t = std::atan2(v, u);
+        return t < 0 ? t + 2 * M_PI : t;
+    }
+
+private:
+    // Whether the curve passes through the open diamond centred on (x2, y2).
+    bool Crosses(int64_t x2, int64_t y2) const {
+        const int64_t vx[4] = {x2, x2 + 1, x2, x2 - 1}, vy[4] = {y2 - 1, y2, y2 + 1, y2};
+        Wide v[4];
+        bool out = false, in = false;
+        for (int i = 0; i < 4; ++i) {
+            v[i] = Value(vx[i], vy[i]);
+            out |= v[i] > 0;
+            in |= v[i] < 0;
+        }
+        if (!out)
+            return false; // the diamond lies inside the curve (or on it at corners)
+        if (in)
+            return true;
+        if (std::abs(x2 - m_cx) + std::abs(y2 - m_cy) <= 1)
+            return true; // contains the centre
+        // no corner inside: the curve enters only if it dips inside across an edge
+        for (int i = 0; i < 4; ++i) {
+            int j = (i + 1) % 4;
+            Wide p = vx[i] - m_cx, q = vy[i] - m_cy, dp = vx[j] - vx[i], dq = vy[j] - vy[i];
+            Wide along = -(m_b2 * p * dp + m_a2 * q * dq), len = m_b2 + m_a2;
+            Wide cross = p * dq - q * dp;
+            if (along > 0 && along < len && cross * cross < len)
+                return true; // the edge's nearest point to the centre lies inside
+        }
         return false;
-    double u = (px - cx) / a, v = (py - cy) / b;
-    return u * u + v * v <= 1.0;
+    }
+
+    int64_t m_a, m_b, m_cx, m_cy;
+    Wide m_a2, m_b2, m_ab2;
+};
+
+// The figure of Ellipse for a geometric pen: a closed path of pen positions on the ellipse through
+// the centres of the outermost pixels, or inset by half the pen's width from the rectangle. It
+// starts at the rightmost point and runs counterclockwise, close enough to the curve (within
+// 1/32 pixel) that its flattening never shows.
+std::vector<FixPoint> EllipsePath(const RECT& r, int inset) {
+    int64_t cx = int64_t(kFix / 2) * (int64_t(r.left) + r.right),
+            cy = int64_t(kFix / 2) * (int64_t(r.top) + r.bottom);
+    int64_t shrink = inset ? std::min(inset, kCoordLimit) : 1;
+    double a = double(std::max<int64_t>(0, (kFix / 2) * (int64_t(r.right) - r.left - shrink))),
+           b = double(std::max<int64_t>(0, (kFix / 2) * (int64_t(r.bottom) - r.top - shrink)));
+    // a chord of n points lies within radius * (pi / n)^2 / 2 of the curve
+    double radius = std::max(a, b) / kFix;
+    int n = 4 * int(std::min(16384.0, std::ceil(M_PI * std::sqrt(radius)) + 4));
+    std::vector<FixPoint> path(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        double ang = 2 * M_PI * i / n;
+        path[size_t(i)] =
+            FixPoint{cx + std::llround(a * std::cos(ang)), cy - std::llround(b * std::sin(ang))};
+    }
+    return path;
+}
+
+// Ellipse with a one-pixel pen, collected into mk (the bounding rectangle clipped): the outline's
+// pixels take the pen, those whose centres lie inside it the brush. A styled pen's pattern starts
+// at the rightmost point and runs counterclockwise, one step per outline pixel.
+void CosmeticEllipse(const DCState& st, const RECT& r, Mask& mk) {
+    EllipseCurve e(r);
+    const std::vector<int>* dash = DashOf(st.pen->Type());
+    // the pattern's phase needs the whole outline; beyond this size only the visible part counts
+    bool whole = dash && int64_t(r.right - r.left) + (r.bottom - r.top) <= (1 << 18);
+    const RECT& scan = whole ? r : mk.box;
+    std::vector<std::pair<double, POINT>> ring;
+    for (int y = scan.top; y < scan.bottom; ++y) {
+        int64_t l0 = scan.left, l1 = scan.right, r0 = scan.right, r1 = scan.right;
+        if (!e.Flat() && !e.Near(y, l0, l1, r0, r1))
+            continue;
+        auto visit = [&](int64_t from, int64_t to) {
+            for (int64_t x = std::max<int64_t>(from, scan.left);
+                 x < std::min<int64_t>(to, scan.right); ++x) {
+                if (e.Flat() || e.Lit(int(x), y)) {
+                    if (dash)
+                        ring.emplace_back(e.Angle(int(x), y), POINT{int(x), y});
+                    else
+                        mk.Set(int(x), y, 2);
+                } else if (e.Inside(int(x), y)) {
+                    mk.Set(int(x), y, 1);
+                }
+            }
+        };
+        visit(l0, l1);
+        visit(r0, r1);
+        if (y >= mk.box.top && y < mk.box.bottom) // between the sides: inside
+            for (int64_t x = std::max<int64_t>(l1, mk.box.left);
+                 x < std::min<int64_t>(r0, mk.box.right); ++x)
+                mk.Set(int(x), y, 1);
+    }
+    if (!dash)
+        return;
+    std::stable_sort(ring.begin(), ring.end(),
+                     [](const auto& p, const auto& q) { return p.first < q.first; });
+    bool opaque = st.bkMode == OPAQUE;
+    size_t seg = 0;
+    int pos = 0;
+    for (auto& [angle, p] : ring) {
+        bool on = seg % 2 == 0;
+        if (++pos >= (*dash)[seg]) {
+            pos = 0;
+            seg = (seg + 1) % dash->size();
+        }
+        if (on || opaque)
+            mk.Set(p.x, p.y, on ? 2 : 3);
+        else if (!e.Flat() && e.Inside(p.x, p.y))
+            mk.Set(p.x, p.y, 1);
+    }
 }
 
 int Ok(int v = TRUE) {
@@ -477,64 +639,65 @@ BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom) {
     Target& t = d.t;
     DCState& st = dc->st;
     RECT r = Normalized(SurfaceRect(t, RECT{left, top, right, bottom}));
+    if (r.right <= r.left || r.bottom <= r.top)
+        return Ok();
     const Pen* pen = st.pen.get();
     int type = pen ? pen->Type() : PS_NULL;
-    double cx = (r.left + r.right) / 2.0, cy = (r.top + r.bottom) / 2.0;
-    double a = (r.right - r.left) / 2.0, b = (r.bottom - r.top) / 2.0;
-    if (type == PS_NULL) { // one pixel smaller, as for rectangles
-        a -= 0.5;
-        b -= 0.5;
-        cx -= 0.5;
-        cy -= 0.5;
+    if (type != PS_NULL && pen->width > 1) {
+        // a geometric line along the figure, whose inside takes the brush first
+        std::vector<FixPoint> path = EllipsePath(r, type == PS_INSIDEFRAME ? pen->width : 0);
+        int pad = StrokePad(st);
+        Mask mk;
+        mk.Init(RECT{r.left - pad, r.top - pad, r.right + pad, r.bottom + pad}, t.box);
+        FillFixPolygon(mk, path.data(), path.size(), WINDING, 1);
+        StrokePath(mk, st, DashOf(type), path.data(), path.size(), true);
+        ApplyMask(t, mk, st, t.Color(PenColor(*pen, st)));
+        return Ok();
     }
     Mask mk;
     mk.Init(r, t.box);
     if (mk.Empty())
         return Ok();
-    int w = type == PS_NULL ? 0 : pen->width;
-    double ia = a - std::max(0, w - 1), ib = b - std::max(0, w - 1);
-    bool styled = DashOf(type) != nullptr;
-    for (int y = mk.box.top; y < mk.box.bottom; ++y)
-        for (int x = mk.box.left; x < mk.box.right; ++x) {
-            double px = x + 0.5, py = y + 0.5;
-            if (!InEllipse(px, py, cx, cy, a, b))
+    if (type != PS_NULL) {
+        CosmeticEllipse(st, r, mk);
+        ApplyMask(t, mk, st, t.Color(PenColor(*pen, st)));
+        return Ok();
+    }
+    // Without outline the figure is filled by the polygon rule, so one pixel smaller: the pixels
+    // whose centres (x + 0.5, y + 0.5) lie inside it. In doubled coordinates, exact; by parity no
+    // centre ever lies on the curve.
+    using Wide = __int128;
+    int64_t ca = int64_t(r.right) - r.left - 1, cb = int64_t(r.bottom) - r.top - 1;
+    int64_t cx2 = int64_t(r.left) + r.right - 2, cy2 = int64_t(r.top) + r.bottom - 2;
+    Wide a2 = Wide(ca) * ca, b2 = Wide(cb) * cb;
+    for (int y = mk.box.top; y < mk.box.bottom; ++y) {
+        Wide q = 2 * int64_t(y) - cy2, rest = a2 * b2 - a2 * q * q;
+        if (rest < 0)
+            continue;
+        auto in = [&](int64_t x) {
+            Wide p = 2 * x - cx2, v = b2 * p * p;
+            return v < rest;
+        };
+        // the curve's crossings of the row, then the exact test near them
+        double dq = double(q) / double(std::max<int64_t>(cb, 1)), half = 0;
+        if (ca > 0 && cb > 0 && std::abs(dq) < 1)
+            half = ca / 2.0 * std::sqrt(1 - dq * dq);
+        double c = cx2 / 2.0;
+        int64_t xl = int64_t(std::floor(c - half)), xr = int64_t(std::ceil(c + half));
+        for (int64_t x = std::max<int64_t>(xl - 1, mk.box.left);
+             x < std::min<int64_t>(xr + 2, mk.box.right); ++x) {
+            if (x >= xl + 2 && x < xr - 2) { // clear of both crossings: inside
+                int64_t end = std::min<int64_t>(xr - 2, mk.box.right);
+                std::fill(&mk.m[size_t(y - mk.box.top) * mk.w + size_t(x - mk.box.left)],
+                          &mk.m[size_t(y - mk.box.top) * mk.w + size_t(end - mk.box.left)], 1);
+                x = end - 1;
                 continue;
-            bool ring = false;
-            if (w > 0) {
-                bool deep =
-                    InEllipse(px, py, cx, cy, ia, ib) && InEllipse(px - 1, py, cx, cy, ia, ib) &&
-                    InEllipse(px + 1, py, cx, cy, ia, ib) &&
-                    InEllipse(px, py - 1, cx, cy, ia, ib) && InEllipse(px, py + 1, cx, cy, ia, ib);
-                ring = !deep;
             }
-            *mk.At(x, y) = ring && !styled ? 2 : 1;
+            if (in(x))
+                *mk.At(int(x), y) = 1;
         }
-    if (!styled) {
-        ApplyMask(t, mk, st, w ? t.Color(PenColor(*pen, st)) : 0);
-        return Ok();
-    }
-    // styled outline: the ring follows a traced path around the centre line of the pen
-    double pa = a - w / 2.0, pb = b - w / 2.0;
-    int n = std::max(16, int(std::min(4 * (pa + pb), 65536.0)));
-    std::vector<POINT> path;
-    for (int i = 0; i <= n; ++i) {
-        double ang = 2 * M_PI * i / n;
-        POINT p{int(std::floor(cx + pa * std::cos(ang))), int(std::floor(cy - pb * std::sin(ang)))};
-        if (path.empty() || path.back().x != p.x || path.back().y != p.y)
-            path.push_back(p);
-    }
-    LinePainter lp(t, st);
-    if (lp.Wide()) {
-        Mask& pm = lp.TraceClosed(path.data(), path.size());
-        FillUnpainted(pm, [&](int x, int y) {
-            const uint8_t* inner = mk.At(x, y);
-            return inner && *inner;
-        });
-        ApplyMask(t, pm, st, t.Color(PenColor(*pen, st)));
-        return Ok();
     }
     ApplyMask(t, mk, st, 0);
-    DrawPolyline(t, st, path);
     return Ok();
 }
 

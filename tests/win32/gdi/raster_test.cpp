@@ -1,6 +1,7 @@
 // Pixel-exact pictures of the primitives and raster rules.
 #include "canvas.h"
 
+#include <cmath>
 #include <functional>
 
 using gdi_test::Canvas;
@@ -119,6 +120,63 @@ const Case kCases[] = {
          WithBrush(dc, CreateSolidBrush(RGB(0, 0, 255)), [&] { Ellipse(dc, 0, 0, 5, 5); });
      },
      Picture({".###.", "#BBB#", "#BBB#", "#BBB#", ".###."})},
+    // the outline runs through the centres of the outermost pixels; where it passes exactly
+    // between two pixels the upper (or left) one is lit, so even sizes lean up and left
+    {"EvenCircleTiesGoUpAndLeft", 6, 6,
+     [](HDC dc) {
+         WithBrush(dc, CreateSolidBrush(RGB(0, 0, 255)), [&] { Ellipse(dc, 0, 0, 6, 6); });
+     },
+     Picture({".####.", "#BBB#.", "#BBBB#", "#BBBB#", "##BB#.", "..##.."})},
+    {"WideEllipseOutline", 9, 7,
+     [](HDC dc) {
+         WithBrush(dc, CreateSolidBrush(RGB(0, 0, 255)), [&] { Ellipse(dc, 1, 1, 8, 6); });
+     },
+     Picture({".........", "...###...", ".##BBB##.", ".#BBBBB#.", ".##BBB##.", "...###...",
+              "........."})},
+    {"EllipseNullPenFillsOneLess", 5, 5,
+     [](HDC dc) {
+         SelectObject(dc, GetStockObject(NULL_PEN));
+         SelectObject(dc, GetStockObject(BLACK_BRUSH));
+         Ellipse(dc, 0, 0, 5, 5);
+     },
+     Picture({".##..", "####.", "####.", ".##..", "....."})},
+    // dots start at the rightmost point and run counterclockwise, one step per outline pixel
+    {"DottedEllipseStartsRightGoingUp", 7, 5,
+     [](HDC dc) {
+         SelectObject(dc, GetStockObject(NULL_BRUSH));
+         SetBkMode(dc, TRANSPARENT);
+         WithPen(dc, PS_DOT, 1, 0, [&] { Ellipse(dc, 0, 0, 7, 5); });
+     },
+     Picture({".......", "##...##", "#.....#", ".....#.", "...##.."})},
+    {"DottedEllipseOpaqueGaps", 7, 5,
+     [](HDC dc) {
+         SelectObject(dc, GetStockObject(NULL_BRUSH));
+         SetBkColor(dc, RGB(255, 0, 0));
+         WithPen(dc, PS_DOT, 1, 0, [&] { Ellipse(dc, 0, 0, 7, 5); });
+     },
+     Picture({"..RRR..", "##...##", "#.....#", "RR...#R", "..R##.."})},
+    {"DottedEllipseGapsShowBrushInside", 7, 5,
+     [](HDC dc) {
+         SetBkMode(dc, TRANSPARENT);
+         WithPen(dc, PS_DOT, 1, 0, [&] {
+             WithBrush(dc, CreateSolidBrush(RGB(0, 0, 255)), [&] { Ellipse(dc, 0, 0, 7, 5); });
+         });
+     },
+     Picture({".......", "##BBB##", "#BBBBB#", ".BBBB#.", "...##.."})},
+    {"ClippedDottedEllipseKeepsPhase", 4, 5,
+     [](HDC dc) {
+         SelectObject(dc, GetStockObject(NULL_BRUSH));
+         SetBkMode(dc, TRANSPARENT);
+         WithPen(dc, PS_DOT, 1, 0, [&] { Ellipse(dc, -3, 0, 4, 5); });
+     },
+     Picture({"....", "..##", "...#", "..#.", "##.."})},
+    {"PolygonOutlineFollowsLineRule", 5, 3,
+     [](HDC dc) {
+         SelectObject(dc, GetStockObject(NULL_BRUSH));
+         POINT p[] = {{0, 0}, {4, 2}, {0, 2}};
+         Polygon(dc, p, 3);
+     },
+     Picture({"##...", "#.##.", "#####"})},
     {"PolygonFillsPixelCentres", 7, 6,
      [](HDC dc) {
          SelectObject(dc, GetStockObject(NULL_PEN));
@@ -327,6 +385,121 @@ TEST_P(Primitive, DrawsExpectedPicture) {
 
 INSTANTIATE_TEST_SUITE_P(Pictures, Primitive, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// One-pixel lines between whole points: the pixel nearest the ideal line on each column
+// (x-major) or row (y-major), the end point left out; exactly halfway between two pixels the
+// upper one wins on a column, the left one on a row, whichever way the line is drawn.
+struct LineCase {
+    const char* name;
+    int w, h;
+    POINT from, to;
+    std::string expected;
+};
+
+const LineCase kLines[] = {
+    {"ShallowDownRight", 5, 3, {0, 0}, {4, 2}, Picture({"##...", "..##.", "....."})},
+    {"ShallowUpLeft", 5, 3, {4, 2}, {0, 0}, Picture({".#...", "..##.", "....#"})},
+    {"ShallowUpRight", 5, 3, {0, 2}, {4, 0}, Picture({"...#.", ".##..", "#...."})},
+    {"ShallowDownLeft", 5, 3, {4, 0}, {0, 2}, Picture({"...##", ".##..", "....."})},
+    {"SteepDownRight", 3, 5, {0, 0}, {2, 4}, Picture({"#..", "#..", ".#.", ".#.", "..."})},
+    {"SteepUpLeft", 3, 5, {2, 4}, {0, 0}, Picture({"...", "#..", ".#.", ".#.", "..#"})},
+    {"SteepDownLeft", 3, 5, {2, 0}, {0, 4}, Picture({"..#", ".#.", ".#.", "#..", "..."})},
+    {"SteepUpRight", 3, 5, {0, 4}, {2, 0}, Picture({"...", ".#.", ".#.", "#..", "#.."})},
+    {"NoTieDownRight", 6, 3, {0, 0}, {5, 2}, Picture({"##....", "..##..", "....#."})},
+    {"NoTieUpLeft", 6, 3, {5, 2}, {0, 0}, Picture({".#....", "..##..", "....##"})},
+    {"SlopeOneDownRight", 4, 4, {0, 0}, {3, 3}, Picture({"#...", ".#..", "..#.", "...."})},
+    {"SlopeOneUpLeft", 4, 4, {3, 3}, {0, 0}, Picture({"....", ".#..", "..#.", "...#"})},
+    {"SlopeOneUpRight", 4, 4, {0, 3}, {3, 0}, Picture({"....", "..#.", ".#..", "#..."})},
+    {"SlopeOneDownLeft", 4, 4, {3, 0}, {0, 3}, Picture({"...#", "..#.", ".#..", "...."})},
+};
+
+class Line : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(Line, LightsDiamondRulePixels) {
+    const LineCase& c = GetParam();
+    Canvas cv(c.w, c.h);
+    MoveToEx(cv.dc(), c.from.x, c.from.y, nullptr);
+    LineTo(cv.dc(), c.to.x, c.to.y);
+    EXPECT_EQ(cv.Text(), c.expected) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Octants, Line, ::testing::ValuesIn(kLines),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A dotted line counts its pattern one pixel per column, also on a diagonal.
+TEST(StyledLine, DotsStepAlongShallowLine) {
+    Canvas cv(9, 5);
+    HDC dc = cv.dc();
+    HPEN p = CreatePen(PS_DOT, 1, 0);
+    HGDIOBJ old = SelectObject(dc, p);
+    SetBkMode(dc, TRANSPARENT);
+    MoveToEx(dc, 0, 0, nullptr);
+    LineTo(dc, 8, 4);
+    SelectObject(dc, old);
+    DeleteObject(p);
+    EXPECT_EQ(cv.Text(),
+              Picture({"##.......", "..#......", ".........", "......##.", "........."}));
+}
+
+} // namespace
+
+namespace {
+
+// The middle row of a circle of radius 4 stroked with a 3-pixel pen: the band reaches 1.5 pixels
+// either side of the path through the outer pixels' centres, past the rectangle; an inside-frame
+// pen's path is inset by half the width so that the band stays inside.
+TEST(WideEllipse, BandStraddlesPathUnlessInsideFrame) {
+    const struct {
+        int style;
+        const char* row;
+    } cases[] = {{PS_SOLID, "###BBBBB###"}, {PS_INSIDEFRAME, ".###BBB###."}};
+    for (const auto& c : cases) {
+        Canvas cv(11, 11);
+        HDC dc = cv.dc();
+        HPEN p = CreatePen(c.style, 3, 0);
+        HBRUSH b = CreateSolidBrush(RGB(0, 0, 255));
+        HGDIOBJ oldPen = SelectObject(dc, p), oldBrush = SelectObject(dc, b);
+        Ellipse(dc, 1, 1, 10, 10);
+        SelectObject(dc, oldPen);
+        SelectObject(dc, oldBrush);
+        DeleteObject(p);
+        DeleteObject(b);
+        EXPECT_EQ(cv.Text().substr(5 * 12, 11), c.row) << c.style;
+    }
+}
+
+// A 2-pixel dotted pen runs 6 pixels on, 6 off along the path, from the rightmost point
+// counterclockwise. The circle's path (radius 12, 75.4 pixels round) ends 3.4 pixels into a
+// dash, so the pattern is not symmetric about the start: the pixel on the path at arc length u
+// above the start has phase u, the one u below phase 75.4 - u (mod 12). Samples sit at least
+// 2.5 pixels from the ends of their dash or gap, beyond the round caps.
+TEST(WideEllipse, DotsRunCounterclockwiseFromTheRight) {
+    Canvas cv(27, 27);
+    HDC dc = cv.dc();
+    SelectObject(dc, GetStockObject(NULL_BRUSH));
+    SetBkMode(dc, TRANSPARENT);
+    HPEN p = CreatePen(PS_DOT, 2, 0);
+    HGDIOBJ old = SelectObject(dc, p);
+    Ellipse(dc, 0, 0, 25, 25);
+    SelectObject(dc, old);
+    DeleteObject(p);
+    const double kRound = 2 * M_PI * 12;
+    const struct {
+        double u; // arc length from the start; negative: below the start
+        bool pen;
+    } samples[] = {{3, true},     {9, false},    {15, true},    {21, false},
+                   {-6.4, false}, {-12.4, true}, {-18.4, false}};
+    for (const auto& s : samples) {
+        double len = s.u >= 0 ? s.u : kRound + s.u, ang = len / 12;
+        int x = int(std::lround(12 + 12 * std::cos(ang))),
+            y = int(std::lround(12 - 12 * std::sin(ang)));
+        EXPECT_EQ(cv.At(x, y) == RGB(0, 0, 0), s.pen) << "u " << s.u << " at " << x << "," << y;
+    }
+}
 
 } // namespace
 
