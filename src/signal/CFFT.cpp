@@ -201,7 +201,6 @@ const Twiddles* TablesFor(bool inverse, std::size_t numSamples) {
     return &t;
 }
 
-
 template <class P>
 __attribute__((always_inline)) inline void
 ButterflyBody(typename P::E* __restrict rj, typename P::E* __restrict ij,
@@ -307,18 +306,7 @@ StageBody(typename P::E* re, typename P::E* im, std::size_t start, std::size_t s
     }
 }
 
-// Wide kernels for the floating types; the vector forms run the same IEEE operations (no fused
-// multiply-add), so they give the same values as the scalar ones.
-template <class E>
-using Kernel = void (*)(E*, E*, std::size_t, std::size_t, std::size_t, bool, const double*,
-                        const double*);
-
-template <class P>
-void KernelBase(typename P::E* re, typename P::E* im, std::size_t start, std::size_t size,
-                std::size_t b, bool two, const double* wr, const double* wi) {
-    StageBody<P>(re, im, start, size, b, two, wr, wi);
-}
-
+// The scalar butterflies of every type (and of float and double without vector code).
 template <class P> struct Butterflies {
     using E = typename P::E;
     static constexpr std::size_t kLeaf = 4096;
@@ -327,7 +315,11 @@ template <class P> struct Butterflies {
     E* im;
     const double* wr;
     const double* wi;
-    Kernel<E> kernel;
+
+    void kernel(E* r, E* m, std::size_t start, std::size_t size, std::size_t b, bool two,
+                const double* fr, const double* fi) {
+        StageBody<P>(r, m, start, size, b, two, fr, fi);
+    }
 
     // Runs the stages from BlockSize `first` on of the block [start, start + size), two at a
     // time where it can.
@@ -432,7 +424,6 @@ int VectorLevel() {
     return std::min(widest, g_widestAllowed.load(std::memory_order_relaxed));
 }
 
-
 // Division by the count; for the floating types a power of two divides exactly as its
 // reciprocal multiplies (both round the same exact quotient).
 template <class P> void DivideByCount(typename P::E* a, std::size_t n, unsigned int count) {
@@ -515,7 +506,7 @@ void Transform(unsigned int numSamples, unsigned int bits, bool inverse, const v
         }
 #endif
         CopyAndFirstStages<P>(n, bits, ri, ii, ro, io, t->re, t->im);
-        Butterflies<P>{ro, io, t->re, t->im, &KernelBase<P>}.Run(0, n, 8);
+        Butterflies<P>{ro, io, t->re, t->im}.Run(0, n, 8);
     }
 
     if (inverse) {
@@ -537,7 +528,6 @@ VectorPath CurrentVectorPath() {
 }
 
 } // namespace marvane_fft
-
 
 template <class T>
 void CFFT<T>::fft(unsigned int NumSamples, int InverseTransform, void* RealIn, void* ImagIn,

@@ -210,7 +210,17 @@ TEST_P(CFFTPath, MatchesPlainAlgorithmBitForBit) {
 
 INSTANTIATE_TEST_SUITE_P(Paths, CFFTPath,
                          ::testing::Values(VectorPath::Avx512, VectorPath::Avx2,
-                                           VectorPath::Scalar));
+                                           VectorPath::Scalar),
+                         [](const ::testing::TestParamInfo<VectorPath>& info) {
+                             switch (info.param) {
+                             case VectorPath::Avx512:
+                                 return "Avx512";
+                             case VectorPath::Avx2:
+                                 return "Avx2";
+                             default:
+                                 return "Scalar";
+                             }
+                         });
 
 // ---------------------------------------------------------------------------------------------
 // Documented examples.
