@@ -1,7 +1,8 @@
 #pragma once
 // A console reporter that also prints, after the table, the ratio of each benchmark's real time
 // per iteration to that of its peer measured in the same run, and the same ratio of processor
-// times (steadier on a loaded machine for single-threaded work).
+// times (steadier on a loaded machine for single-threaded work). With repetitions, the mean,
+// median and (where a benchmark computes it) minimum are compared.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -24,7 +25,7 @@ public:
         for (const Run& r : runs)
             if (!r.error_occurred && r.iterations > 0 &&
                 (r.run_type != Run::RT_Aggregate || r.aggregate_name == "mean" ||
-                 r.aggregate_name == "median"))
+                 r.aggregate_name == "median" || r.aggregate_name == "min"))
                 m_times[r.benchmark_name()] = {r.GetAdjustedRealTime(), r.GetAdjustedCPUTime()};
         ConsoleReporter::ReportRuns(runs);
     }

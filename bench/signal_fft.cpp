@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <random>
@@ -141,10 +142,17 @@ void BM_Naive_float(benchmark::State& s, int inverse) {
     BM_Naive<float>(s, inverse);
 }
 
+// With repetitions, the fastest one too: on a machine shared with other work it is the steadiest
+// figure.
+double Fastest(const std::vector<double>& v) {
+    return *std::min_element(v.begin(), v.end());
+}
+
 void Sizes(benchmark::internal::Benchmark* b) {
     for (int log2 = 6; log2 <= 22; ++log2)
         b->Arg(1 << log2);
     b->Unit(benchmark::kMicrosecond);
+    b->ComputeStatistics("min", Fastest);
 }
 
 void NaiveSizes(benchmark::internal::Benchmark* b) {

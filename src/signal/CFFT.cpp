@@ -7,24 +7,30 @@
 // (kept per thread between calls). The butterflies of one stage are independent, and a block
 // depends only on the earlier stages of that block, so blocks small enough for the cache are
 // taken through all their stages before the larger stages run; every butterfly still sees exactly
-// the operands of the plain stage-by-stage order, so results are identical to the bit.
+// the operands of the plain stage-by-stage order, so results are identical to the bit. Float and
+// double samples run vector code (AVX-512 or AVX2, chosen at run time) that computes each lane
+// with the scalar operations; this file is compiled without floating-point contraction.
 #include "CFFT.h"
 
+#include "signal/fft_paths.h"
+
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <new>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
-#include <type_traits>
-#include <new>
-#include <vector>
 
-#if defined(__FMA__) && defined(__GNUC__) && !defined(__clang__)
-#pragma GCC optimize("fp-contract=off")
-#endif
 #if defined(__clang__)
 #pragma clang fp contract(off)
 #endif
@@ -147,11 +153,21 @@ double Numerator(bool inverse) {
 }
 
 // Twiddle tables of every stage, forward or inverse: the factors of BlockEnd = B (BlockSize 2B)
-// are entries B - 1 ... 2B - 2. Each thread keeps the stages it has computed.
+// are entries B ... 2B - 1 (entry 0 is unused), so that the rows of vector loads stay aligned.
+// Each thread keeps the stages it has computed.
 struct Twiddles {
-    std::vector<double> re, im;
+    std::vector<double> reStore, imStore;
+    double* re = nullptr;
+    double* im = nullptr;
     std::size_t upTo = 0; // tables cover every BlockEnd < upTo (a power of two, 0 or >= 1)
 };
+
+constexpr std::size_t kTableAlign = 64;
+
+double* Aligned(std::vector<double>& v) {
+    const auto p = reinterpret_cast<std::uintptr_t>(v.data());
+    return v.data() + ((kTableAlign - p % kTableAlign) % kTableAlign) / sizeof(double);
+}
 
 // The tables for numSamples, or null when the memory for them cannot be had.
 const Twiddles* TablesFor(bool inverse, std::size_t numSamples) {
@@ -159,25 +175,32 @@ const Twiddles* TablesFor(bool inverse, std::size_t numSamples) {
     Twiddles& t = tables[inverse ? 1 : 0];
     if (t.upTo >= numSamples)
         return &t;
+    std::vector<double> re, im;
     try {
-        t.re.resize(numSamples - 1);
-        t.im.resize(numSamples - 1);
+        re.resize(numSamples + kTableAlign / sizeof(double));
+        im.resize(numSamples + kTableAlign / sizeof(double));
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
-    std::size_t blockEnd = t.upTo == 0 ? 1 : t.upTo;
-    for (; blockEnd < numSamples; blockEnd <<= 1) {
-        Recurrence r(Numerator(inverse), blockEnd);
-        double* wr = t.re.data() + (blockEnd - 1);
-        double* wi = t.im.data() + (blockEnd - 1);
-        for (std::size_t n = 0; n < blockEnd; ++n)
-            r.Next(wr[n], wi[n]);
+    double* wr = Aligned(re);
+    double* wi = Aligned(im);
+    if (t.upTo > 1) {
+        std::memcpy(wr, t.re, t.upTo * sizeof(double));
+        std::memcpy(wi, t.im, t.upTo * sizeof(double));
     }
+    for (std::size_t blockEnd = t.upTo == 0 ? 1 : t.upTo; blockEnd < numSamples; blockEnd <<= 1) {
+        Recurrence r(Numerator(inverse), blockEnd);
+        for (std::size_t n = 0; n < blockEnd; ++n)
+            r.Next(wr[blockEnd + n], wi[blockEnd + n]);
+    }
+    t.reStore.swap(re);
+    t.imStore.swap(im);
+    t.re = wr;
+    t.im = wi;
     t.upTo = numSamples;
     return &t;
 }
 
-// One block's butterflies: j = n, k = n + B for n < B.
 template <class P>
 __attribute__((always_inline)) inline void
 ButterflyBody(typename P::E* __restrict rj, typename P::E* __restrict ij,
@@ -261,15 +284,15 @@ __attribute__((always_inline)) inline void
 StageBody(typename P::E* re, typename P::E* im, std::size_t start, std::size_t size, std::size_t b,
           bool two, const double* wr, const double* wi) {
     const std::size_t end = start + size;
-    const double* w1r = wr + (b - 1);
-    const double* w1i = wi + (b - 1);
+    const double* w1r = wr + b;
+    const double* w1i = wi + b;
     if (!two) {
         for (std::size_t i = start; i < end; i += 2 * b)
             ButterflyBody<P>(re + i, im + i, re + i + b, im + i + b, w1r, w1i, b);
         return;
     }
-    const double* w2r = wr + (2 * b - 1);
-    const double* w2i = wi + (2 * b - 1);
+    const double* w2r = wr + 2 * b;
+    const double* w2i = wi + 2 * b;
     switch (b) {
     case 4:
         TwoStageBlocks<P>(re, im, start, end, 4, w1r, w1i, w2r, w2i);
@@ -283,38 +306,7 @@ StageBody(typename P::E* re, typename P::E* im, std::size_t start, std::size_t s
     }
 }
 
-// Wide kernels for the floating types; the vector forms run the same IEEE operations (no fused
-// multiply-add), so they give the same values as the scalar ones.
-template <class E>
-using Kernel = void (*)(E*, E*, std::size_t, std::size_t, std::size_t, bool, const double*,
-                        const double*);
-
-template <class P>
-void KernelBase(typename P::E* re, typename P::E* im, std::size_t start, std::size_t size,
-                std::size_t b, bool two, const double* wr, const double* wi) {
-    StageBody<P>(re, im, start, size, b, two, wr, wi);
-}
-
-#if defined(__x86_64__) && !defined(__AVX2__)
-template <class P>
-__attribute__((target("avx2"))) void KernelAvx2(typename P::E* re, typename P::E* im,
-                                                std::size_t start, std::size_t size, std::size_t b,
-                                                bool two, const double* wr, const double* wi) {
-    StageBody<P>(re, im, start, size, b, two, wr, wi);
-}
-#endif
-
-template <class P> Kernel<typename P::E> PickKernel() {
-#if defined(__x86_64__) && !defined(__AVX2__)
-    if constexpr (std::is_same_v<P, PolDouble> || std::is_same_v<P, PolFloat>) {
-        __builtin_cpu_init();
-        if (__builtin_cpu_supports("avx2"))
-            return &KernelAvx2<P>;
-    }
-#endif
-    return &KernelBase<P>;
-}
-
+// The scalar butterflies of every type (and of float and double without vector code).
 template <class P> struct Butterflies {
     using E = typename P::E;
     static constexpr std::size_t kLeaf = 4096;
@@ -323,7 +315,11 @@ template <class P> struct Butterflies {
     E* im;
     const double* wr;
     const double* wi;
-    Kernel<E> kernel;
+
+    void kernel(E* r, E* m, std::size_t start, std::size_t size, std::size_t b, bool two,
+                const double* fr, const double* fi) {
+        StageBody<P>(r, m, start, size, b, two, fr, fi);
+    }
 
     // Runs the stages from BlockSize `first` on of the block [start, start + size), two at a
     // time where it can.
@@ -359,7 +355,7 @@ void CopyAndFirstStages(std::size_t n, unsigned int bits, const typename P::E* r
     using E = typename P::E;
     const unsigned int shift = 32 - bits;
     const std::size_t h = n / 2, q = n / 4;
-    const double w1r = wr[0], w1i = wi[0], w2r = wr[1], w2i = wi[1], w3r = wr[2], w3i = wi[2];
+    const double w1r = wr[1], w1i = wi[1], w2r = wr[2], w2i = wi[2], w3r = wr[3], w3i = wi[3];
     for (std::size_t j = 0; j < n; j += 4) {
         const std::size_t i0 = Reverse32(static_cast<unsigned int>(j)) >> shift;
         E r0 = P::In(ri[i0]), r1 = P::In(ri[i0 + h]), r2 = P::In(ri[i0 + q]),
@@ -387,199 +383,46 @@ void CopyAndFirstStages(std::size_t n, unsigned int bits, const typename P::E* r
 }
 
 #if defined(__x86_64__)
-// The bit-reversed copy and the first four stages with vectors of four elements: quads Q0 ... Q3
-// hold elements j ... j + 15, four at a time. Stage 1 pairs lanes (0, 1) and (2, 3) of a quad,
-// stage 2 lanes (0, 2) and (1, 3), stage 3 pairs Q0 with Q1 and Q2 with Q3 lane by lane, stage 4
-// Q0 with Q2 and Q1 with Q3. Each lane computes exactly the scalar butterfly.
-#define MARVANE_AVX2 __attribute__((target("avx2"), always_inline)) inline
+// The same vector code for two widths: 8 doubles (AVX-512) and 4 doubles (AVX2).
+#pragma GCC push_options
+#pragma GCC target("avx512f,avx512vl,avx512dq,avx512bw,avx2,avx")
+namespace lanes8 {
+#define MARVANE_FFT_LANES 8
+#include "CFFT_vector.inc"
+#undef MARVANE_FFT_LANES
+} // namespace lanes8
+#pragma GCC pop_options
 
-MARVANE_AVX2 void BflyD(__m256d jr, __m256d ji, __m256d kr, __m256d ki, __m256d wr, __m256d wi,
-                        __m256d& sr, __m256d& si, __m256d& dr, __m256d& di) {
-    const __m256d tr = _mm256_sub_pd(_mm256_mul_pd(wr, kr), _mm256_mul_pd(wi, ki));
-    const __m256d ti = _mm256_add_pd(_mm256_mul_pd(wr, ki), _mm256_mul_pd(wi, kr));
-    sr = _mm256_add_pd(jr, tr);
-    si = _mm256_add_pd(ji, ti);
-    dr = _mm256_sub_pd(jr, tr);
-    di = _mm256_sub_pd(ji, ti);
+#pragma GCC push_options
+#pragma GCC target("avx2,avx")
+namespace lanes4 {
+#define MARVANE_FFT_LANES 4
+#include "CFFT_vector.inc"
+#undef MARVANE_FFT_LANES
+} // namespace lanes4
+#pragma GCC pop_options
+
+int WidestOfProcessor() {
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+        __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw"))
+        return static_cast<int>(marvane_fft::VectorPath::Avx512);
+    if (__builtin_cpu_supports("avx2"))
+        return static_cast<int>(marvane_fft::VectorPath::Avx2);
+    return static_cast<int>(marvane_fft::VectorPath::Scalar);
 }
-
-__attribute__((target("avx2"))) void FirstStagesAvx2(std::size_t n, unsigned int bits,
-                                                     const double* ri, const double* ii, double* ro,
-                                                     double* io, const double* wr,
-                                                     const double* wi) {
-    const unsigned int shift = 32 - bits;
-    const std::size_t h = n / 2, q = n / 4, off[4] = {0, n / 8, n / 16, n / 16 + n / 8};
-    const __m256d w1r = _mm256_set1_pd(wr[0]), w1i = _mm256_set1_pd(wi[0]);
-    const __m256d w2r = _mm256_setr_pd(wr[1], wr[2], wr[1], wr[2]);
-    const __m256d w2i = _mm256_setr_pd(wi[1], wi[2], wi[1], wi[2]);
-    const __m256d w3r = _mm256_loadu_pd(wr + 3), w3i = _mm256_loadu_pd(wi + 3);
-    const __m256d w4r[2] = {_mm256_loadu_pd(wr + 7), _mm256_loadu_pd(wr + 11)};
-    const __m256d w4i[2] = {_mm256_loadu_pd(wi + 7), _mm256_loadu_pd(wi + 11)};
-    for (std::size_t j = 0; j < n; j += 16) {
-        const std::size_t a = Reverse32(static_cast<unsigned int>(j)) >> shift;
-        __m256d r[4], m[4], sr, si, dr, di;
-        for (int k = 0; k < 4; ++k) {
-            const std::size_t b = a + off[k];
-            r[k] = _mm256_setr_pd(ri[b], ri[b + h], ri[b + q], ri[b + h + q]);
-            m[k] = ii ? _mm256_setr_pd(ii[b], ii[b + h], ii[b + q], ii[b + h + q])
-                      : _mm256_setzero_pd();
-        }
-        // Stages 1 and 2 on two quads at once: every lane holds a distinct butterfly.
-        for (int k = 0; k < 4; k += 2) {
-            BflyD(_mm256_unpacklo_pd(r[k], r[k + 1]), _mm256_unpacklo_pd(m[k], m[k + 1]),
-                  _mm256_unpackhi_pd(r[k], r[k + 1]), _mm256_unpackhi_pd(m[k], m[k + 1]), w1r, w1i,
-                  sr, si, dr, di);
-            r[k] = _mm256_unpacklo_pd(sr, dr);
-            r[k + 1] = _mm256_unpackhi_pd(sr, dr);
-            m[k] = _mm256_unpacklo_pd(si, di);
-            m[k + 1] = _mm256_unpackhi_pd(si, di);
-            BflyD(_mm256_permute2f128_pd(r[k], r[k + 1], 0x20),
-                  _mm256_permute2f128_pd(m[k], m[k + 1], 0x20),
-                  _mm256_permute2f128_pd(r[k], r[k + 1], 0x31),
-                  _mm256_permute2f128_pd(m[k], m[k + 1], 0x31), w2r, w2i, sr, si, dr, di);
-            r[k] = _mm256_permute2f128_pd(sr, dr, 0x20);
-            r[k + 1] = _mm256_permute2f128_pd(sr, dr, 0x31);
-            m[k] = _mm256_permute2f128_pd(si, di, 0x20);
-            m[k + 1] = _mm256_permute2f128_pd(si, di, 0x31);
-        }
-        for (int k = 0; k < 4; k += 2)
-            BflyD(r[k], m[k], r[k + 1], m[k + 1], w3r, w3i, r[k], m[k], r[k + 1], m[k + 1]);
-        for (int k = 0; k < 2; ++k)
-            BflyD(r[k], m[k], r[k + 2], m[k + 2], w4r[k], w4i[k], r[k], m[k], r[k + 2], m[k + 2]);
-        for (int k = 0; k < 4; ++k) {
-            _mm256_storeu_pd(ro + j + 4 * k, r[k]);
-            _mm256_storeu_pd(io + j + 4 * k, m[k]);
-        }
-    }
-}
-
-// Float samples: the products in double, each rounded to float before the float sums.
-MARVANE_AVX2 void BflyF(__m128 jr, __m128 ji, __m128 kr, __m128 ki, __m256d wr, __m256d wi,
-                        __m128& sr, __m128& si, __m128& dr, __m128& di) {
-    const __m256d xr = _mm256_cvtps_pd(kr), xi = _mm256_cvtps_pd(ki);
-    const __m128 tr = _mm256_cvtpd_ps(_mm256_sub_pd(_mm256_mul_pd(wr, xr), _mm256_mul_pd(wi, xi)));
-    const __m128 ti = _mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(wr, xi), _mm256_mul_pd(wi, xr)));
-    sr = _mm_add_ps(jr, tr);
-    si = _mm_add_ps(ji, ti);
-    dr = _mm_sub_ps(jr, tr);
-    di = _mm_sub_ps(ji, ti);
-}
-
-struct TwiddlesF4 {
-    __m256d w1r, w1i, w2r, w2i, w3r, w3i, w4r[2], w4i[2];
-};
-
-// Stages 1 to 4 of sixteen elements held as four quads.
-MARVANE_AVX2 void FourStagesF(__m128* r, __m128* m, const TwiddlesF4& w) {
-    __m128 sr, si, dr, di;
-    // Stages 1 and 2 on two quads at once: every lane holds a distinct butterfly.
-    for (int k = 0; k < 4; k += 2) {
-        BflyF(_mm_shuffle_ps(r[k], r[k + 1], _MM_SHUFFLE(2, 0, 2, 0)),
-              _mm_shuffle_ps(m[k], m[k + 1], _MM_SHUFFLE(2, 0, 2, 0)),
-              _mm_shuffle_ps(r[k], r[k + 1], _MM_SHUFFLE(3, 1, 3, 1)),
-              _mm_shuffle_ps(m[k], m[k + 1], _MM_SHUFFLE(3, 1, 3, 1)), w.w1r, w.w1i, sr, si, dr,
-              di);
-        r[k] = _mm_unpacklo_ps(sr, dr);
-        r[k + 1] = _mm_unpackhi_ps(sr, dr);
-        m[k] = _mm_unpacklo_ps(si, di);
-        m[k + 1] = _mm_unpackhi_ps(si, di);
-        BflyF(_mm_movelh_ps(r[k], r[k + 1]), _mm_movelh_ps(m[k], m[k + 1]),
-              _mm_shuffle_ps(r[k], r[k + 1], _MM_SHUFFLE(3, 2, 3, 2)),
-              _mm_shuffle_ps(m[k], m[k + 1], _MM_SHUFFLE(3, 2, 3, 2)), w.w2r, w.w2i, sr, si, dr,
-              di);
-        r[k] = _mm_shuffle_ps(sr, dr, _MM_SHUFFLE(1, 0, 1, 0));
-        r[k + 1] = _mm_shuffle_ps(sr, dr, _MM_SHUFFLE(3, 2, 3, 2));
-        m[k] = _mm_shuffle_ps(si, di, _MM_SHUFFLE(1, 0, 1, 0));
-        m[k + 1] = _mm_shuffle_ps(si, di, _MM_SHUFFLE(3, 2, 3, 2));
-    }
-    for (int k = 0; k < 4; k += 2)
-        BflyF(r[k], m[k], r[k + 1], m[k + 1], w.w3r, w.w3i, r[k], m[k], r[k + 1], m[k + 1]);
-    for (int k = 0; k < 2; ++k)
-        BflyF(r[k], m[k], r[k + 2], m[k + 2], w.w4r[k], w.w4i[k], r[k], m[k], r[k + 2], m[k + 2]);
-}
-
-// Loads for four consecutive bit-reversed bases a0 ... a0 + 3 at once: the element at offset o
-// of base a0 + l is lane l of the vector at a0 + o; a 4 x 4 transpose gives each base its quads.
-MARVANE_AVX2 void LoadQuads4(const float* src, std::size_t a0, const std::size_t* off,
-                             const std::size_t* lane, __m128 (*out)[4]) {
-    for (int k = 0; k < 4; ++k) {
-        __m128 v0 = _mm_loadu_ps(src + a0 + off[k] + lane[0]);
-        __m128 v1 = _mm_loadu_ps(src + a0 + off[k] + lane[1]);
-        __m128 v2 = _mm_loadu_ps(src + a0 + off[k] + lane[2]);
-        __m128 v3 = _mm_loadu_ps(src + a0 + off[k] + lane[3]);
-        _MM_TRANSPOSE4_PS(v0, v1, v2, v3);
-        out[0][k] = v0;
-        out[1][k] = v1;
-        out[2][k] = v2;
-        out[3][k] = v3;
-    }
-}
-
-__attribute__((target("avx2"))) void FirstStagesAvx2(std::size_t n, unsigned int bits,
-                                                     const float* ri, const float* ii, float* ro,
-                                                     float* io, const double* wr,
-                                                     const double* wi) {
-    const unsigned int shift = 32 - bits;
-    const std::size_t h = n / 2, q = n / 4, off[4] = {0, n / 8, n / 16, n / 16 + n / 8};
-    const std::size_t lane[4] = {0, h, q, h + q};
-    TwiddlesF4 w;
-    w.w1r = _mm256_set1_pd(wr[0]);
-    w.w1i = _mm256_set1_pd(wi[0]);
-    w.w2r = _mm256_setr_pd(wr[1], wr[2], wr[1], wr[2]);
-    w.w2i = _mm256_setr_pd(wi[1], wi[2], wi[1], wi[2]);
-    w.w3r = _mm256_loadu_pd(wr + 3);
-    w.w3i = _mm256_loadu_pd(wi + 3);
-    w.w4r[0] = _mm256_loadu_pd(wr + 7);
-    w.w4r[1] = _mm256_loadu_pd(wr + 11);
-    w.w4i[0] = _mm256_loadu_pd(wi + 7);
-    w.w4i[1] = _mm256_loadu_pd(wi + 11);
-    if (n >= 64) {
-        // Bases a0 ... a0 + 3 (a0 a multiple of 4 below N/16) write outputs rev(a0 + l).
-        for (std::size_t a0 = 0; a0 < n / 16; a0 += 4) {
-            __m128 r[4][4], m[4][4];
-            LoadQuads4(ri, a0, off, lane, r);
-            if (ii)
-                LoadQuads4(ii, a0, off, lane, m);
-            else
-                for (auto& quad : m)
-                    for (__m128& v : quad)
-                        v = _mm_setzero_ps();
-            for (int l = 0; l < 4; ++l) {
-                FourStagesF(r[l], m[l], w);
-                const std::size_t j = Reverse32(static_cast<unsigned int>(a0 + l)) >> shift;
-                for (int k = 0; k < 4; ++k) {
-                    _mm_storeu_ps(ro + j + 4 * k, r[l][k]);
-                    _mm_storeu_ps(io + j + 4 * k, m[l][k]);
-                }
-            }
-        }
-        return;
-    }
-    for (std::size_t j = 0; j < n; j += 16) {
-        const std::size_t a = Reverse32(static_cast<unsigned int>(j)) >> shift;
-        __m128 r[4], m[4];
-        for (int k = 0; k < 4; ++k) {
-            const std::size_t b = a + off[k];
-            r[k] = _mm_setr_ps(ri[b], ri[b + h], ri[b + q], ri[b + h + q]);
-            m[k] = ii ? _mm_setr_ps(ii[b], ii[b + h], ii[b + q], ii[b + h + q]) : _mm_setzero_ps();
-        }
-        FourStagesF(r, m, w);
-        for (int k = 0; k < 4; ++k) {
-            _mm_storeu_ps(ro + j + 4 * k, r[k]);
-            _mm_storeu_ps(io + j + 4 * k, m[k]);
-        }
-    }
-}
-#undef MARVANE_AVX2
-
-bool HasAvx2() {
-    static const bool has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return has;
+#else
+int WidestOfProcessor() {
+    return static_cast<int>(marvane_fft::VectorPath::Scalar);
 }
 #endif
+
+std::atomic<int> g_widestAllowed{static_cast<int>(marvane_fft::VectorPath::Avx512)};
+
+int VectorLevel() {
+    static const int widest = WidestOfProcessor();
+    return std::min(widest, g_widestAllowed.load(std::memory_order_relaxed));
+}
 
 // Division by the count; for the floating types a power of two divides exactly as its
 // reciprocal multiplies (both round the same exact quotient).
@@ -609,7 +452,6 @@ void Transform(unsigned int numSamples, unsigned int bits, bool inverse, const v
     const std::size_t n = numSamples;
 
     const Twiddles* t = TablesFor(inverse, n);
-    static const Kernel<E> kernel = PickKernel<P>();
     const bool overlap = ro < io + n && io < ro + n;
     if (overlap || !t) {
         // Aliased outputs, or no memory for the tables: the plain order, element by element,
@@ -628,8 +470,8 @@ void Transform(unsigned int numSamples, unsigned int bits, bool inverse, const v
                     const std::size_t j = i + m, k = j + blockEnd;
                     double wr, wi;
                     if (t) {
-                        wr = t->re[blockEnd - 1 + m];
-                        wi = t->im[blockEnd - 1 + m];
+                        wr = t->re[blockEnd + m];
+                        wi = t->im[blockEnd + m];
                     } else {
                         factors.Next(wr, wi);
                     }
@@ -644,27 +486,27 @@ void Transform(unsigned int numSamples, unsigned int bits, bool inverse, const v
     } else if (n == 2) {
         E r0 = P::In(ri[0]), r1 = P::In(ri[1]);
         E m0 = ii ? P::In(ii[0]) : E(0), m1 = ii ? P::In(ii[1]) : E(0);
-        Butterfly<P>(r0, m0, r1, m1, t->re[0], t->im[0]);
+        Butterfly<P>(r0, m0, r1, m1, t->re[1], t->im[1]);
         ro[0] = r0;
         ro[1] = r1;
         io[0] = m0;
         io[1] = m1;
     } else {
-        Butterflies<P> b{ro, io, t->re.data(), t->im.data(), kernel};
-        bool vector = false;
 #if defined(__x86_64__)
         if constexpr (std::is_same_v<P, PolDouble> || std::is_same_v<P, PolFloat>) {
-            if (HasAvx2() && n >= 16) {
-                FirstStagesAvx2(n, bits, ri, ii, ro, io, t->re.data(), t->im.data());
-                b.Run(0, n, 32);
-                vector = true;
+            const int level = VectorLevel();
+            if (level >= static_cast<int>(marvane_fft::VectorPath::Avx512) && n >= 64) {
+                lanes8::Transform<E>(n, bits, inverse, ri, ii, ro, io, t->re, t->im);
+                return;
+            }
+            if (level >= static_cast<int>(marvane_fft::VectorPath::Avx2) && n >= 16) {
+                lanes4::Transform<E>(n, bits, inverse, ri, ii, ro, io, t->re, t->im);
+                return;
             }
         }
 #endif
-        if (!vector) {
-            CopyAndFirstStages<P>(n, bits, ri, ii, ro, io, t->re.data(), t->im.data());
-            b.Run(0, n, 8);
-        }
+        CopyAndFirstStages<P>(n, bits, ri, ii, ro, io, t->re, t->im);
+        Butterflies<P>{ro, io, t->re, t->im}.Run(0, n, 8);
     }
 
     if (inverse) {
@@ -674,6 +516,18 @@ void Transform(unsigned int numSamples, unsigned int bits, bool inverse, const v
 }
 
 } // namespace
+
+namespace marvane_fft {
+
+void LimitVectorPath(VectorPath widest) {
+    g_widestAllowed.store(static_cast<int>(widest), std::memory_order_relaxed);
+}
+
+VectorPath CurrentVectorPath() {
+    return static_cast<VectorPath>(VectorLevel());
+}
+
+} // namespace marvane_fft
 
 template <class T>
 void CFFT<T>::fft(unsigned int NumSamples, int InverseTransform, void* RealIn, void* ImagIn,

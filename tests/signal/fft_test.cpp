@@ -1,9 +1,11 @@
 // Radix-2 FFT: the documented examples, the process exits on invalid arguments, and the fast
 // transform compared bit for bit with a plain transcription of the algorithm for every type.
 #include "CFFT.h"
+#include "signal/fft_paths.h"
 
 #include "testing_support.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -181,6 +183,44 @@ TEST(CFFT, MatchesPlainAlgorithmBitForBit) {
     CompareWithPlain<double, FloatRules<double>>(16);
     CompareWithPlain<long double, LongDoubleRules>(14);
 }
+
+// Each vector path of the float and double transforms, and their scalar code, against the
+// transcription. A path the processor lacks falls back to the next narrower one.
+using marvane_fft::VectorPath;
+
+VectorPath WidestOfProcessor() {
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+        __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw"))
+        return VectorPath::Avx512;
+    return __builtin_cpu_supports("avx2") ? VectorPath::Avx2 : VectorPath::Scalar;
+}
+
+class CFFTPath : public ::testing::TestWithParam<VectorPath> {
+protected:
+    void TearDown() override { marvane_fft::LimitVectorPath(VectorPath::Avx512); }
+};
+
+TEST_P(CFFTPath, MatchesPlainAlgorithmBitForBit) {
+    marvane_fft::LimitVectorPath(GetParam());
+    EXPECT_EQ(marvane_fft::CurrentVectorPath(), std::min(GetParam(), WidestOfProcessor()));
+    CompareWithPlain<float, FloatRules<float>>(16);
+    CompareWithPlain<double, FloatRules<double>>(16);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, CFFTPath,
+                         ::testing::Values(VectorPath::Avx512, VectorPath::Avx2,
+                                           VectorPath::Scalar),
+                         [](const ::testing::TestParamInfo<VectorPath>& info) {
+                             switch (info.param) {
+                             case VectorPath::Avx512:
+                                 return "Avx512";
+                             case VectorPath::Avx2:
+                                 return "Avx2";
+                             default:
+                                 return "Scalar";
+                             }
+                         });
 
 // ---------------------------------------------------------------------------------------------
 // Documented examples.
