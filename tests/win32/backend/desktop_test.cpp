@@ -274,6 +274,12 @@ TEST(Desktop, MinimiseAndMaximiseBothWays) {
             return 3;
         if (!PumpUntil([&] { return !LongProperty(d, x, "WM_STATE").empty(); }))
             return 4; // managed
+        // and shown in its frame: the manager takes state changes of windows it has put up
+        if (!PumpUntil([&] {
+                XWindowAttributes a{};
+                return XGetWindowAttributes(d, x, &a) && a.map_state == IsViewable;
+            }))
+            return 12;
         // the window system's requests reach the manager
         ShowWindow(h, SW_MINIMIZE);
         if (!PumpUntil([&] { return Iconic(d, x); }))
