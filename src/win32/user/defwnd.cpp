@@ -34,6 +34,8 @@ LRESULT HitTest(HWND h, LPARAM lp) {
     RECT in = NcInsets(w->style, w->exStyle);
     if (LRESULT sb = NcScrollHitTest(w, x, y))
         return sb;
+    if (LRESULT button = CaptionButtonHit(w, x, y))
+        return button;
     if ((w->style & WS_CAPTION) == WS_CAPTION && y < in.top && y >= in.top - 20 && x >= in.left &&
         x < cw - in.right)
         return HTCAPTION;
@@ -55,6 +57,8 @@ extern "C" {
 
 LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     if (LRESULT r; MenuDefWindowProc(hWnd, Msg, wParam, lParam, &r))
+        return r;
+    if (LRESULT r; CaptionDefWindowProc(hWnd, Msg, wParam, lParam, &r))
         return r;
     SetLastError(ERROR_SUCCESS);
     if (NcScrollMessage(hWnd, Msg, wParam, lParam))

@@ -167,6 +167,8 @@ bool RouteMouse(HWND* target, bool* client, POINT* clientPt, LRESULT* hit) {
                                                                                          : HTBORDER;
         if (LRESULT sb = NcScrollHitTest(w, pt.x - wo.x, y))
             *hit = sb;
+        else if (LRESULT button = CaptionButtonHit(w, pt.x - wo.x, y))
+            *hit = button;
     }
     if (!*client && InMenuBar(w, pt))
         *hit = HTMENU;

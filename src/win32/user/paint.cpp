@@ -287,10 +287,11 @@ void DrawFrame(HWND h, HDC hdc) {
     if ((style & WS_CAPTION) == WS_CAPTION) {
         RECT cap{c.left, c.top, c.right, c.top + 20};
         FillRect(hdc, &cap, GetSysColorBrush(active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION));
+        int buttons = PaintCaptionButtons(h, hdc);
         HGDIOBJ oldFont = SelectObject(hdc, GetStockObject(DEFAULT_GUI_FONT));
         SetBkMode(hdc, TRANSPARENT);
         SetTextColor(hdc, GetSysColor(active ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
-        RECT tr{cap.left + 4, cap.top, cap.right - 4, cap.bottom};
+        RECT tr{cap.left + 4, cap.top, std::min<LONG>(cap.right, buttons - 2) - 4, cap.bottom};
         DrawTextA(hdc, text.c_str(), (int)text.size(), &tr,
                   DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
         SelectObject(hdc, oldFont);

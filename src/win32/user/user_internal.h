@@ -86,6 +86,7 @@ struct Wnd {
     bool created = false;
     HMENU menu = nullptr;    // menu bar of a top-level window
     HMENU sysMenu = nullptr; // the window's own copy of its window menu (GetSystemMenu)
+    int captionPressed = 0;  // the caption button held down (HTCLOSE...) while it is shown pushed
     // top-level surface (window coordinates)
     std::vector<uint32_t> pixels;
     int sw = 0, sh = 0;
@@ -203,6 +204,15 @@ LRESULT NcScrollTrackingHit(const Wnd* w);
 void DrawNcScrollBars(HWND h, HDC hdc);
 // DefWindowProc's share of the non-client mouse messages on the scroll bars.
 bool NcScrollMessage(HWND h, UINT m, WPARAM wp, LPARAM lp);
+
+// ---- Caption buttons (caption.cpp) ------------------------------------------------------------
+// Hit-test code of a point in window coordinates on a caption button, or 0 (lock held).
+LRESULT CaptionButtonHit(const Wnd* w, int x, int y);
+// Draws the caption's buttons; returns the left end of the leftmost (the caption's right end
+// when there are none), in window coordinates.
+int PaintCaptionButtons(HWND h, HDC hdc);
+// DefWindowProc's share of the presses on the caption buttons.
+bool CaptionDefWindowProc(HWND h, UINT m, WPARAM wp, LPARAM lp, LRESULT* result);
 
 // ---- Monitors ----------------------------------------------------------------------------------
 // GetSystemMetrics values of the display (screen, virtual screen, monitors); -1 for the others.
