@@ -529,6 +529,10 @@ typedef struct tagCOMPAREITEMSTRUCT {
 #define QS_ALLEVENTS (QS_INPUT | QS_POSTMESSAGE | QS_TIMER | QS_PAINT)
 #define QS_ALLINPUT (QS_ALLEVENTS | QS_SENDMESSAGE)
 
+#define MWMO_WAITALL 0x0001
+#define MWMO_ALERTABLE 0x0002
+#define MWMO_INPUTAVAILABLE 0x0004
+
 #define HWND_BROADCAST ((HWND)0xffff)
 
 // ---- Geometry and showing -----------------------------------------------------------------------
@@ -892,6 +896,15 @@ MARVANE_API LRESULT WINAPI DispatchMessageA(const MSG* lpMsg);
 MARVANE_API BOOL WINAPI InSendMessage(void);
 MARVANE_API BOOL WINAPI ReplyMessage(LRESULT lResult);
 MARVANE_API DWORD WINAPI GetQueueStatus(UINT flags);
+// Waits until an object is signalled (all of them with MWMO_WAITALL, and then input as well) or
+// input of the wake mask's kinds arrives: new input since the thread last looked at its queue, or
+// any with MWMO_INPUTAVAILABLE. WAIT_OBJECT_0 + nCount for input. MWMO_ALERTABLE is accepted.
+MARVANE_API DWORD WINAPI MsgWaitForMultipleObjectsEx(DWORD nCount, const HANDLE* pHandles,
+                                                     DWORD dwMilliseconds, DWORD dwWakeMask,
+                                                     DWORD dwFlags);
+MARVANE_API DWORD WINAPI MsgWaitForMultipleObjects(DWORD nCount, const HANDLE* pHandles,
+                                                   BOOL fWaitAll, DWORD dwMilliseconds,
+                                                   DWORD dwWakeMask);
 MARVANE_API DWORD WINAPI GetMessageTime(void);
 MARVANE_API DWORD WINAPI GetMessagePos(void);
 MARVANE_API UINT WINAPI RegisterWindowMessageA(LPCSTR lpString);

@@ -3,6 +3,7 @@
 #include "user_internal.h"
 
 #include "win32/process.h"
+#include "win32/sync.h"
 #include "win32/time.h"
 
 #include <algorithm>
@@ -206,6 +207,7 @@ void ProcessSent(Queue& q) {
 // Retrieves the next message without waiting. Sent messages are handled on the way.
 bool PeekInternal(MSG* out, HWND filter, UINT lo, UINT hi, UINT flags) {
     auto q = CurrentQueue();
+    q->looked = q->version.load();
     ProcessSent(*q);
     bool remove = (flags & PM_REMOVE) != 0;
     {
@@ -509,6 +511,47 @@ DWORD WINAPI GetQueueStatus(UINT flags) {
     SetLastError(ERROR_SUCCESS);
     s &= flags;
     return (s << 16) | s;
+}
+
+DWORD WINAPI MsgWaitForMultipleObjectsEx(DWORD nCount, const HANDLE* pHandles, DWORD dwMilliseconds,
+                                         DWORD dwWakeMask, DWORD dwFlags) {
+    if ((nCount && !pHandles) || nCount >= MAXIMUM_WAIT_OBJECTS ||
+        (dwFlags & ~(MWMO_WAITALL | MWMO_ALERTABLE | MWMO_INPUTAVAILABLE))) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return WAIT_FAILED;
+    }
+    auto q = CurrentQueue();
+    bool all = (dwFlags & MWMO_WAITALL) != 0;
+    ULONGLONG start = GetTickCount64();
+    for (;;) {
+        uint64_t seen = q->version;
+        // the objects first: all of them with MWMO_WAITALL (then input as well), else any
+        DWORD r = nCount ? WaitForMultipleObjects(nCount, pHandles, all, 0) : WAIT_TIMEOUT;
+        if (r == WAIT_FAILED)
+            return WAIT_FAILED;
+        bool objects = r != WAIT_TIMEOUT;
+        if (objects && !all)
+            return r;
+        // input of the asked kinds: new since the thread last looked, or any with
+        // MWMO_INPUTAVAILABLE
+        bool input = (GetQueueStatus(dwWakeMask) & 0xFFFF) != 0 &&
+                     ((dwFlags & MWMO_INPUTAVAILABLE) || seen > q->looked);
+        if (input && (!all || objects || nCount == 0))
+            return WAIT_OBJECT_0 + nCount;
+        ULONGLONG now = GetTickCount64();
+        if (dwMilliseconds != INFINITE && now - start >= dwMilliseconds)
+            return WAIT_TIMEOUT;
+        // objects do not wake the queue: look again after a short wait
+        std::unique_lock<std::mutex> g(q->m);
+        if (q->version == seen)
+            q->cv.wait_for(g, std::chrono::milliseconds(2));
+    }
+}
+
+DWORD WINAPI MsgWaitForMultipleObjects(DWORD nCount, const HANDLE* pHandles, BOOL fWaitAll,
+                                       DWORD dwMilliseconds, DWORD dwWakeMask) {
+    return MsgWaitForMultipleObjectsEx(nCount, pHandles, dwMilliseconds, dwWakeMask,
+                                       fWaitAll ? MWMO_WAITALL : 0);
 }
 
 DWORD WINAPI GetMessageTime(void) {

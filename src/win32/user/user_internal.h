@@ -149,6 +149,7 @@ struct Queue {
     std::vector<Timer> timers;
     bool quit = false;
     std::atomic<uint64_t> version{0}; // moves whenever something arrives (under m)
+    std::atomic<uint64_t> looked{0};  // version when the thread last looked at its queue
     int quitCode = 0;
     DWORD lastTime = 0;
     DWORD lastPos = 0;

@@ -198,3 +198,60 @@ TEST_F(Messages, GetMessageWaitsForAnotherThreadsPost) {
 }
 
 } // namespace
+
+TEST_F(Messages, MsgWaitReturnsForObjectsOrInput) {
+    MarvanePumpMessages();
+    HANDLE a = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE b = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE both[2] = {a, b};
+    // nothing yet
+    EXPECT_EQ(MsgWaitForMultipleObjects(2, both, FALSE, 0, QS_ALLINPUT), WAIT_TIMEOUT);
+    // an object set by another thread while waiting
+    std::thread t([&] { SetEvent(b); });
+    EXPECT_EQ(MsgWaitForMultipleObjects(2, both, FALSE, INFINITE, QS_ALLINPUT), WAIT_OBJECT_0 + 1);
+    t.join();
+    ResetEvent(b);
+    // a message posted from another thread: the input result, one past the objects
+    std::thread p([&] { PostMessageA(hwnd, WM_USER + 1, 0, 0); });
+    EXPECT_EQ(MsgWaitForMultipleObjects(2, both, FALSE, INFINITE, QS_POSTMESSAGE),
+              WAIT_OBJECT_0 + 2);
+    p.join();
+    // input the thread has looked at is not new; MWMO_INPUTAVAILABLE takes it all the same
+    MSG m;
+    ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE));
+    EXPECT_EQ(MsgWaitForMultipleObjects(2, both, FALSE, 0, QS_ALLINPUT), WAIT_TIMEOUT);
+    EXPECT_EQ(MsgWaitForMultipleObjectsEx(2, both, 0, QS_ALLINPUT, MWMO_INPUTAVAILABLE),
+              WAIT_OBJECT_0 + 2);
+    // kinds outside the wake mask do not end the wait
+    EXPECT_EQ(MsgWaitForMultipleObjectsEx(0, nullptr, 0, QS_KEY, MWMO_INPUTAVAILABLE),
+              WAIT_TIMEOUT);
+    // all objects and input: neither alone is enough
+    SetEvent(a);
+    EXPECT_EQ(MsgWaitForMultipleObjectsEx(2, both, 0, QS_ALLINPUT, MWMO_WAITALL), WAIT_TIMEOUT);
+    SetEvent(b);
+    EXPECT_EQ(
+        MsgWaitForMultipleObjectsEx(2, both, 0, QS_ALLINPUT, MWMO_WAITALL | MWMO_INPUTAVAILABLE),
+        WAIT_OBJECT_0 + 2);
+    MarvanePumpMessages();
+    EXPECT_EQ(seen, std::vector<UINT>{WM_USER + 1});
+    EXPECT_EQ(MsgWaitForMultipleObjectsEx(2, both, 0, QS_ALLINPUT, MWMO_WAITALL), WAIT_TIMEOUT);
+    // the timeout follows the test clock: a second of it passes while another thread moves it
+    MarvaneTestClockEnable(TRUE);
+    MarvaneTestClockSet(5000);
+    std::atomic<bool> done{false};
+    std::thread c([&] {
+        while (!done) {
+            MarvaneTestClockAdvance(5);
+            std::this_thread::yield();
+        }
+    });
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 1000, QS_KEY), WAIT_TIMEOUT);
+    done = true;
+    c.join();
+    // refusals
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, nullptr, FALSE, 0, QS_ALLINPUT), WAIT_FAILED);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+    EXPECT_EQ(MsgWaitForMultipleObjectsEx(1, both, 0, QS_ALLINPUT, 0x80), WAIT_FAILED);
+    CloseHandle(a);
+    CloseHandle(b);
+}
