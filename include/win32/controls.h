@@ -163,6 +163,21 @@
 #define CB_FINDSTRINGEXACT 0x0158
 #define CB_GETDROPPEDWIDTH 0x015F
 #define CB_SETDROPPEDWIDTH 0x0160
+#define CB_GETCOMBOBOXINFO 0x0164
+
+#define STATE_SYSTEM_PRESSED 0x00000008
+#define STATE_SYSTEM_INVISIBLE 0x00008000
+
+// GetComboBoxInfo / CB_GETCOMBOBOXINFO: the parts of a combo box, in its client coordinates.
+typedef struct tagCOMBOBOXINFO {
+    DWORD cbSize;
+    RECT rcItem;       // the selection field
+    RECT rcButton;     // the drop-down button
+    DWORD stateButton; // STATE_SYSTEM_PRESSED while the list is down
+    HWND hwndCombo;
+    HWND hwndItem; // the combo box itself (its field has no edit control)
+    HWND hwndList; // the drop-down list window (hidden while the list is up)
+} COMBOBOXINFO, *PCOMBOBOXINFO, *LPCOMBOBOXINFO;
 
 #define CBN_ERRSPACE (-1)
 #define CBN_SELCHANGE 1
@@ -507,6 +522,9 @@ extern "C" {
 // Registers the standard control classes if they are not registered yet (the library does it at
 // load time; the call is for callers that unregistered them). Returns TRUE when all exist.
 MARVANE_API BOOL WINAPI MarvaneRegisterControlClasses(void);
+// FALSE with ERROR_INVALID_PARAMETER for a cbSize other than sizeof(COMBOBOXINFO) or a window
+// that is not a combo box.
+MARVANE_API BOOL WINAPI GetComboBoxInfo(HWND hwndCombo, PCOMBOBOXINFO pcbi);
 }
 
 #include "win32/commctrl.h"

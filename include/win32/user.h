@@ -533,6 +533,14 @@ typedef struct tagCOMPAREITEMSTRUCT {
 #define MWMO_ALERTABLE 0x0002
 #define MWMO_INPUTAVAILABLE 0x0004
 
+#define CURSOR_SHOWING 0x00000001
+typedef struct tagCURSORINFO {
+    DWORD cbSize;
+    DWORD flags;
+    HCURSOR hCursor;
+    POINT ptScreenPos;
+} CURSORINFO, *PCURSORINFO, *LPCURSORINFO;
+
 #define HWND_BROADCAST ((HWND)0xffff)
 
 // ---- Geometry and showing -----------------------------------------------------------------------
@@ -966,6 +974,12 @@ MARVANE_API BOOL WINAPI SetCursorPos(int X, int Y);
 MARVANE_API HCURSOR WINAPI LoadCursorA(HINSTANCE hInstance, LPCSTR lpCursorName);
 MARVANE_API HCURSOR WINAPI SetCursor(HCURSOR hCursor);
 MARVANE_API HCURSOR WINAPI GetCursor(void);
+// Adds one to the cursor's display count (bShow) or takes one from it; returns the new count.
+// The cursor shows while the count is 0 or more (it starts at 0).
+MARVANE_API int WINAPI ShowCursor(BOOL bShow);
+// flags: CURSOR_SHOWING while the display count is 0 or more; hCursor: the cursor set by
+// SetCursor; ptScreenPos: the pointer. FALSE for a cbSize other than sizeof(CURSORINFO).
+MARVANE_API BOOL WINAPI GetCursorInfo(PCURSORINFO pci);
 MARVANE_API HWND WINAPI SetFocus(HWND hWnd);
 MARVANE_API HWND WINAPI GetFocus(void);
 MARVANE_API HWND WINAPI SetActiveWindow(HWND hWnd);

@@ -710,6 +710,21 @@ LRESULT CALLBACK ComboProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
         *(RECT*)lp = wr;
         return TRUE;
     }
+    case CB_GETCOMBOBOXINFO: {
+        auto* info = (COMBOBOXINFO*)lp;
+        if (!info || info->cbSize != sizeof(COMBOBOXINFO))
+            return FALSE;
+        RECT rc;
+        GetClientRect(h, &rc);
+        InflateRect(&rc, -2, -2);
+        info->rcItem = FieldRect(h);
+        info->rcButton = RECT{rc.right - kButtonWidth, rc.top, rc.right, rc.bottom};
+        info->stateButton = c->dropped ? STATE_SYSTEM_PRESSED : 0;
+        info->hwndCombo = h;
+        info->hwndItem = h;
+        info->hwndList = c->list;
+        return TRUE;
+    }
     case CB_GETITEMHEIGHT:
         return (int)wp == -1 ? c->fieldHeight - 6 : c->itemHeight;
     case CB_SETITEMHEIGHT: {
@@ -746,3 +761,15 @@ void RegisterCombo() {
 }
 
 } // namespace marvane::ctl
+
+extern "C" BOOL WINAPI GetComboBoxInfo(HWND hwndCombo, PCOMBOBOXINFO pcbi) {
+    char cls[32] = "";
+    if (!pcbi || pcbi->cbSize != sizeof(COMBOBOXINFO) ||
+        !GetClassNameA(hwndCombo, cls, sizeof cls) || lstrcmpiA(cls, WC_COMBOBOXA) != 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    BOOL ok = (BOOL)SendMessageA(hwndCombo, CB_GETCOMBOBOXINFO, 0, (LPARAM)pcbi);
+    SetLastError(ok ? ERROR_SUCCESS : ERROR_INVALID_PARAMETER);
+    return ok;
+}

@@ -364,6 +364,25 @@ HCURSOR WINAPI GetCursor(void) {
     return Input().currentCursor;
 }
 
+int WINAPI ShowCursor(BOOL bShow) {
+    Lock l(TreeLock());
+    int& n = Input().cursorCount;
+    n += bShow ? 1 : -1;
+    SetLastError(ERROR_SUCCESS);
+    return n;
+}
+
+BOOL WINAPI GetCursorInfo(PCURSORINFO pci) {
+    if (!pci || pci->cbSize != sizeof(CURSORINFO))
+        return Fail(ERROR_INVALID_PARAMETER, FALSE);
+    Lock l(TreeLock());
+    pci->flags = Input().cursorCount >= 0 ? CURSOR_SHOWING : 0;
+    pci->hCursor = Input().currentCursor;
+    pci->ptScreenPos = Input().cursor;
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
+
 HWND WINAPI SetFocus(HWND hWnd) {
     HWND old;
     HWND top = nullptr;

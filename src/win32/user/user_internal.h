@@ -184,6 +184,7 @@ struct InputState {
     POINT cursor{0, 0};
     BYTE keys[256] = {};
     HCURSOR currentCursor = nullptr;
+    int cursorCount = 0; // ShowCursor's display count: the cursor shows while it is 0 or more
     UINT dblTime = 500;
     // last button press, for double clicks
     HWND lastDownWnd = nullptr;

@@ -140,6 +140,37 @@ TEST_F(ComboTest, ShowDropDownMessageAndFocusLoss) {
     EXPECT_FALSE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
 }
 
+TEST_F(ComboTest, InfoNamesItsParts) {
+    COMBOBOXINFO info{};
+    info.cbSize = sizeof info;
+    ASSERT_TRUE(GetComboBoxInfo(combo, &info));
+    RECT rc;
+    GetClientRect(combo, &rc);
+    EXPECT_EQ(info.hwndCombo, combo);
+    EXPECT_EQ(info.hwndItem, combo);
+    ASSERT_NE(info.hwndList, nullptr); // the list window lives as long as the combo box
+    char cls[32] = "";
+    GetClassNameA(info.hwndList, cls, sizeof cls);
+    EXPECT_STREQ(cls, WC_COMBOLBOXA);
+    EXPECT_EQ(info.stateButton, 0u);
+    // the button at the right inside the sunken edge, the field left of it
+    EXPECT_EQ(info.rcButton.right, rc.right - 2);
+    EXPECT_EQ(info.rcButton.right - info.rcButton.left, 16);
+    EXPECT_LT(info.rcItem.right, info.rcButton.left);
+    EXPECT_GT(info.rcItem.bottom, info.rcItem.top);
+    SendMessageA(combo, CB_SHOWDROPDOWN, TRUE, 0);
+    ASSERT_TRUE(GetComboBoxInfo(combo, &info));
+    EXPECT_EQ(info.stateButton, DWORD(STATE_SYSTEM_PRESSED));
+    EXPECT_EQ(info.hwndList, List());
+    SendMessageA(combo, CB_SHOWDROPDOWN, FALSE, 0);
+    // refusals: a wrong size, a window of another class
+    info.cbSize = sizeof info - 4;
+    EXPECT_FALSE(GetComboBoxInfo(combo, &info));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+    info.cbSize = sizeof info;
+    EXPECT_FALSE(GetComboBoxInfo(GetParent(combo), &info));
+}
+
 TEST_F(ComboTest, ClosedPictureShowsTheSelectionAndTheButton) {
     SendMessageA(combo, CB_SETCURSEL, 0, 0);
     MarvaneSaveWindowAsPngA(parent.hwnd, "/dev/null");

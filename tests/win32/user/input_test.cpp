@@ -245,3 +245,33 @@ TEST(Cursor, ClassCursorFollowsTheMouse) {
 }
 
 } // namespace
+
+TEST(Cursor, DisplayCountAndInfo) {
+    CURSORINFO ci{};
+    ci.cbSize = sizeof ci;
+    ASSERT_TRUE(GetCursorInfo(&ci));
+    int start = ShowCursor(TRUE) - 1; // what the count was (other tests leave it at 0)
+    EXPECT_EQ(ShowCursor(FALSE), start);
+    // hidden below 0, shown again at 0
+    EXPECT_EQ(ShowCursor(FALSE), start - 1);
+    EXPECT_EQ(ShowCursor(FALSE), start - 2);
+    ASSERT_TRUE(GetCursorInfo(&ci));
+    EXPECT_EQ(ci.flags & CURSOR_SHOWING, start - 2 >= 0 ? DWORD(CURSOR_SHOWING) : 0u);
+    ShowCursor(TRUE);
+    ShowCursor(TRUE);
+    ASSERT_TRUE(GetCursorInfo(&ci));
+    EXPECT_EQ(ci.flags & CURSOR_SHOWING, start >= 0 ? DWORD(CURSOR_SHOWING) : 0u);
+    // the cursor set and where the pointer is
+    HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW);
+    HCURSOR old = SetCursor(arrow);
+    MarvaneInjectMouseMove(123, 45);
+    MarvanePumpMessages();
+    ASSERT_TRUE(GetCursorInfo(&ci));
+    EXPECT_EQ(ci.hCursor, arrow);
+    EXPECT_EQ(ci.ptScreenPos.x, 123);
+    EXPECT_EQ(ci.ptScreenPos.y, 45);
+    SetCursor(old);
+    ci.cbSize = 4;
+    EXPECT_FALSE(GetCursorInfo(&ci));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+}
