@@ -93,6 +93,9 @@
 #if __has_include("win32/winhelpers.h")
 #include "win32/winhelpers.h"
 #endif
+#if __has_include("win32/hooks.h")
+#include "win32/hooks.h"
+#endif
 #if __has_include("win32/framecontrol.h")
 #include "win32/framecontrol.h"
 #endif

@@ -1,5 +1,6 @@
 // Window geometry, showing and hiding, enabling, z-order, coordinates and hit testing.
 #include "user_internal.h"
+#include "win32/hooks.h"
 
 #include "win32/scrollbar.h"
 
@@ -323,6 +324,13 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
     }
     if (nCmdShow == SW_SHOWNORMAL && stateBefore)
         nCmdShow = SW_RESTORE; // showing a minimised or maximised window normally restores it
+    bool minMax = nCmdShow == SW_MINIMIZE || nCmdShow == SW_SHOWMINIMIZED ||
+                  nCmdShow == SW_SHOWMINNOACTIVE || nCmdShow == SW_SHOWMAXIMIZED ||
+                  nCmdShow == SW_RESTORE;
+    if (minMax && AnyHooks() && RunHooks(WH_CBT, HCBT_MINMAX, (WPARAM)hWnd, nCmdShow) != 0) {
+        SetLastError(ERROR_SUCCESS);
+        return wasVisible; // a watching program kept the window as it was
+    }
     bool show = nCmdShow != SW_HIDE;
     bool plain = nCmdShow != SW_MINIMIZE && nCmdShow != SW_SHOWMINIMIZED &&
                  nCmdShow != SW_SHOWMINNOACTIVE && nCmdShow != SW_SHOWMAXIMIZED &&

@@ -1,6 +1,7 @@
 // Mouse and keyboard input: injection, hit testing, capture, double clicks, focus, activation
 // and key state.
 #include "user_internal.h"
+#include "win32/hooks.h"
 #include "win32/mousetrack.h"
 
 #include "../backend/backend.h"
@@ -404,6 +405,8 @@ HWND WINAPI SetFocus(HWND hWnd) {
             return old;
         }
     }
+    if (AnyHooks() && RunHooks(WH_CBT, HCBT_SETFOCUS, (WPARAM)hWnd, (LPARAM)old) != 0)
+        return Fail(ERROR_ACCESS_DENIED, (HWND) nullptr);
     if (top && GetActiveWindow() != top) {
         SetActiveWindow(top);
         Lock l(TreeLock());
@@ -449,6 +452,17 @@ HWND WINAPI SetActiveWindow(HWND hWnd) {
             SetLastError(ERROR_SUCCESS);
             return old;
         }
+    }
+    if (hWnd && AnyHooks()) {
+        CBTACTIVATESTRUCT cbt{FALSE, old};
+        if (RunHooks(WH_CBT, HCBT_ACTIVATE, (WPARAM)hWnd, (LPARAM)&cbt) != 0)
+            return Fail(ERROR_ACCESS_DENIED, (HWND) nullptr);
+    }
+    {
+        Lock l(TreeLock());
+        if (hWnd && !Find(hWnd))
+            return Fail(ERROR_INVALID_WINDOW_HANDLE, (HWND) nullptr);
+        old = Input().active;
         Input().active = hWnd;
     }
     if (old && IsWindow(old)) {

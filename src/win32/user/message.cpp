@@ -3,6 +3,7 @@
 #include "user_internal.h"
 
 #include "win32/process.h"
+#include "win32/hooks.h"
 #include "win32/sync.h"
 #include "win32/time.h"
 
@@ -57,6 +58,18 @@ DWORD PackPos(POINT p) {
     return (DWORD)MAKELONG((short)p.x, (short)p.y);
 }
 
+// A sent message through the window procedure, between the hooks that watch sent messages.
+LRESULT CallSent(WNDPROC proc, HWND h, UINT m, WPARAM wp, LPARAM lp, bool fromThisThread) {
+    if (!AnyHooks())
+        return proc ? proc(h, m, wp, lp) : 0;
+    CWPSTRUCT cwp{lp, wp, m, h};
+    RunHooks(WH_CALLWNDPROC, HC_ACTION, fromThisThread, (LPARAM)&cwp);
+    LRESULT r = proc ? proc(h, m, wp, lp) : 0;
+    CWPRETSTRUCT ret{r, lp, wp, m, h};
+    RunHooks(WH_CALLWNDPROCRET, HC_ACTION, fromThisThread, (LPARAM)&ret);
+    return r;
+}
+
 LRESULT CallProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
     WNDPROC proc;
     {
@@ -66,7 +79,7 @@ LRESULT CallProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
             return 0;
         proc = w->proc;
     }
-    return proc ? proc(h, m, wp, lp) : 0;
+    return CallSent(proc, h, m, wp, lp, false);
 }
 
 void Reply(const std::shared_ptr<SentMsg>& s, LRESULT r) {
@@ -264,7 +277,7 @@ LRESULT WINAPI SendMessageTimeoutA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lP
     auto self = CurrentQueue();
     if (target == self) {
         SetLastError(ERROR_SUCCESS);
-        LRESULT r = proc ? proc(hWnd, Msg, wParam, lParam) : 0;
+        LRESULT r = CallSent(proc, hWnd, Msg, wParam, lParam, true);
         if (lpdwResult)
             *lpdwResult = (DWORD_PTR)r;
         return TRUE;
@@ -431,7 +444,12 @@ BOOL WINAPI PeekMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFi
     if (!lpMsg)
         return Fail(ERROR_INVALID_PARAMETER, FALSE);
     SetLastError(ERROR_SUCCESS);
-    return PeekInternal(lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, wRemoveMsg) ? TRUE : FALSE;
+    for (;;) {
+        if (!PeekInternal(lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, wRemoveMsg))
+            return FALSE;
+        if (!HookDropsMessage(*lpMsg, (wRemoveMsg & PM_REMOVE) != 0))
+            return TRUE;
+    }
 }
 
 BOOL WINAPI WaitMessage(void) {
@@ -467,6 +485,8 @@ BOOL WINAPI GetMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFil
             seen = q->version;
         }
         if (PeekInternal(lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, PM_REMOVE)) {
+            if (HookDropsMessage(*lpMsg, true))
+                continue;
             SetLastError(ERROR_SUCCESS);
             return lpMsg->message != WM_QUIT;
         }

@@ -216,6 +216,14 @@ int PaintCaptionButtons(HWND h, HDC hdc);
 // DefWindowProc's share of the presses on the caption buttons.
 bool CaptionDefWindowProc(HWND h, UINT m, WPARAM wp, LPARAM lp, LRESULT* result);
 
+// ---- Hooks (hooks.cpp) -------------------------------------------------------------------------
+bool AnyHooks(); // cheap: whether any hook is installed at all
+// Runs the chain of kind id for the calling thread; 0 when it has none.
+LRESULT RunHooks(int id, int code, WPARAM wp, LPARAM lp);
+// The keyboard or mouse hooks and then the message hooks for a message taken from the queue;
+// true when a keyboard or mouse hook drops a removed message.
+bool HookDropsMessage(MSG& m, bool removed);
+
 // ---- Monitors ----------------------------------------------------------------------------------
 // GetSystemMetrics values of the display (screen, virtual screen, monitors); -1 for the others.
 int ScreenMetric(int index);

@@ -1,6 +1,7 @@
 // Window classes, window creation and destruction, the window tree, window data and the default
 // window procedure.
 #include "user_internal.h"
+#include "win32/hooks.h"
 
 #include "win32/process.h"
 #include "win32/text.h"
@@ -568,6 +569,15 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
             marvane::backend::Current().TopChanged(h, w->rect, false);
         }
     }
+    if (AnyHooks()) { // a watching program may refuse the window
+        CBT_CREATEWNDA cbt{&cs, HWND_TOP};
+        if (RunHooks(WH_CBT, HCBT_CREATEWND, (WPARAM)h, (LPARAM)&cbt) != 0) {
+            DestroyWindow(h);
+            return Fail(ERROR_ACCESS_DENIED, (HWND) nullptr);
+        }
+        if (!IsWindow(h))
+            return Fail(ERROR_INVALID_WINDOW_HANDLE, (HWND) nullptr);
+    }
     if (!SendMessageA(h, WM_NCCREATE, 0, (LPARAM)&cs)) {
         DestroyWindow(h);
         return Fail(ERROR_INVALID_PARAMETER, (HWND) nullptr);
@@ -629,6 +639,8 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
 }
 
 BOOL WINAPI DestroyWindow(HWND hWnd) {
+    if (AnyHooks() && IsWindow(hWnd) && RunHooks(WH_CBT, HCBT_DESTROYWND, (WPARAM)hWnd, 0) != 0)
+        return Fail(ERROR_ACCESS_DENIED, FALSE);
     HWND parentH = nullptr;
     UINT_PTR id = 0;
     bool notify = false;
