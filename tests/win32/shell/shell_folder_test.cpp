@@ -56,9 +56,16 @@ protected:
         dir.Write("pics/zeta/inner.txt", "i");
         fs::create_directory(dir / "pics/Alpha");
         ASSERT_EQ(SHGetDesktopFolder(&desktop), S_OK);
+        std::wstring w = Wide(dir / "pics");
+        ASSERT_EQ(
+            desktop->ParseDisplayName(nullptr, nullptr, w.data(), nullptr, &picsList.p, nullptr),
+            S_OK);
+        ASSERT_EQ(desktop->BindToObject(picsList.p, nullptr, IID_IShellFolder, (void**)&pics),
+                  S_OK);
     }
     TempDir dir;
-    Ptr<IShellFolder> desktop;
+    Ptr<IShellFolder> desktop, pics; // the desktop, and the folder "pics" of dir
+    List picsList;
 };
 
 std::vector<std::string> Names(IShellFolder* f, SHCONTF flags) {
@@ -105,12 +112,6 @@ TEST_F(ShellFolder, ParsesPathsInEitherForm) {
 }
 
 TEST_F(ShellFolder, EnumeratesBindsAndNamesItems) {
-    std::wstring w = Wide(dir / "pics");
-    List pidl;
-    ASSERT_EQ(desktop->ParseDisplayName(nullptr, nullptr, w.data(), nullptr, &pidl.p, nullptr),
-              S_OK);
-    Ptr<IShellFolder> pics;
-    ASSERT_EQ(desktop->BindToObject(pidl.p, nullptr, IID_IShellFolder, (void**)&pics), S_OK);
     EXPECT_EQ(Names(pics.p, SHCONTF_FOLDERS | SHCONTF_NONFOLDERS),
               (std::vector<std::string>{"A.jpg", "Alpha", "b.png", "zeta"}));
     EXPECT_EQ(Names(pics.p, SHCONTF_FOLDERS), (std::vector<std::string>{"Alpha", "zeta"}));
@@ -125,7 +126,7 @@ TEST_F(ShellFolder, EnumeratesBindsAndNamesItems) {
     EXPECT_EQ(Name(pics.p, child.p, SHGDN_FORPARSING), dir / "pics/zeta/inner.txt");
     EXPECT_EQ(Name(pics.p, child.p, SHGDN_NORMAL), "inner.txt");
     List full;
-    full.p = ILCombine(pidl.p, child.p);
+    full.p = ILCombine(picsList.p, child.p);
     EXPECT_EQ(PathOf(full.p), dir / "pics/zeta/inner.txt");
     SHFILEINFOA sfi{};
     ASSERT_NE(SHGetFileInfoA(reinterpret_cast<LPCSTR>(full.p), 0, &sfi, sizeof sfi,
@@ -147,12 +148,6 @@ TEST_F(ShellFolder, EnumeratesBindsAndNamesItems) {
 }
 
 TEST_F(ShellFolder, ComparesFoldersFirstThenNames) {
-    Ptr<IShellFolder> pics;
-    std::wstring w = Wide(dir / "pics");
-    List pidl;
-    ASSERT_EQ(desktop->ParseDisplayName(nullptr, nullptr, w.data(), nullptr, &pidl.p, nullptr),
-              S_OK);
-    ASSERT_EQ(desktop->BindToObject(pidl.p, nullptr, IID_IShellFolder, (void**)&pics), S_OK);
     auto id = [&](const wchar_t* n) {
         std::wstring s = n;
         ITEMIDLIST* p = nullptr;
@@ -170,12 +165,6 @@ TEST_F(ShellFolder, ComparesFoldersFirstThenNames) {
 }
 
 TEST_F(ShellFolder, RenamesItems) {
-    std::wstring w = Wide(dir / "pics");
-    List pidl;
-    ASSERT_EQ(desktop->ParseDisplayName(nullptr, nullptr, w.data(), nullptr, &pidl.p, nullptr),
-              S_OK);
-    Ptr<IShellFolder> pics;
-    ASSERT_EQ(desktop->BindToObject(pidl.p, nullptr, IID_IShellFolder, (void**)&pics), S_OK);
     std::wstring n = L"b.png";
     List item, renamed;
     ASSERT_EQ(pics->ParseDisplayName(nullptr, nullptr, n.data(), nullptr, &item.p, nullptr), S_OK);
@@ -189,12 +178,6 @@ TEST_F(ShellFolder, RenamesItems) {
 }
 
 TEST_F(ShellFolder, ListHelpersAndAllocator) {
-    std::wstring w = Wide(dir / "pics");
-    List pidl;
-    ASSERT_EQ(desktop->ParseDisplayName(nullptr, nullptr, w.data(), nullptr, &pidl.p, nullptr),
-              S_OK);
-    Ptr<IShellFolder> pics;
-    ASSERT_EQ(desktop->BindToObject(pidl.p, nullptr, IID_IShellFolder, (void**)&pics), S_OK);
     std::wstring rel = L"zeta/inner.txt";
     List child;
     ASSERT_EQ(pics->ParseDisplayName(nullptr, nullptr, rel.data(), nullptr, &child.p, nullptr),
@@ -215,8 +198,8 @@ TEST_F(ShellFolder, ListHelpersAndAllocator) {
 
     List again;
     again.p = ILCreateFromPathA((dir / "pics").c_str());
-    EXPECT_TRUE(ILIsEqual(pidl.p, again.p));
-    EXPECT_FALSE(ILIsEqual(pidl.p, child.p));
+    EXPECT_TRUE(ILIsEqual(picsList.p, again.p));
+    EXPECT_FALSE(ILIsEqual(picsList.p, child.p));
 
     IMalloc* m = nullptr;
     ASSERT_EQ(SHGetMalloc(&m), S_OK);
@@ -251,12 +234,6 @@ TEST_F(ShellFolder, ListHelpersAndAllocator) {
 }
 
 TEST_F(ShellFolder, EnumeratorSteps) {
-    std::wstring w = Wide(dir / "pics");
-    List pidl;
-    ASSERT_EQ(desktop->ParseDisplayName(nullptr, nullptr, w.data(), nullptr, &pidl.p, nullptr),
-              S_OK);
-    Ptr<IShellFolder> pics;
-    ASSERT_EQ(desktop->BindToObject(pidl.p, nullptr, IID_IShellFolder, (void**)&pics), S_OK);
     Ptr<IEnumIDList> e;
     ASSERT_EQ(pics->EnumObjects(nullptr, SHCONTF_FOLDERS | SHCONTF_NONFOLDERS, &e), S_OK);
     PITEMID_CHILD items[8] = {};
@@ -287,12 +264,6 @@ TEST_F(ShellFolder, TextsAndMalformedLists) {
         rel += (i ? "\\" : "") + part;
         fs::create_directory(deep);
     }
-    std::wstring w = Wide(dir / "pics");
-    List picsList;
-    ASSERT_EQ(desktop->ParseDisplayName(nullptr, nullptr, w.data(), nullptr, &picsList.p, nullptr),
-              S_OK);
-    Ptr<IShellFolder> pics;
-    ASSERT_EQ(desktop->BindToObject(picsList.p, nullptr, IID_IShellFolder, (void**)&pics), S_OK);
     List pidl;
     std::wstring wrel = Wide(rel);
     ASSERT_EQ(pics->ParseDisplayName(nullptr, nullptr, wrel.data(), nullptr, &pidl.p, nullptr),
