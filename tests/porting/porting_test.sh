@@ -65,6 +65,9 @@ box [PortApp] Please enter an integer between 0 and 100.
 after-ok open=1 focus=1001 selection=0-3
 edited name=ported count=500 limit=4000000000 offset=-123456 mask=3735928559 ratio=0.75 scale=2.5 enabled=0 mode=2 color=0 shape=Square status=Colour: Red
 init name=ported count=42 limit=4000000000 offset=-123456 mask=3735928559 ratio=0.75 scale=2.5 enabled=0 mode=2 color=0 shape=Square status=Runs: 1
+window-menu items=3 last=&About PortApp... id=16
+about open=1 owner=1
+about closed=1
 box [PortApp] Failed to launch help.
 after-reset name=sample status=Name reset to sample
 END

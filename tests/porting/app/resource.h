@@ -2,6 +2,9 @@
 // Generated include file.
 // Used by PortApp.rc
 //
+#define IDM_ABOUTBOX                    0x0010
+#define IDD_ABOUTBOX                    100
+#define IDS_ABOUTBOX                    101
 #define IDD_PORTAPP_DIALOG              102
 #define IDS_PORTAPP_TITLE               103
 #define IDR_MAINFRAME                   128

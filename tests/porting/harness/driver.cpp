@@ -100,12 +100,38 @@ void FirstRun(HWND dlg) {
 
 void SecondRun(HWND dlg) {
     switch (g_step++) {
-    case 0:
+    case 0: {
         LogFields(dlg, "init");
+        // the item the program added to its window menu, chosen by keyboard: Alt+Space, A
+        HMENU sys = GetSystemMenu(dlg, FALSE);
+        char item[64] = "";
+        int n = GetMenuItemCount(sys);
+        GetMenuStringA(sys, n - 1, item, sizeof item, MF_BYPOSITION);
+        Log("window-menu items=%d last=%s id=%u", n, item, GetMenuItemID(sys, n - 1));
+        MarvaneInjectKey(VK_MENU, TRUE);
+        MarvaneInjectKey(VK_SPACE, TRUE);
+        MarvaneInjectKey(VK_SPACE, FALSE);
+        MarvaneInjectKey(VK_MENU, FALSE);
+        MarvaneInjectKey('A', TRUE);
+        MarvaneInjectKey('A', FALSE);
+        break;
+    }
+    case 1: {
+        HWND about = FindWindowA(nullptr, "About PortApp");
+        Log("about open=%d owner=%d", about && IsWindowVisible(about) ? 1 : 0,
+            about && GetWindow(about, GW_OWNER) == dlg ? 1 : 0);
+        if (const char* png = std::getenv("MARVANE_PORT_PNG"); png && about)
+            MarvaneSaveWindowAsPngA(about, (std::string(png) + ".about.png").c_str());
+        if (about)
+            Click(about, IDOK);
+        break;
+    }
+    case 2:
+        Log("about closed=%d", FindWindowA(nullptr, "About PortApp") ? 0 : 1);
         Click(dlg, ID_HELP);
         Click(dlg, 1013);
         break;
-    case 1:
+    case 3:
         Log("after-reset name=%s status=%s", Text(dlg, 1000).c_str(), Text(dlg, 1014).c_str());
         Click(dlg, IDCANCEL);
         break;
