@@ -541,6 +541,16 @@ typedef struct tagCURSORINFO {
     POINT ptScreenPos;
 } CURSORINFO, *PCURSORINFO, *LPCURSORINFO;
 
+// RegisterHotKey
+#define WM_HOTKEY 0x0312
+#define MOD_ALT 0x0001
+#define MOD_CONTROL 0x0002
+#define MOD_SHIFT 0x0004
+#define MOD_WIN 0x0008
+#define MOD_NOREPEAT 0x4000
+#define IDHOT_SNAPWINDOW (-1)
+#define IDHOT_SNAPDESKTOP (-2)
+
 #define HWND_BROADCAST ((HWND)0xffff)
 
 // ---- Geometry and showing -----------------------------------------------------------------------
@@ -977,6 +987,13 @@ MARVANE_API HCURSOR WINAPI GetCursor(void);
 // Adds one to the cursor's display count (bShow) or takes one from it; returns the new count.
 // The cursor shows while the count is 0 or more (it starts at 0).
 MARVANE_API int WINAPI ShowCursor(BOOL bShow);
+// A key with modifiers (MOD_*) that, pressed while any window of the process takes input, posts
+// WM_HOTKEY (wParam id, lParam MAKELPARAM(modifiers, vk)) to hWnd, or to the calling thread for
+// a null hWnd, instead of reaching the focus. ERROR_HOTKEY_ALREADY_REGISTERED for a key taken by
+// another hot key; the same identifier of the same window is replaced.
+MARVANE_API BOOL WINAPI RegisterHotKey(HWND hWnd, int id, UINT fsModifiers, UINT vk);
+// FALSE with ERROR_HOTKEY_NOT_REGISTERED when hWnd has no hot key id.
+MARVANE_API BOOL WINAPI UnregisterHotKey(HWND hWnd, int id);
 // flags: CURSOR_SHOWING while the display count is 0 or more; hCursor: the cursor set by
 // SetCursor; ptScreenPos: the pointer. FALSE for a cbSize other than sizeof(CURSORINFO).
 MARVANE_API BOOL WINAPI GetCursorInfo(PCURSORINFO pci);

@@ -9,6 +9,7 @@
 #include "win32/process.h"
 #include "win32/time.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace marvane::user {
@@ -29,6 +30,10 @@ void ForgetInputOf(HWND h) {
             return;
         Wnd* f = Find(Input().focus);
         focusInside = f && (f == w || IsDescendant(w, f));
+        auto& keys = Input().hotKeys; // a window's hot keys go with it
+        keys.erase(std::remove_if(keys.begin(), keys.end(),
+                                  [&](const InputState::HotKey& k) { return k.h == h; }),
+                   keys.end());
         wasCapture = Input().capture == h;
         wasActive = Input().active == h;
         if (wasActive) {
@@ -638,6 +643,60 @@ BOOL WINAPI MarvaneInjectMouseButton(int button, BOOL down) {
     return TRUE;
 }
 
+namespace {
+struct HotKeyHit {
+    HWND h;
+    int id;
+    DWORD tid;
+    LPARAM lp;
+};
+} // namespace
+
+BOOL WINAPI RegisterHotKey(HWND hWnd, int id, UINT fsModifiers, UINT vk) {
+    if (vk == 0 || vk > 0xFF ||
+        (fsModifiers & ~(MOD_ALT | MOD_CONTROL | MOD_SHIFT | MOD_WIN | MOD_NOREPEAT)))
+        return Fail(ERROR_INVALID_PARAMETER, FALSE);
+    Lock l(TreeLock());
+    if (hWnd) {
+        Wnd* w = FindOrFail(hWnd);
+        if (!w)
+            return FALSE;
+        if (w->tid != GetCurrentThreadId())
+            return Fail(ERROR_WINDOW_OF_OTHER_THREAD, FALSE);
+    }
+    auto& keys = Input().hotKeys;
+    DWORD tid = GetCurrentThreadId();
+    auto same = [&](const InputState::HotKey& k) {
+        return k.h == hWnd && k.id == id && (hWnd || k.tid == tid);
+    };
+    for (const auto& k : keys)
+        if (!same(k) && k.vk == vk && (k.mods & ~MOD_NOREPEAT) == (fsModifiers & ~MOD_NOREPEAT))
+            return Fail(ERROR_HOTKEY_ALREADY_REGISTERED, FALSE);
+    for (auto& k : keys)
+        if (same(k)) {
+            k.mods = fsModifiers;
+            k.vk = vk;
+            SetLastError(ERROR_SUCCESS);
+            return TRUE;
+        }
+    keys.push_back(InputState::HotKey{hWnd, id, fsModifiers, vk, tid});
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
+
+BOOL WINAPI UnregisterHotKey(HWND hWnd, int id) {
+    Lock l(TreeLock());
+    auto& keys = Input().hotKeys;
+    DWORD tid = GetCurrentThreadId();
+    for (auto it = keys.begin(); it != keys.end(); ++it)
+        if (it->h == hWnd && it->id == id && (hWnd || it->tid == tid)) {
+            keys.erase(it);
+            SetLastError(ERROR_SUCCESS);
+            return TRUE;
+        }
+    return Fail(ERROR_HOTKEY_NOT_REGISTERED, FALSE);
+}
+
 BOOL WINAPI MarvaneInjectKey(UINT vk, BOOL down) {
     if (vk == 0 || vk > 0xFF)
         return Fail(ERROR_INVALID_PARAMETER, FALSE);
@@ -664,6 +723,24 @@ BOOL WINAPI MarvaneInjectKey(UINT vk, BOOL down) {
         alt = (k[VK_MENU] & 0x80) != 0 ||
               (!down && (vk == VK_MENU || vk == VK_LMENU || vk == VK_RMENU));
         ctrl = (k[VK_CONTROL] & 0x80) != 0;
+        if (down) { // a hot key's press goes to its window, not to the focus
+            UINT mods = (alt ? MOD_ALT : 0) | (ctrl ? MOD_CONTROL : 0) |
+                        ((k[VK_SHIFT] & 0x80) ? MOD_SHIFT : 0) |
+                        (((k[VK_LWIN] | k[VK_RWIN]) & 0x80) ? MOD_WIN : 0);
+            for (const auto& hk : Input().hotKeys) {
+                if (hk.vk != vk || (hk.mods & ~MOD_NOREPEAT) != mods ||
+                    (wasDown && (hk.mods & MOD_NOREPEAT)))
+                    continue;
+                HotKeyHit hit{hk.h, hk.id, hk.tid, MAKELPARAM(mods, vk)};
+                l.unlock();
+                if (hit.h)
+                    PostMessageA(hit.h, WM_HOTKEY, (WPARAM)hit.id, hit.lp);
+                else
+                    PostThreadMessageA(hit.tid, WM_HOTKEY, (WPARAM)hit.id, hit.lp);
+                SetLastError(ERROR_SUCCESS);
+                return TRUE;
+            }
+        }
         target = Input().focus ? Input().focus : Input().active;
         if (!Find(target))
             target = nullptr;

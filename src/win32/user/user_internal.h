@@ -185,6 +185,13 @@ struct InputState {
     BYTE keys[256] = {};
     HCURSOR currentCursor = nullptr;
     int cursorCount = 0; // ShowCursor's display count: the cursor shows while it is 0 or more
+    struct HotKey {
+        HWND h;
+        int id;
+        UINT mods, vk;
+        DWORD tid; // the registering thread, for a null window
+    };
+    std::vector<HotKey> hotKeys;
     UINT dblTime = 500;
     // last button press, for double clicks
     HWND lastDownWnd = nullptr;

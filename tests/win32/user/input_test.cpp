@@ -30,6 +30,10 @@ LRESULT CALLBACK InputProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
         if (m == WM_LBUTTONUP && GetCapture() == h)
             ReleaseCapture();
         return 0;
+    case WM_HOTKEY:
+        if (g_events)
+            g_events->push_back({h, m, wp, LOWORD(lp), HIWORD(lp)});
+        return 0;
     case WM_KEYDOWN:
     case WM_KEYUP:
     case WM_CHAR:
@@ -274,4 +278,66 @@ TEST(Cursor, DisplayCountAndInfo) {
     ci.cbSize = 4;
     EXPECT_FALSE(GetCursorInfo(&ci));
     EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+}
+
+TEST_F(InputTest, HotKeysGoToTheirWindowNotTheFocus) {
+    SetFocus(a);
+    ASSERT_TRUE(RegisterHotKey(b, 7, MOD_CONTROL | MOD_SHIFT, 'K'));
+    ASSERT_TRUE(RegisterHotKey(b, 8, MOD_NOREPEAT, VK_F9));
+    events.clear();
+    // the press with its modifiers is the hot key; the same key without them is a key
+    MarvaneInjectKey(VK_CONTROL, TRUE);
+    MarvaneInjectKey(VK_SHIFT, TRUE);
+    MarvaneInjectKey('K', TRUE);
+    MarvaneInjectKey('K', FALSE);
+    MarvaneInjectKey(VK_SHIFT, FALSE);
+    MarvaneInjectKey(VK_CONTROL, FALSE);
+    mvtest::Key('K');
+    MarvanePumpMessages();
+    std::vector<Event> hot = Only(WM_HOTKEY);
+    ASSERT_EQ(hot.size(), 1u);
+    EXPECT_EQ(hot[0].h, b);
+    EXPECT_EQ(hot[0].wp, 7u);
+    EXPECT_EQ(hot[0].x, MOD_CONTROL | MOD_SHIFT);
+    EXPECT_EQ(hot[0].y, 'K');
+    int kDowns = 0;
+    for (const Event& e : Only(WM_KEYDOWN))
+        kDowns += e.h == a && e.wp == 'K';
+    EXPECT_EQ(kDowns, 1); // only the plain K reached the focus
+    // MOD_NOREPEAT: a held key's repeats are not hot keys again
+    events.clear();
+    MarvaneInjectKey(VK_F9, TRUE);
+    MarvaneInjectKey(VK_F9, TRUE);
+    MarvaneInjectKey(VK_F9, FALSE);
+    MarvanePumpMessages();
+    EXPECT_EQ(Only(WM_HOTKEY).size(), 1u);
+    // a key taken by another hot key; the same identifier is replaced; unregistering
+    EXPECT_FALSE(RegisterHotKey(a, 1, MOD_CONTROL | MOD_SHIFT, 'K'));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_HOTKEY_ALREADY_REGISTERED));
+    ASSERT_TRUE(RegisterHotKey(b, 7, MOD_ALT, 'J'));
+    EXPECT_TRUE(RegisterHotKey(a, 1, MOD_CONTROL | MOD_SHIFT, 'K')); // freed by the replacement
+    EXPECT_TRUE(UnregisterHotKey(a, 1));
+    EXPECT_FALSE(UnregisterHotKey(a, 1));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_HOTKEY_NOT_REGISTERED));
+    EXPECT_FALSE(RegisterHotKey(b, 9, 0x100, 'Q'));
+    // a thread's hot key without a window arrives in its queue
+    ASSERT_TRUE(RegisterHotKey(nullptr, 3, MOD_ALT, VK_F2));
+    MarvaneInjectKey(VK_MENU, TRUE);
+    MarvaneInjectKey(VK_F2, TRUE);
+    MarvaneInjectKey(VK_F2, FALSE);
+    MarvaneInjectKey(VK_MENU, FALSE);
+    MSG m;
+    bool got = false;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+        if (m.hwnd == nullptr && m.message == WM_HOTKEY && m.wParam == 3)
+            got = true;
+        else
+            DispatchMessageA(&m);
+    EXPECT_TRUE(got);
+    EXPECT_TRUE(UnregisterHotKey(nullptr, 3));
+    // a window's hot keys go with it
+    DestroyWindow(b);
+    EXPECT_FALSE(UnregisterHotKey(b, 8));
+    EXPECT_TRUE(RegisterHotKey(a, 2, MOD_NOREPEAT, VK_F9));
+    EXPECT_TRUE(UnregisterHotKey(a, 2));
 }
