@@ -691,10 +691,27 @@ typedef struct tagTCKEYDOWN {
 } NMTCKEYDOWN;
 #pragma pack(pop)
 
+// Window subclassing: procedures chained in front of a window's own procedure, the newest
+// first; each passes a message on with DefSubclassProc. A window's subclasses go when it gets
+// WM_NCDESTROY (after they have seen it).
+typedef LRESULT(CALLBACK* SUBCLASSPROC)(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam,
+                                        UINT_PTR uIdSubclass, DWORD_PTR dwRefData);
+
 extern "C" {
 // Every common control class exists from load time; this checks they do and returns TRUE.
 MARVANE_API BOOL WINAPI InitCommonControlsEx(const INITCOMMONCONTROLSEX* picce);
 MARVANE_API void WINAPI InitCommonControls(void);
+
+// FALSE for a null procedure or a window of another thread. The same procedure and identifier
+// again only change the reference data.
+MARVANE_API BOOL WINAPI SetWindowSubclass(HWND hWnd, SUBCLASSPROC pfnSubclass, UINT_PTR uIdSubclass,
+                                          DWORD_PTR dwRefData);
+MARVANE_API BOOL WINAPI GetWindowSubclass(HWND hWnd, SUBCLASSPROC pfnSubclass, UINT_PTR uIdSubclass,
+                                          DWORD_PTR* pdwRefData);
+MARVANE_API BOOL WINAPI RemoveWindowSubclass(HWND hWnd, SUBCLASSPROC pfnSubclass,
+                                             UINT_PTR uIdSubclass);
+// The next subclass of the chain, or the window's own procedure after the last.
+MARVANE_API LRESULT WINAPI DefSubclassProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
 }
 
 // ---- Message helpers ----------------------------------------------------------------------------
