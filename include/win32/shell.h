@@ -26,6 +26,9 @@ MARVANE_API BOOL WINAPI SHGetSpecialFolderPathA(HWND hwndOwner, LPSTR pszPath, i
 MARVANE_API HRESULT WINAPI SHGetFolderPathA(HWND hwnd, int csidl, HANDLE hToken, DWORD dwFlags,
                                             LPSTR pszPath);
 MARVANE_API BOOL WINAPI IsWow64Process(HANDLE hProcess, PBOOL Wow64Process);
+// Makes a folder and the folders on its way. ERROR_SUCCESS, ERROR_ALREADY_EXISTS when it is there,
+// ERROR_BAD_PATHNAME for a relative path, else the failing call's code.
+MARVANE_API int WINAPI SHCreateDirectoryExA(HWND hwnd, LPCSTR pszPath, const void* psa);
 }
 
 #define SHGetSpecialFolderPath SHGetSpecialFolderPathA

@@ -55,4 +55,31 @@ MARVANE_API BOOL WINAPI PathIsFileSpecA(LPCSTR pszPath);
 // Puts quotes around a path that holds a blank; FALSE when it has none or would not fit.
 MARVANE_API BOOL WINAPI PathQuoteSpacesA(LPSTR lpsz);
 MARVANE_API void WINAPI PathUnquoteSpacesA(LPSTR lpsz);
+
+// ---- Strings ------------------------------------------------------------------------------------
+// The first (StrChrA) or last (StrRChrA, before pszEnd when it is not null) occurrence of ch: a
+// byte below 0x80, else the UTF-8 form of the character ch; null when there is none. The I
+// forms ignore the case of ASCII letters.
+MARVANE_API LPSTR WINAPI StrChrA(LPCSTR pszStart, WORD wMatch);
+MARVANE_API LPSTR WINAPI StrChrIA(LPCSTR pszStart, WORD wMatch);
+MARVANE_API LPSTR WINAPI StrRChrA(LPCSTR pszStart, LPCSTR pszEnd, WORD wMatch);
+MARVANE_API LPSTR WINAPI StrRChrIA(LPCSTR pszStart, LPCSTR pszEnd, WORD wMatch);
+MARVANE_API LPSTR WINAPI StrStrA(LPCSTR pszFirst, LPCSTR pszSrch);
+MARVANE_API LPSTR WINAPI StrStrIA(LPCSTR pszFirst, LPCSTR pszSrch);
+// Removes the characters of pszTrimChars from both ends; TRUE when any was removed.
+MARVANE_API BOOL WINAPI StrTrimA(LPSTR psz, LPCSTR pszTrimChars);
+// Comparisons as lstrcmpA/lstrcmpiA (N: the first nChar bytes at most).
+MARVANE_API int WINAPI StrCmpA(LPCSTR psz1, LPCSTR psz2);
+MARVANE_API int WINAPI StrCmpIA(LPCSTR psz1, LPCSTR psz2);
+MARVANE_API int WINAPI StrCmpNA(LPCSTR psz1, LPCSTR psz2, int nChar);
+MARVANE_API int WINAPI StrCmpNIA(LPCSTR psz1, LPCSTR psz2, int nChar);
+// The order of file names as the shell sorts them: runs of digits by their value, the rest
+// without case.
+MARVANE_API int WINAPI StrCmpLogicalW(LPCWSTR psz1, LPCWSTR psz2);
+// "532 bytes", "1.50 KB", "10.0 MB", "100 GB": three significant digits, cut, not rounded.
+// Returns pszBuf, or null when it is too small.
+MARVANE_API LPSTR WINAPI StrFormatByteSizeA(DWORD dw, LPSTR pszBuf, UINT cchBuf);
+MARVANE_API LPSTR WINAPI StrFormatByteSize64A(LONGLONG qdw, LPSTR pszBuf, UINT cchBuf);
+// 0 for "A:...", 25 for "Z:...", -1 for a path without a drive letter.
+MARVANE_API int WINAPI PathGetDriveNumberA(LPCSTR pszPath);
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <cwchar>
 #include <string>
 
 namespace {
@@ -191,3 +192,67 @@ TEST(ShellPaths, Predicates) {
 }
 
 } // namespace
+
+TEST(ShellStrings, SearchesTrimsAndCompares) {
+    const char* s = "Photo.Album.JPG";
+    EXPECT_EQ(StrChrA(s, '.'), s + 5);
+    EXPECT_EQ(StrRChrA(s, nullptr, '.'), s + 11);
+    EXPECT_EQ(StrRChrA(s, s + 11, '.'), s + 5); // before the end given
+    EXPECT_EQ(StrChrA(s, 'x'), nullptr);
+    EXPECT_EQ(StrChrIA(s, 'a'), s + 6);
+    EXPECT_EQ(StrRChrIA(s, nullptr, 'p'), s + 13);
+    EXPECT_EQ(StrStrIA(s, "album"), s + 6);
+    EXPECT_EQ(StrStrA(s, "album"), nullptr);
+    const char* utf = "caf\xC3\xA9 cr\xC3\xA8me";
+    EXPECT_EQ(StrChrA(utf, 0xE8), utf + 8); // a character beyond ASCII, in its UTF-8 form
+    char t[] = "  \t[name]\t  ";
+    EXPECT_TRUE(StrTrimA(t, " \t[]"));
+    EXPECT_STREQ(t, "name");
+    EXPECT_FALSE(StrTrimA(t, " "));
+    EXPECT_LT(StrCmpIA("apple", "BANANA"), 0);
+    EXPECT_EQ(StrCmpIA("Apple", "aPPLE"), 0);
+    EXPECT_EQ(StrCmpNIA("Picture001", "PICTURE999", 7), 0);
+    EXPECT_NE(StrCmpNA("Picture001", "PICTURE999", 7), 0);
+    EXPECT_EQ(PathGetDriveNumberA("c:\\x"), 2);
+    EXPECT_EQ(PathGetDriveNumberA("\\\\server\\share"), -1);
+}
+
+TEST(ShellStrings, LogicalOrderAndByteSizes) {
+    struct Order {
+        const wchar_t *a, *b;
+        int sign;
+    };
+    for (const Order& o :
+         {Order{L"img2.png", L"img10.png", -1}, Order{L"img010", L"img10", 0},
+          Order{L"IMG5", L"img5", 0}, Order{L"a", L"a1", -1}, Order{L"img10b", L"img10a", 1}}) {
+        int r = StrCmpLogicalW(o.a, o.b);
+        EXPECT_EQ(r < 0 ? -1 : r > 0 ? 1 : 0, o.sign) << std::string(o.a, o.a + wcslen(o.a));
+    }
+    struct Size {
+        unsigned long long n;
+        const char* text;
+    };
+    char buf[32];
+    for (const Size& c :
+         {Size{0, "0 bytes"}, Size{1023, "1023 bytes"}, Size{1024, "1.00 KB"},
+          Size{2047, "1.99 KB"}, Size{10 * 1024 + 900, "10.8 KB"}, Size{1000 * 1024, "1000 KB"},
+          Size{1536ull << 20, "1.50 GB"}, Size{5ull << 40, "5.00 TB"}}) {
+        ASSERT_NE(StrFormatByteSize64A((LONGLONG)c.n, buf, sizeof buf), nullptr) << c.n;
+        EXPECT_STREQ(buf, c.text) << c.n;
+    }
+    EXPECT_STREQ(StrFormatByteSizeA(532, buf, sizeof buf), "532 bytes");
+    EXPECT_EQ(StrFormatByteSizeA(1024, buf, 5), nullptr); // "1.00 KB" does not fit
+}
+
+TEST(ShellStrings, CreateDirectoryEx) {
+    marvane_test::TempDir d;
+    std::string deep = d / "a/b/c";
+    EXPECT_EQ(SHCreateDirectoryExA(nullptr, deep.c_str(), nullptr), ERROR_SUCCESS);
+    EXPECT_TRUE(PathIsDirectoryA(deep.c_str()));
+    EXPECT_EQ(SHCreateDirectoryExA(nullptr, deep.c_str(), nullptr), ERROR_ALREADY_EXISTS);
+    std::string file = d.Write("f.txt", "x");
+    EXPECT_EQ(SHCreateDirectoryExA(nullptr, file.c_str(), nullptr), ERROR_FILE_EXISTS);
+    EXPECT_EQ(SHCreateDirectoryExA(nullptr, (file + "/under").c_str(), nullptr),
+              ERROR_PATH_NOT_FOUND);
+    EXPECT_EQ(SHCreateDirectoryExA(nullptr, "relative\\dir", nullptr), ERROR_BAD_PATHNAME);
+}
