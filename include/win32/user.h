@@ -987,6 +987,18 @@ MARVANE_API HCURSOR WINAPI GetCursor(void);
 // Adds one to the cursor's display count (bShow) or takes one from it; returns the new count.
 // The cursor shows while the count is 0 or more (it starts at 0).
 MARVANE_API int WINAPI ShowCursor(BOOL bShow);
+// The caret: one per thread, in a window of that thread, hidden when made (ShowCaret shows it),
+// drawn by inverting its rectangle (or its bitmap's pixels; (HBITMAP)1 for a grey one), blinking
+// every GetCaretBlinkTime milliseconds of GetTickCount64 while the thread takes messages, and
+// taken away while its window paints. Calls without a caret of the thread, or for another
+// window, fail with ERROR_ACCESS_DENIED.
+MARVANE_API BOOL WINAPI CreateCaret(HWND hWnd, HBITMAP hBitmap, int nWidth, int nHeight);
+MARVANE_API BOOL WINAPI DestroyCaret(void);
+MARVANE_API BOOL WINAPI ShowCaret(HWND hWnd);
+MARVANE_API BOOL WINAPI HideCaret(HWND hWnd);
+MARVANE_API BOOL WINAPI SetCaretPos(int X, int Y);
+MARVANE_API BOOL WINAPI GetCaretPos(LPPOINT lpPoint);
+
 // A key with modifiers (MOD_*) that, pressed while any window of the process takes input, posts
 // WM_HOTKEY (wParam id, lParam MAKELPARAM(modifiers, vk)) to hWnd, or to the calling thread for
 // a null hWnd, instead of reaching the focus. ERROR_HOTKEY_ALREADY_REGISTERED for a key taken by

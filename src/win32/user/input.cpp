@@ -20,6 +20,7 @@ InputState& Input() {
 }
 
 void ForgetInputOf(HWND h) {
+    CaretWindowGoes(h);
     HWND parent = GetParent(h);
     bool focusInside = false, wasCapture = false, wasActive = false;
     HWND next = nullptr;

@@ -221,6 +221,7 @@ void ProcessSent(Queue& q) {
 bool PeekInternal(MSG* out, HWND filter, UINT lo, UINT hi, UINT flags) {
     auto q = CurrentQueue();
     q->looked = q->version.load();
+    CaretBlink();
     ProcessSent(*q);
     bool remove = (flags & PM_REMOVE) != 0;
     {

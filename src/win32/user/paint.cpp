@@ -525,6 +525,7 @@ HDC WINAPI BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint) {
     }
     if (nc)
         SendMessageA(hWnd, WM_NCPAINT, 1, 0);
+    CaretPaintBegins(hWnd);
     HDC hdc;
     bool erase;
     Rgn update;
@@ -554,6 +555,7 @@ BOOL WINAPI EndPaint(HWND hWnd, const PAINTSTRUCT* lpPaint) {
     if (!lpPaint)
         return Fail(ERROR_INVALID_PARAMETER, FALSE);
     ReleaseDC(hWnd, lpPaint->hdc);
+    CaretPaintEnds(hWnd);
     SetLastError(ERROR_SUCCESS);
     return TRUE;
 }

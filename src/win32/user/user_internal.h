@@ -223,6 +223,12 @@ int PaintCaptionButtons(HWND h, HDC hdc);
 // DefWindowProc's share of the presses on the caption buttons.
 bool CaptionDefWindowProc(HWND h, UINT m, WPARAM wp, LPARAM lp, LRESULT* result);
 
+// ---- The caret (caret.cpp) ---------------------------------------------------------------------
+void CaretBlink();             // the calling thread's caret blinks when its time has come
+void CaretPaintBegins(HWND h); // BeginPaint: the caret leaves the window while it paints
+void CaretPaintEnds(HWND h);   // EndPaint: and comes back
+void CaretWindowGoes(HWND h);  // a window that goes takes its caret with it
+
 // ---- Hooks (hooks.cpp) -------------------------------------------------------------------------
 bool AnyHooks(); // cheap: whether any hook is installed at all
 // Runs the chain of kind id for the calling thread; 0 when it has none.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -340,4 +341,78 @@ TEST_F(InputTest, HotKeysGoToTheirWindowNotTheFocus) {
     EXPECT_FALSE(UnregisterHotKey(b, 8));
     EXPECT_TRUE(RegisterHotKey(a, 2, MOD_NOREPEAT, VK_F9));
     EXPECT_TRUE(UnregisterHotKey(a, 2));
+}
+
+namespace {
+LRESULT CALLBACK WhiteProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == WM_PAINT) {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(h, &ps);
+        RECT r;
+        GetClientRect(h, &r);
+        FillRect(dc, &r, (HBRUSH)GetStockObject(WHITE_BRUSH));
+        EndPaint(h, &ps);
+        return 0;
+    }
+    return DefWindowProcA(h, m, wp, lp);
+}
+} // namespace
+
+TEST(Caret, ShownHiddenBlinkingAndKeptThroughPainting) {
+    mvtest::Class cls("MvCaretWnd", WhiteProc);
+    HWND w = CreateWindowExA(0, "MvCaretWnd", "", WS_POPUP | WS_VISIBLE, 0, 0, 60, 40, nullptr,
+                             nullptr, nullptr, nullptr);
+    MarvanePumpMessages();
+    MarvaneTestClockEnable(TRUE);
+    MarvaneTestClockSet(10000);
+    const COLORREF white = RGB(255, 255, 255), black = RGB(0, 0, 0);
+    EXPECT_FALSE(ShowCaret(w)); // no caret yet
+    ASSERT_TRUE(CreateCaret(w, nullptr, 2, 10));
+    ASSERT_TRUE(SetCaretPos(5, 4));
+    EXPECT_EQ(mvtest::PixelOf(w, 5, 4), white); // made hidden
+    ASSERT_TRUE(ShowCaret(w));
+    EXPECT_EQ(mvtest::PixelOf(w, 5, 4), black);
+    EXPECT_EQ(mvtest::PixelOf(w, 6, 13), black);
+    EXPECT_EQ(mvtest::PixelOf(w, 7, 4), white); // 2 pixels wide
+    // it blinks on the clock as the thread takes messages
+    MarvaneTestClockAdvance(GetCaretBlinkTime());
+    MarvanePumpMessages();
+    EXPECT_EQ(mvtest::PixelOf(w, 5, 4), white);
+    MarvaneTestClockAdvance(GetCaretBlinkTime());
+    MarvanePumpMessages();
+    EXPECT_EQ(mvtest::PixelOf(w, 5, 4), black);
+    // a repaint does not leave it doubled or lost
+    InvalidateRect(w, nullptr, TRUE);
+    UpdateWindow(w);
+    EXPECT_EQ(mvtest::PixelOf(w, 5, 4), black);
+    // moving it erases the old place; hiding is counted
+    ASSERT_TRUE(SetCaretPos(20, 4));
+    EXPECT_EQ(mvtest::PixelOf(w, 5, 4), white);
+    EXPECT_EQ(mvtest::PixelOf(w, 20, 4), black);
+    POINT p{};
+    ASSERT_TRUE(GetCaretPos(&p));
+    EXPECT_EQ(p.x, 20);
+    HideCaret(w);
+    HideCaret(w);
+    ShowCaret(w);
+    EXPECT_EQ(mvtest::PixelOf(w, 20, 4), white);
+    ShowCaret(w);
+    EXPECT_EQ(mvtest::PixelOf(w, 20, 4), black);
+    // another thread has no caret of its own to show, nor may it give this window one
+    BOOL shown = TRUE, made = TRUE;
+    std::thread t([&] {
+        shown = ShowCaret(w);
+        made = CreateCaret(w, nullptr, 1, 1);
+    });
+    t.join();
+    EXPECT_FALSE(shown);
+    EXPECT_FALSE(made);
+    ASSERT_TRUE(DestroyCaret());
+    EXPECT_EQ(mvtest::PixelOf(w, 20, 4), white);
+    EXPECT_FALSE(DestroyCaret());
+    // the window takes its caret with it
+    ASSERT_TRUE(CreateCaret(w, nullptr, 1, 5));
+    DestroyWindow(w);
+    EXPECT_FALSE(GetCaretPos(&p));
+    MarvaneTestClockEnable(FALSE);
 }
