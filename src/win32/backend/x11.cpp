@@ -333,6 +333,7 @@ public:
         if (visible && minimized != e.iconic) {
             e.iconic = minimized;
             e.pendingIconic = minimized;
+            e.askedAgain = false;
             if (minimized)
                 XIconifyWindow(d_, e.w, DefaultScreen(d_));
             else
@@ -540,6 +541,7 @@ private:
         // States asked of the manager and not yet confirmed: what it reports meanwhile is older.
         int pendingIconic = -1;
         int pendingMaximized = -1;
+        bool askedAgain = false; // the pending minimise or restore was asked a second time
     };
 
     struct TrayIcon {
@@ -1228,8 +1230,18 @@ private:
                     return;
                 iconic = st[0] == IconicState;
                 if (e.pendingIconic >= 0) {
-                    if (iconic == (e.pendingIconic != 0))
+                    if (iconic == (e.pendingIconic != 0)) {
                         e.pendingIconic = -1;
+                    } else if (!e.askedAgain) {
+                        // the manager set the other state after the request (one it was still
+                        // putting the window up with): ask once more
+                        e.askedAgain = true;
+                        if (e.pendingIconic)
+                            XIconifyWindow(d_, xw, DefaultScreen(d_));
+                        else
+                            XMapRaised(d_, xw);
+                        XFlush(d_);
+                    }
                     return;
                 }
             } else {

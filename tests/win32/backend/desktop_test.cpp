@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <X11/keysym.h>
 
 #include <atomic>
@@ -282,8 +284,14 @@ TEST(Desktop, MinimiseAndMaximiseBothWays) {
             return 12;
         // the window system's requests reach the manager
         ShowWindow(h, SW_MINIMIZE);
-        if (!PumpUntil([&] { return Iconic(d, x); }))
+        if (!PumpUntil([&] { return Iconic(d, x); })) {
+            std::vector<long> st = LongProperty(d, x, "WM_STATE");
+            XWindowAttributes a{};
+            XGetWindowAttributes(d, x, &a);
+            std::fprintf(stderr, "not minimised: WM_STATE %ld, map state %d, IsIconic %d\n",
+                         st.empty() ? -1L : st[0], a.map_state, (int)IsIconic(h));
             return 5;
+        }
         ShowWindow(h, SW_RESTORE);
         if (!PumpUntil([&] { return !Iconic(d, x); }))
             return 6;
