@@ -705,6 +705,8 @@ MARVANE_API int WINAPI LookupIconIdFromDirectoryEx(PBYTE presbits, BOOL fIcon, i
                                                    int cyDesired, UINT Flags);
 MARVANE_API HICON WINAPI CopyIcon(HICON hIcon);
 MARVANE_API BOOL WINAPI DestroyIcon(HICON hIcon);
+// Cursors are icons with a hot spot: the same as DestroyIcon (the system's shared ones stay).
+MARVANE_API BOOL WINAPI DestroyCursor(HICON hCursor);
 MARVANE_API BOOL WINAPI GetIconInfo(HICON hIcon, PICONINFO piconinfo);
 MARVANE_API BOOL WINAPI DrawIcon(HDC hDC, int X, int Y, HICON hIcon);
 MARVANE_API BOOL WINAPI DrawIconEx(HDC hdc, int xLeft, int yTop, HICON hIcon, int cxWidth,

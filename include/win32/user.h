@@ -880,6 +880,14 @@ MARVANE_API HWND WINAPI GetDesktopWindow(void);
 MARVANE_API HWND WINAPI FindWindowA(LPCSTR lpClassName, LPCSTR lpWindowName);
 MARVANE_API BOOL WINAPI EnumChildWindows(HWND hWndParent, WNDENUMPROC lpEnumFunc, LPARAM lParam);
 MARVANE_API BOOL WINAPI EnumWindows(WNDENUMPROC lpEnumFunc, LPARAM lParam);
+// The top-level windows of a thread; FALSE when a call answered FALSE or there were none.
+MARVANE_API BOOL WINAPI EnumThreadWindows(DWORD dwThreadId, WNDENUMPROC lpfn, LPARAM lParam);
+// The visible, enabled window owned (directly or through others) by hWnd that was active last;
+// hWnd itself when there is none.
+MARVANE_API HWND WINAPI GetLastActivePopup(HWND hWnd);
+// ShowWindow from any thread: run at once for the caller's own window, else by the window's
+// thread when it next dispatches messages. FALSE for a window that does not exist.
+MARVANE_API BOOL WINAPI ShowWindowAsync(HWND hWnd, int nCmdShow);
 MARVANE_API DWORD WINAPI GetWindowThreadProcessId(HWND hWnd, LPDWORD lpdwProcessId);
 MARVANE_API HWND WINAPI GetDlgItem(HWND hDlg, int nIDDlgItem);
 MARVANE_API int WINAPI GetDlgCtrlID(HWND hWnd);

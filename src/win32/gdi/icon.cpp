@@ -367,6 +367,10 @@ BOOL WINAPI DestroyIcon(HICON hIcon) {
     return TRUE;
 }
 
+BOOL WINAPI DestroyCursor(HICON hCursor) {
+    return DestroyIcon(hCursor);
+}
+
 BOOL WINAPI GetIconInfo(HICON hIcon, PICONINFO ii) {
     Guard g(Lock());
     auto ic = FindAs<Icon>(hIcon, Kind::Icon);

@@ -58,6 +58,12 @@ DWORD PackPos(POINT p) {
     return (DWORD)MAKELONG((short)p.x, (short)p.y);
 }
 
+// The posted message that carries ShowWindowAsync to the window's thread.
+UINT ShowAsyncMessage() {
+    static const UINT m = RegisterWindowMessageA("MarvaneShowWindowAsync");
+    return m;
+}
+
 // A sent message through the window procedure, between the hooks that watch sent messages.
 LRESULT CallSent(WNDPROC proc, HWND h, UINT m, WPARAM wp, LPARAM lp, bool fromThisThread) {
     if (!AnyHooks())
@@ -583,9 +589,24 @@ DWORD WINAPI GetMessagePos(void) {
     return CurrentQueue()->lastPos;
 }
 
+BOOL WINAPI ShowWindowAsync(HWND hWnd, int nCmdShow) {
+    DWORD tid = GetWindowThreadProcessId(hWnd, nullptr);
+    if (!tid)
+        return FALSE;
+    if (tid == GetCurrentThreadId()) {
+        ShowWindow(hWnd, nCmdShow);
+        return TRUE;
+    }
+    return PostMessageA(hWnd, ShowAsyncMessage(), (WPARAM)nCmdShow, 0);
+}
+
 LRESULT WINAPI DispatchMessageA(const MSG* lpMsg) {
     if (!lpMsg)
         return Fail(ERROR_INVALID_PARAMETER, (LRESULT)0);
+    if (lpMsg->message == ShowAsyncMessage() && lpMsg->hwnd) { // for the system, not the window
+        ShowWindow(lpMsg->hwnd, (int)lpMsg->wParam);
+        return 0;
+    }
     if ((lpMsg->message == WM_TIMER) && lpMsg->lParam) {
         ((TIMERPROC)lpMsg->lParam)(lpMsg->hwnd, WM_TIMER, lpMsg->wParam, GetTickCount());
         return 0;

@@ -61,6 +61,7 @@ struct Wnd {
     DWORD style = 0, exStyle = 0;
     Wnd* parent = nullptr; // null for top-level windows
     HWND owner = nullptr;
+    HWND lastPopup = nullptr;   // the owned window most recently active (GetLastActivePopup)
     std::vector<Wnd*> children; // z-order, topmost first
     UINT_PTR id = 0;
     LONG_PTR user = 0;

@@ -887,6 +887,46 @@ BOOL WINAPI EnumWindows(WNDENUMPROC lpEnumFunc, LPARAM lParam) {
     return TRUE;
 }
 
+BOOL WINAPI EnumThreadWindows(DWORD dwThreadId, WNDENUMPROC lpfn, LPARAM lParam) {
+    if (!lpfn)
+        return Fail(ERROR_INVALID_PARAMETER, FALSE);
+    std::vector<HWND> mine;
+    {
+        Lock l(TreeLock());
+        for (Wnd* t : T().tops)
+            if (t->tid == dwThreadId)
+                mine.push_back(t->h);
+    }
+    SetLastError(ERROR_SUCCESS);
+    bool any = false;
+    for (HWND h : mine) {
+        if (!IsWindow(h))
+            continue;
+        any = true;
+        if (!lpfn(h, lParam))
+            return FALSE;
+    }
+    return any ? TRUE : FALSE;
+}
+
+HWND WINAPI GetLastActivePopup(HWND hWnd) {
+    Lock l(TreeLock());
+    Wnd* w = FindOrFail(hWnd);
+    if (!w)
+        return nullptr;
+    SetLastError(ERROR_SUCCESS);
+    Wnd* p = w->lastPopup ? Find(w->lastPopup) : nullptr;
+    if (!p || (p->style & (WS_VISIBLE | WS_DISABLED)) != WS_VISIBLE)
+        return hWnd;
+    for (Wnd* o = p->owner ? Find(p->owner) : nullptr; o; o = o->owner ? Find(o->owner) : nullptr) {
+        if (o == w)
+            return p->h; // still owned by hWnd
+        if (o->owner == o->h)
+            break;
+    }
+    return hWnd;
+}
+
 DWORD WINAPI GetWindowThreadProcessId(HWND hWnd, LPDWORD lpdwProcessId) {
     Lock l(TreeLock());
     Wnd* w = FindOrFail(hWnd);

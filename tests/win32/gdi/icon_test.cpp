@@ -198,3 +198,25 @@ TEST(ImageLists, AddMaskedDrawAndCount) {
 }
 
 } // namespace
+
+TEST(Cursors, DestroyCursorFreesMadeCursorsOnly) {
+    HDC screen = GetDC(nullptr);
+    HBITMAP color = CreateCompatibleBitmap(screen, 16, 16);
+    HBITMAP mask = CreateBitmap(16, 16, 1, 1, nullptr);
+    ReleaseDC(nullptr, screen);
+    ICONINFO ii{FALSE, 3, 4, mask, color};
+    HCURSOR made = (HCURSOR)CreateIconIndirect(&ii);
+    ASSERT_NE(made, nullptr);
+    ICONINFO back{};
+    ASSERT_TRUE(GetIconInfo(made, &back));
+    EXPECT_EQ(back.xHotspot, 3u);
+    DeleteObject(back.hbmColor);
+    DeleteObject(back.hbmMask);
+    EXPECT_TRUE(DestroyCursor(made));
+    EXPECT_FALSE(DestroyCursor(made)); // gone
+    HCURSOR shared = LoadCursorA(nullptr, IDC_ARROW);
+    EXPECT_TRUE(DestroyCursor(shared));
+    EXPECT_EQ(LoadCursorA(nullptr, IDC_ARROW), shared); // the system's own stays
+    DeleteObject(color);
+    DeleteObject(mask);
+}

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -160,3 +162,51 @@ TEST(Windows, WindowDataAndSubclassing) {
 }
 
 } // namespace
+
+TEST(Windows, ThreadWindowsPopupsAndShowingFromAnotherThread) {
+    mvtest::Class cls("MvOwned", DefWindowProcA);
+    HWND owner = CreateWindowExA(0, "MvOwned", "owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100,
+                                 80, nullptr, nullptr, nullptr, nullptr);
+    HWND pop1 = CreateWindowExA(0, "MvOwned", "pop1", WS_POPUP | WS_VISIBLE, 10, 10, 50, 40, owner,
+                                nullptr, nullptr, nullptr);
+    HWND pop2 = CreateWindowExA(0, "MvOwned", "pop2", WS_POPUP, 20, 20, 50, 40, owner, nullptr,
+                                nullptr, nullptr);
+    // the thread's top-level windows, each once
+    std::vector<HWND> seen;
+    EXPECT_TRUE(EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND h, LPARAM lp) {
+            reinterpret_cast<std::vector<HWND>*>(lp)->push_back(h);
+            return TRUE;
+        },
+        (LPARAM)&seen));
+    for (HWND h : {owner, pop1, pop2})
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), h), 1);
+    BOOL none = TRUE;
+    std::thread t([&] {
+        none = EnumThreadWindows(
+            GetCurrentThreadId(), [](HWND, LPARAM) { return TRUE; }, 0);
+    });
+    t.join();
+    EXPECT_FALSE(none); // a thread without windows
+    // the owned window that was active last, while it is visible
+    SetActiveWindow(pop1);
+    SetActiveWindow(owner);
+    EXPECT_EQ(GetLastActivePopup(owner), pop1);
+    ShowWindow(pop1, SW_HIDE);
+    EXPECT_EQ(GetLastActivePopup(owner), owner);
+    EXPECT_EQ(GetLastActivePopup(pop2), pop2);
+    // ShowWindowAsync: at once on the window's thread, from another thread when it pumps
+    EXPECT_TRUE(ShowWindowAsync(pop1, SW_SHOWNA));
+    EXPECT_TRUE(IsWindowVisible(pop1));
+    BOOL posted = FALSE;
+    std::thread u([&] { posted = ShowWindowAsync(pop2, SW_SHOWNA); });
+    u.join();
+    EXPECT_TRUE(posted);
+    EXPECT_FALSE(IsWindowVisible(pop2));
+    MarvanePumpMessages();
+    EXPECT_TRUE(IsWindowVisible(pop2));
+    DestroyWindow(owner);
+    EXPECT_FALSE(IsWindow(pop1)); // owned windows go with their owner
+    EXPECT_FALSE(ShowWindowAsync(pop1, SW_SHOW));
+}
