@@ -466,7 +466,10 @@ typedef struct tagDRAWTEXTPARAMS {
 #define LR_LOADFROMFILE 0x00000010
 #define LR_LOADTRANSPARENT 0x00000020
 #define LR_DEFAULTSIZE 0x00000040
+#define LR_COPYRETURNORG 0x00000004
+#define LR_COPYDELETEORG 0x00000008
 #define LR_CREATEDIBSECTION 0x00002000
+#define LR_COPYFROMRESOURCE 0x00004000
 #define LR_SHARED 0x00008000
 
 // System colours
@@ -704,6 +707,11 @@ MARVANE_API HICON WINAPI CreateIconFromResourceEx(PBYTE presbits, DWORD dwResSiz
 MARVANE_API int WINAPI LookupIconIdFromDirectoryEx(PBYTE presbits, BOOL fIcon, int cxDesired,
                                                    int cyDesired, UINT Flags);
 MARVANE_API HICON WINAPI CopyIcon(HICON hIcon);
+// A copy of a bitmap, icon or cursor, stretched to cx x cy (0: the image's own size). Bitmaps:
+// a DIB section with LR_CREATEDIBSECTION or for a DIB section, one bit a pixel with
+// LR_MONOCHROME, else a bitmap of the screen's format. LR_COPYRETURNORG gives the image itself
+// when nothing would change; LR_COPYDELETEORG deletes it once copied.
+MARVANE_API HANDLE WINAPI CopyImage(HANDLE h, UINT type, int cx, int cy, UINT flags);
 MARVANE_API BOOL WINAPI DestroyIcon(HICON hIcon);
 // Cursors are icons with a hot spot: the same as DestroyIcon (the system's shared ones stay).
 MARVANE_API BOOL WINAPI DestroyCursor(HICON hCursor);

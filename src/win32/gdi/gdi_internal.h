@@ -363,4 +363,7 @@ bool ResetContext(HDC hdc);
 // The process-wide screen surface (width x height, memory-backed) behind CreateDCA("DISPLAY").
 Surface ScreenSurface();
 
+// Makes an icon or cursor one of the system's shared ones: DestroyIcon and DestroyCursor leave it.
+void MarkIconShared(HICON icon);
+
 } // namespace marvane::gdi

@@ -275,6 +275,13 @@ BOOL Bad(DWORD e) {
 
 } // namespace
 
+namespace marvane::gdi {
+void MarkIconShared(HICON icon) {
+    if (auto ic = FindAs<Icon>(icon, Kind::Icon))
+        ic->stock = true;
+}
+} // namespace marvane::gdi
+
 extern "C" {
 
 HICON WINAPI CreateIconIndirect(PICONINFO ii) {

@@ -1,5 +1,6 @@
 // The system's standard icons (LoadIconA with no module): pictures drawn once per identifier
 // and shared, like the system's own icons.
+#include "gdi_internal.h"
 #include "gdi_load.h"
 
 #include "win32/errors.h"
@@ -115,8 +116,10 @@ HICON StandardIcon(LPCSTR name) {
     static std::map<ULONG_PTR, HICON> icons;
     std::lock_guard<std::mutex> g(m);
     HICON& icon = icons[id];
-    if (!icon)
+    if (!icon) {
         icon = Make(id);
+        MarkIconShared(icon); // the system's icons outlive every DestroyIcon
+    }
     if (icon)
         SetLastError(ERROR_SUCCESS);
     return icon;

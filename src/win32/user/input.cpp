@@ -349,6 +349,7 @@ HCURSOR WINAPI LoadCursorA(HINSTANCE hInstance, LPCSTR lpCursorName) {
     ii.hbmMask = mask;
     ii.hbmColor = color;
     HCURSOR c = (HCURSOR)CreateIconIndirect(&ii);
+    marvane::gdi::MarkIconShared(c); // the system's cursors outlive every DestroyCursor
     DeleteObject(mask);
     DeleteObject(color);
     if (c)

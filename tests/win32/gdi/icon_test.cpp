@@ -217,6 +217,80 @@ TEST(Cursors, DestroyCursorFreesMadeCursorsOnly) {
     HCURSOR shared = LoadCursorA(nullptr, IDC_ARROW);
     EXPECT_TRUE(DestroyCursor(shared));
     EXPECT_EQ(LoadCursorA(nullptr, IDC_ARROW), shared); // the system's own stays
+    ICONINFO still{};
+    ASSERT_TRUE(GetIconInfo(shared, &still));
+    DeleteObject(still.hbmColor);
+    DeleteObject(still.hbmMask);
+    HICON sysIcon = LoadIconA(nullptr, IDI_APPLICATION);
+    EXPECT_TRUE(DestroyIcon(sysIcon));
+    ASSERT_TRUE(GetIconInfo(sysIcon, &still)); // so do its icons
+    DeleteObject(still.hbmColor);
+    DeleteObject(still.hbmMask);
     DeleteObject(color);
     DeleteObject(mask);
+}
+
+TEST(CopyImages, BitmapsAndIconsStretchedOrKept) {
+    // a 4 x 2 DIB section: left half red, right half blue
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = 4;
+    bi.bmiHeader.biHeight = -2;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP src = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_NE(src, nullptr);
+    auto* px = static_cast<uint32_t*>(bits);
+    for (int i = 0; i < 8; ++i)
+        px[i] = (i % 4) < 2 ? 0xFF0000u : 0x0000FFu;
+    auto pixel = [](HBITMAP b, int x, int y) {
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, b);
+        COLORREF c = GetPixel(dc, x, y);
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        return c;
+    };
+    HBITMAP big = (HBITMAP)CopyImage(src, IMAGE_BITMAP, 8, 4, 0);
+    ASSERT_NE(big, nullptr);
+    DIBSECTION ds{};
+    EXPECT_EQ(GetObjectA(big, sizeof ds, &ds), (int)sizeof ds); // a DIB section stays one
+    EXPECT_EQ(ds.dsBm.bmWidth, 8);
+    EXPECT_EQ(ds.dsBm.bmHeight, 4);
+    EXPECT_EQ(pixel(big, 3, 3), RGB(255, 0, 0));
+    EXPECT_EQ(pixel(big, 4, 0), RGB(0, 0, 255));
+    HBITMAP mono = (HBITMAP)CopyImage(src, IMAGE_BITMAP, 0, 0, LR_MONOCHROME);
+    BITMAP mb{};
+    GetObjectA(mono, sizeof mb, &mb);
+    EXPECT_EQ(mb.bmBitsPixel, 1);
+    EXPECT_EQ(mb.bmWidth, 4);
+    EXPECT_EQ(CopyImage(src, IMAGE_BITMAP, 0, 0, LR_COPYRETURNORG), (HANDLE)src);
+    HBITMAP moved = (HBITMAP)CopyImage(src, IMAGE_BITMAP, 2, 2, LR_COPYDELETEORG);
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(GetObjectA(src, sizeof mb, &mb), 0); // the original went
+    // an icon enlarged keeps its picture
+    HDC screen = CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
+    HBITMAP color = CreateCompatibleBitmap(screen, 16, 16);
+    HBITMAP mask = CreateBitmap(16, 16, 1, 1, nullptr);
+    DeleteDC(screen);
+    ICONINFO ii{TRUE, 0, 0, mask, color};
+    HICON icon = CreateIconIndirect(&ii);
+    HICON large = (HICON)CopyImage(icon, IMAGE_ICON, 32, 32, 0);
+    ASSERT_NE(large, nullptr);
+    ICONINFO back{};
+    ASSERT_TRUE(GetIconInfo(large, &back));
+    BITMAP cb{};
+    GetObjectA(back.hbmColor, sizeof cb, &cb);
+    EXPECT_EQ(cb.bmWidth, 32);
+    DeleteObject(back.hbmColor);
+    DeleteObject(back.hbmMask);
+    HICON same = (HICON)CopyImage(icon, IMAGE_ICON, 0, 0, 0);
+    EXPECT_NE(same, icon);
+    EXPECT_EQ(CopyImage(icon, 7, 0, 0, 0), nullptr);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+    for (HICON h : {icon, large, same})
+        DestroyIcon(h);
+    for (HBITMAP b : {big, mono, moved, color, mask})
+        DeleteObject(b);
 }
