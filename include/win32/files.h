@@ -112,6 +112,9 @@ MARVANE_API BOOL WINAPI SetFilePointerEx(HANDLE hFile, LARGE_INTEGER liDistanceT
                                          PLARGE_INTEGER lpNewFilePointer, DWORD dwMoveMethod);
 MARVANE_API DWORD WINAPI GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh);
 MARVANE_API BOOL WINAPI GetFileSizeEx(HANDLE hFile, PLARGE_INTEGER lpFileSize);
+// The disk room the file's data takes: its size, or less for a sparse file (0 for a folder).
+// INVALID_FILE_SIZE with the error set on failure; the last error is ERROR_SUCCESS otherwise.
+MARVANE_API DWORD WINAPI GetCompressedFileSizeA(LPCSTR lpFileName, LPDWORD lpFileSizeHigh);
 MARVANE_API BOOL WINAPI SetEndOfFile(HANDLE hFile);
 MARVANE_API BOOL WINAPI FlushFileBuffers(HANDLE hFile);
 // The system error code (a Win32 code) of the C library's last failing input or output call.

@@ -310,6 +310,26 @@ BOOL WINAPI GetFileAttributesExA(LPCSTR lpFileName, GET_FILEEX_INFO_LEVELS fInfo
     return TRUE;
 }
 
+DWORD WINAPI GetCompressedFileSizeA(LPCSTR lpFileName, LPDWORD lpFileSizeHigh) {
+    std::string native;
+    if (!Native(lpFileName, native))
+        return INVALID_FILE_SIZE;
+    struct stat st;
+    if (stat(native.c_str(), &st) != 0) {
+        FailErrno(native);
+        return INVALID_FILE_SIZE;
+    }
+    // the room the data takes: less than the size for a sparse file, never more than the size
+    uint64_t size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size);
+    uint64_t used = static_cast<uint64_t>(st.st_blocks) * 512;
+    if (used < size)
+        size = used;
+    if (lpFileSizeHigh)
+        *lpFileSizeHigh = static_cast<DWORD>(size >> 32);
+    SetLastError(ERROR_SUCCESS); // tells a low part of 0xFFFFFFFF from a failure
+    return static_cast<DWORD>(size);
+}
+
 DWORD WINAPI GetFileAttributesA(LPCSTR lpFileName) {
     std::string native;
     if (!Native(lpFileName, native))

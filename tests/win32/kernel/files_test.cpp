@@ -516,3 +516,28 @@ TEST(FileTimes, RoundTripThroughHandle) {
     ASSERT_EQ(stat(p.c_str(), &st), 0);
     EXPECT_EQ(st.st_mtime, 1000000000);
 }
+
+TEST(FileSizes, CompressedSizeIsTheRoomTheDataTakes) {
+    marvane_test::TempDir d;
+    std::string full = d.Write("full.bin", std::string(10000, 'x'));
+    DWORD high = 7;
+    EXPECT_EQ(GetCompressedFileSizeA(full.c_str(), &high), 10000u);
+    EXPECT_EQ(high, 0u);
+    // a sparse file of 64 MiB with one written byte takes far less than its size
+    std::string sparse = d / "sparse.bin";
+    HANDLE h = CreateFileA(sparse.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    LARGE_INTEGER at;
+    at.QuadPart = 64ll << 20;
+    ASSERT_TRUE(SetFilePointerEx(h, at, nullptr, FILE_BEGIN));
+    DWORD wrote = 0;
+    ASSERT_TRUE(WriteFile(h, "z", 1, &wrote, nullptr));
+    CloseHandle(h);
+    DWORD low = GetCompressedFileSizeA(sparse.c_str(), &high);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_SUCCESS));
+    EXPECT_EQ(high, 0u);
+    EXPECT_LT(low, 1u << 20);
+    EXPECT_GT(low, 0u);
+    EXPECT_EQ(GetCompressedFileSizeA((d / "none").c_str(), nullptr), INVALID_FILE_SIZE);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
+}
