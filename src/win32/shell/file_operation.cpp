@@ -7,6 +7,7 @@
 #include "win32/format.h"
 #include "win32/kernel/paths.h"
 #include "win32/msgbox.h"
+#include "win32/shlwapi.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -43,8 +44,7 @@ size_t LastSep(const std::string& p) {
 }
 
 std::string NameOf(const std::string& p) {
-    size_t s = LastSep(p);
-    return s == std::string::npos ? p : p.substr(s + 1);
+    return PathFindFileNameA(p.c_str());
 }
 
 std::string ParentOf(const std::string& p) {

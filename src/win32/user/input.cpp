@@ -467,18 +467,14 @@ HWND WINAPI SetActiveWindow(HWND hWnd) {
     }
     {
         Lock l(TreeLock());
-        Wnd* w = hWnd ? Find(hWnd) : nullptr;
+        Wnd* w = Find(hWnd);
         if (hWnd && !w)
             return Fail(ERROR_INVALID_WINDOW_HANDLE, (HWND) nullptr);
         old = Input().active;
         Input().active = hWnd;
         // each owner up the chain remembers its most recently active pop-up
-        for (Wnd* o = w && w->owner ? Find(w->owner) : nullptr; o;
-             o = o->owner ? Find(o->owner) : nullptr) {
+        for (Wnd* o = w ? Find(w->owner) : nullptr; o; o = Find(o->owner))
             o->lastPopup = hWnd;
-            if (o->owner == o->h)
-                break;
-        }
     }
     if (old && IsWindow(old)) {
         SendMessageA(old, WM_NCACTIVATE, FALSE, 0);

@@ -915,15 +915,12 @@ HWND WINAPI GetLastActivePopup(HWND hWnd) {
     if (!w)
         return nullptr;
     SetLastError(ERROR_SUCCESS);
-    Wnd* p = w->lastPopup ? Find(w->lastPopup) : nullptr;
+    Wnd* p = Find(w->lastPopup);
     if (!p || (p->style & (WS_VISIBLE | WS_DISABLED)) != WS_VISIBLE)
         return hWnd;
-    for (Wnd* o = p->owner ? Find(p->owner) : nullptr; o; o = o->owner ? Find(o->owner) : nullptr) {
+    for (Wnd* o = Find(p->owner); o; o = Find(o->owner))
         if (o == w)
             return p->h; // still owned by hWnd
-        if (o->owner == o->h)
-            break;
-    }
     return hWnd;
 }
 

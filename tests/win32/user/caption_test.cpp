@@ -3,6 +3,7 @@
 
 #include "testing_support.h"
 #include "user_test_util.h"
+#include "../gdi/canvas.h"
 
 #include <gtest/gtest.h>
 
@@ -135,19 +136,9 @@ TEST_F(Captions, Looks) {
 }
 
 TEST(FrameControls, Pictures) {
-    HDC dc = CreateCompatibleDC(nullptr);
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = 120;
-    bi.bmiHeader.biHeight = -40;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    HBITMAP bmp = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(dc, bmp);
-    RECT all{0, 0, 120, 40};
-    FillRect(dc, &all, GetSysColorBrush(COLOR_BTNFACE));
-    auto px = [&](int x, int y) { return GetPixel(dc, x, y); };
+    gdi_test::Canvas cv(120, 40, GetSysColor(COLOR_BTNFACE));
+    HDC dc = cv.dc();
+    auto px = [&](int x, int y) { return cv.At(x, y); };
     // a check box: sunken edge, white inside, the mark when checked
     RECT box{0, 0, 13, 13};
     ASSERT_TRUE(DrawFrameControl(dc, &box, DFC_BUTTON, DFCS_BUTTONCHECK | DFCS_CHECKED));
@@ -173,7 +164,4 @@ TEST(FrameControls, Pictures) {
     EXPECT_FALSE(DrawFrameControl(dc, &mark, 99, 0));
     EXPECT_FALSE(DrawFrameControl(dc, nullptr, DFC_BUTTON, DFCS_BUTTONPUSH));
     EXPECT_FALSE(DrawFrameControl(dc, &mark, DFC_CAPTION, 9));
-    SelectObject(dc, old);
-    DeleteObject(bmp);
-    DeleteDC(dc);
 }
