@@ -164,4 +164,11 @@ TEST(FrameControls, Pictures) {
     EXPECT_FALSE(DrawFrameControl(dc, &mark, 99, 0));
     EXPECT_FALSE(DrawFrameControl(dc, nullptr, DFC_BUTTON, DFCS_BUTTONPUSH));
     EXPECT_FALSE(DrawFrameControl(dc, &mark, DFC_CAPTION, 9));
+    if (const char* dir = std::getenv("MARVANE_TEST_PICTURES")) {
+        RECT radio{106, 0, 119, 13}, up{0, 20, 16, 36}, close{20, 22, 36, 36};
+        DrawFrameControl(dc, &radio, DFC_BUTTON, DFCS_BUTTONRADIO | DFCS_CHECKED);
+        DrawFrameControl(dc, &up, DFC_SCROLL, DFCS_SCROLLUP);
+        DrawFrameControl(dc, &close, DFC_CAPTION, DFCS_CAPTIONCLOSE | DFCS_PUSHED);
+        MarvaneSaveBitmapAsPngA(cv.bitmap(), (std::string(dir) + "/frame-controls.png").c_str());
+    }
 }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <functional>
 #include <string>
 #include <thread>
@@ -746,7 +748,11 @@ TEST_F(MenuBars, WindowMenuByKeyboardAndCaption) {
     AppendMenuA(sys, MF_SEPARATOR, 0, nullptr);
     AppendMenuA(sys, MF_STRING, 0x0010, "&About...");
     // Alt+Space opens it; an added item's command arrives as WM_SYSCOMMAND, never WM_COMMAND
-    log.steps = {[](HWND) { Tap('A'); }};
+    log.steps = {[](HWND) {
+        if (const char* dir = std::getenv("MARVANE_TEST_PICTURES")) // the open window menu
+            MarvaneSaveWindowAsPngA(OpenPopup(), (std::string(dir) + "/window-menu.png").c_str());
+        Tap('A');
+    }};
     MarvaneInjectKey(VK_MENU, TRUE);
     Tap(VK_SPACE);
     MarvaneInjectKey(VK_MENU, FALSE);
