@@ -2,6 +2,7 @@
 
 #include "win32/text.h"
 
+#include <algorithm>
 #include <cstring>
 #include <cwchar>
 
@@ -87,13 +88,21 @@ bool ToHexa(const char* text, unsigned long& value) {
 }
 
 unsigned long Calcul_CheckSum(const char* path, unsigned long start) {
+    // Byte i of the name (after the last separator) is folded in at bits 8 * (i % 4), i counted
+    // from the start of the path: whole groups of four bytes fold in as one little-endian word.
     uint32_t result = static_cast<uint32_t>(start);
-    size_t n = std::strlen(path);
-    for (size_t i = n; i-- > 0;) {
-        char c = path[i];
-        if (c == '\\' || c == '/')
-            break;
-        result ^= static_cast<uint32_t>(static_cast<unsigned char>(c)) << (8 * (i % 4));
-    }
+    const size_t n = std::strlen(path);
+    const auto* p = reinterpret_cast<const unsigned char*>(path);
+    size_t i = 0;
+    for (int sep : {'/', '\\'})
+        if (const void* at = memrchr(path, sep, n))
+            i = std::max(i, static_cast<size_t>(static_cast<const char*>(at) - path) + 1);
+    auto byte = [&](size_t k) { return static_cast<uint32_t>(p[k]) << (8 * (k % 4)); };
+    for (; i < n && i % 4; ++i)
+        result ^= byte(i);
+    for (; i + 4 <= n; i += 4)
+        result ^= byte(i) | byte(i + 1) | byte(i + 2) | byte(i + 3);
+    for (; i < n; ++i)
+        result ^= byte(i);
     return result;
 }

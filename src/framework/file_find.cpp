@@ -73,10 +73,16 @@ CString CFileFind::GetFileName() const {
 CString CFileFind::GetFilePath() const {
     if (!m_pFoundInfo)
         return CString();
-    CString path = m_strRoot;
-    if (!path.IsEmpty() && !IsSep(path[path.GetLength() - 1]))
-        path += m_chDirSeparator;
-    path += m_pFoundInfo->cFileName;
+    // Sized once: a search takes the path of every element it finds.
+    const int root = m_strRoot.GetLength();
+    const bool sep = root > 0 && !IsSep(m_strRoot[root - 1]);
+    const int name = static_cast<int>(std::strlen(m_pFoundInfo->cFileName));
+    CString path;
+    path.Preallocate(root + (sep ? 1 : 0) + name);
+    path.Append(m_strRoot, root);
+    if (sep)
+        path.AppendChar(m_chDirSeparator);
+    path.Append(m_pFoundInfo->cFileName, name);
     return path;
 }
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <array>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -172,9 +173,7 @@ public:
         auto& v = p->attente;
         e_Masque_Tri tri = m_r.m_bFichiers || m_tri != Tri_Taille ? m_tri : Tri_Aucun;
         if (tri != Tri_Aucun && OrdreConnu(tri))
-            std::stable_sort(v.begin(), v.end(), [tri](const Attente& a, const Attente& b) {
-                return Avant(a, b, tri);
-            });
+            Trie(v, tri);
         for (const Attente& a : v)
             m_r.m_aTrouves.Add(a.element);
         delete p;
@@ -184,6 +183,64 @@ public:
     Lot& operator=(const Lot&) = delete;
 
 private:
+    // The order std::stable_sort gives with Avant, reached by counting passes over the bytes of
+    // the key, from its last to its first (a byte every key shares is passed over); elements whose
+    // heads are equal are then ordered by their whole texts.
+    static void Trie(std::vector<Attente>& v, e_Masque_Tri tri) {
+        auto avant = [tri](const Attente& a, const Attente& b) { return Avant(a, b, tri); };
+        const size_t n = v.size();
+        if (n < 256) {
+            std::stable_sort(v.begin(), v.end(), avant);
+            return;
+        }
+        const bool texte = tri == Tri_Nom || tri == Tri_NomComplet;
+        const int mots = texte ? 2 : 1;
+        // Word w of the key, its bytes in the order of the comparison.
+        auto mot = [texte](const Attente& a, int w) {
+            return texte ? a.tete[w] : static_cast<uint64_t>(a.valeur) ^ (uint64_t{1} << 63);
+        };
+        std::vector<std::array<size_t, 256>> comptes(static_cast<size_t>(mots) * 8);
+        for (auto& c : comptes)
+            c.fill(0);
+        for (const Attente& a : v)
+            for (int w = 0; w < mots; ++w) {
+                const uint64_t k = mot(a, w);
+                for (int b = 0; b < 8; ++b)
+                    ++comptes[static_cast<size_t>(w * 8 + b)][(k >> (8 * b)) & 0xff];
+            }
+        std::vector<Attente> tampon(n);
+        Attente* de = v.data();
+        Attente* vers = tampon.data();
+        for (int w = mots - 1; w >= 0; --w)
+            for (int b = 0; b < 8; ++b) {
+                const std::array<size_t, 256>& c = comptes[static_cast<size_t>(w * 8 + b)];
+                if (c[(mot(de[0], w) >> (8 * b)) & 0xff] == n)
+                    continue;
+                size_t place[256];
+                size_t somme = 0;
+                for (int i = 0; i < 256; ++i) {
+                    place[i] = somme;
+                    somme += c[static_cast<size_t>(i)];
+                }
+                for (size_t i = 0; i < n; ++i)
+                    vers[place[(mot(de[i], w) >> (8 * b)) & 0xff]++] = de[i];
+                std::swap(de, vers);
+            }
+        if (de != v.data())
+            std::copy(de, de + n, v.data());
+        if (!texte)
+            return;
+        for (size_t i = 0; i < n;) {
+            size_t j = i + 1;
+            while (j < n && v[j].tete[0] == v[i].tete[0] && v[j].tete[1] == v[i].tete[1])
+                ++j;
+            if (j - i > 1)
+                std::stable_sort(v.begin() + static_cast<std::ptrdiff_t>(i),
+                                 v.begin() + static_cast<std::ptrdiff_t>(j), avant);
+            i = j;
+        }
+    }
+
     CRepertoire& m_r;
     e_Masque_Tri m_tri;
     Parcours* m_avant;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cwchar>
 #include <string>
 
@@ -65,6 +66,21 @@ TEST(CUtil, CheckSum) {
     EXPECT_EQ(Calcul_CheckSum("C:\\dir\\", 0x12345678), 0x12345678ul);
     EXPECT_EQ(Calcul_CheckSum("", 0xABCDEF01), 0xABCDEF01ul);
     EXPECT_EQ(Calcul_CheckSum("abc", 0x100000000ul), 0x00636261ul); // 32-bit value
+    // Names of every length after separators at every offset, with bytes above 0x7f: each
+    // byte i of the name at bits 8 * (i % 4).
+    for (const std::string dir : {"", "d/", "dd\\", "ddd/", "a\\b/c/", "x/y\\zz\\"})
+        for (size_t len = 0; len < 23; ++len) {
+            std::string path = dir;
+            for (size_t k = 0; k < len; ++k) {
+                const char c = static_cast<char>(0x41 + k * 37 % 190);
+                path += c == '\\' ? 'Z' : c;
+            }
+            uint32_t expected = 0x5a5a1234;
+            for (size_t i = dir.size(); i < path.size(); ++i)
+                expected ^= static_cast<uint32_t>(static_cast<unsigned char>(path[i]))
+                            << (8 * (i % 4));
+            EXPECT_EQ(Calcul_CheckSum(path.c_str(), 0x5a5a1234), expected) << path;
+        }
 }
 
 TEST(CUtil, CopiesAndConversions) {

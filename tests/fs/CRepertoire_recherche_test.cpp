@@ -169,17 +169,7 @@ TEST(Recherche, DepthFirstDiscoveryAndSortedOrders) {
 
 // The sorted table of a search is exactly what inserting each element found, in order of
 // discovery, gives.
-TEST(Recherche, SearchOrderEqualsOneByOneInsertion) {
-    TempDir t;
-    for (int d = 0; d < 6; ++d)
-        for (int f = 0; f < 12; ++f) {
-            std::string name =
-                "d" + std::to_string(d) + "/f" + std::to_string(f % 4) + ".x" + std::to_string(f);
-            std::string p = t.Write(name, std::string(static_cast<size_t>(f % 3), 'x'));
-            time_t w = 1000 + (f % 2) * 10;
-            struct timespec ts[2] = {{w, 0}, {w, 0}};
-            utimensat(AT_FDCWD, p.c_str(), ts, 0);
-        }
+void ExpectSearchOrderEqualsInsertion(const TempDir& t) {
     for (e_Masque_Tri tri : {Tri_Nom, Tri_NomComplet, Tri_Taille, Tri_Date}) {
         Dossier search(t.path().c_str());
         ASSERT_TRUE(search.RechercheFichiers("*.*", true, Tri_Aucun));
@@ -190,6 +180,40 @@ TEST(Recherche, SearchOrderEqualsOneByOneInsertion) {
         ASSERT_TRUE(search.RechercheFichiers("*.*", true, tri));
         EXPECT_EQ(Paths(search), Paths(one)) << tri;
     }
+}
+
+void Stamp(const std::string& path, time_t when) {
+    struct timespec ts[2] = {{when, 0}, {when, 0}};
+    utimensat(AT_FDCWD, path.c_str(), ts, 0);
+}
+
+TEST(Recherche, SearchOrderEqualsOneByOneInsertion) {
+    TempDir t;
+    for (int d = 0; d < 6; ++d)
+        for (int f = 0; f < 12; ++f) {
+            std::string name =
+                "d" + std::to_string(d) + "/f" + std::to_string(f % 4) + ".x" + std::to_string(f);
+            Stamp(t.Write(name, std::string(static_cast<size_t>(f % 3), 'x')), 1000 + (f % 2) * 10);
+        }
+    ExpectSearchOrderEqualsInsertion(t);
+}
+
+// The same for a search large enough to be sorted by counting passes over the keys: names that
+// share their first sixteen bytes or more, short and UTF-8 names, equal sizes, equal dates and
+// dates before 1970.
+TEST(Recherche, LargeSearchOrderEqualsOneByOneInsertion) {
+    TempDir t;
+    const char* stems[] = {"a-long-shared-beginning-", "a-long-shared-beginning",  "b", "",
+                           "\xc3\xa9t\xc3\xa9-",       "A-long-shared-beginning-x"};
+    for (int d = 0; d < 4; ++d)
+        for (int f = 0; f < 90; ++f) {
+            const std::string name = "d" + std::to_string(d % 3) + std::string(d, 'z') + "/" +
+                                     stems[f % 6] + std::to_string((f * 7) % 31) + "." +
+                                     std::to_string(f);
+            Stamp(t.Write(name, std::string(static_cast<size_t>(f % 5), 'x')),
+                  (f % 3 - 1) * 86400 * 400 + (f % 4) * 7);
+        }
+    ExpectSearchOrderEqualsInsertion(t);
 }
 
 TEST(Recherche, ChecksumAndTotals) {

@@ -1,6 +1,8 @@
-// Folder searches with the statuses read through io_uring (the default; MARVANE_IO_URING=1) and
-// one by one (MARVANE_IO_URING=0): the same entries in the same order with the same sizes, times
-// and attributes, whether the kernel takes the requests or refuses io_uring.
+// Folder searches with the statuses read through io_uring (the default; MARVANE_IO_URING=1), on
+// rings with kernel submission threads or on one ring of the searching thread
+// (MARVANE_IO_URING_POLL), and one by one (MARVANE_IO_URING=0): the same entries in the same order
+// with the same sizes, times and attributes, whether the kernel takes the requests or refuses
+// io_uring.
 #include "CRepertoire.h"
 
 #include "win32/windows.h"
@@ -11,6 +13,8 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
+#include <dirent.h>
 #include <ctime>
 #include <fcntl.h>
 #include <iterator>
@@ -293,6 +297,58 @@ bool KernelBatches() {
 #else
     return false;
 #endif
+}
+
+// Whether this kernel lets the process make a ring with a kernel submission thread.
+bool KernelPolls() {
+    io_uring_params p{};
+    p.flags = IORING_SETUP_SQPOLL;
+    p.sq_thread_idle = 1;
+    const long fd = syscall(__NR_io_uring_setup, 4, &p);
+    if (fd < 0)
+        return false;
+    close(static_cast<int>(fd));
+    return true;
+}
+
+// The io_uring instances this process has open.
+int OpenRings() {
+    int n = 0;
+    DIR* fds = opendir("/proc/self/fd");
+    if (!fds)
+        return -1;
+    while (const dirent* e = readdir(fds)) {
+        char target[64] = {};
+        const std::string link = std::string("/proc/self/fd/") + e->d_name;
+        if (readlink(link.c_str(), target, sizeof target - 1) > 0 &&
+            std::strstr(target, "io_uring"))
+            ++n;
+    }
+    closedir(fds);
+    return n;
+}
+
+// Each thread makes its rings on first use, as many with kernel submission threads as
+// MARVANE_IO_URING_POLL asks (none: one ring of its own), and every kind finds the same.
+TEST(SearchStatx, SameOnEveryKindOfRing) {
+    TempDir top;
+    const std::string root = MakeTree(top);
+    const std::vector<std::string> expected = Search(root, Tri_Nom, "0");
+    const bool batches = KernelBatches(), polls = KernelPolls();
+    for (const char* poll : {"0", "1", "3"}) {
+        ScopedEnv env("MARVANE_IO_URING_POLL", poll);
+        std::vector<std::string> found;
+        int before = 0, made = 0;
+        std::thread searcher([&] {
+            before = OpenRings();
+            found = Search(root, Tri_Nom, nullptr);
+            made = OpenRings() - before;
+        });
+        searcher.join();
+        EXPECT_EQ(FirstDifference(found, expected), "") << poll;
+        if (batches)
+            EXPECT_EQ(made, poll[0] == '0' || !polls ? 1 : poll[0] - '0') << poll;
+    }
 }
 
 // A listing made while read-ahead is on reads its sub-folders' listings with it: a file added

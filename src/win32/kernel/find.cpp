@@ -16,6 +16,7 @@
 #include <atomic>
 #include <liburing.h>
 #include <pthread.h>
+#include <sched.h>
 #include <unordered_map>
 #endif
 
@@ -169,6 +170,8 @@ struct Listing {
     std::vector<char> ready;
     size_t pending = 0;
     bool batched = false;
+    // The ring its statuses were asked on.
+    unsigned ring = 0;
 };
 
 // Lists folder with the entries that match pattern; null (errno set) when it cannot be opened.
@@ -248,10 +251,11 @@ public:
         else if (m_broken)
             DropInflight(true);
         else
-            while (!m_inflight.empty() && Reap(true)) {
-            }
-        if (m_made)
-            io_uring_queue_exit(&m_ring);
+            for (unsigned r = 0; r < m_made; ++r)
+                while (InflightOn(r) && Reap(r, true)) {
+                }
+        for (unsigned r = 0; r < m_made; ++r)
+            io_uring_queue_exit(&m_rings[r]);
     }
 
     // The thread's engine, or null when status reads go one by one.
@@ -286,20 +290,23 @@ public:
         l->ready.assign(chains, 0);
         l->pending = chains;
         l->batched = true;
+        const unsigned r = l->ring = m_nextRing;
+        m_nextRing = (m_nextRing + 1) % m_made;
+        io_uring& ring = m_rings[r];
         const uint64_t id = ++m_lastId;
         m_inflight.emplace(id, l);
         for (size_t c = 0; c < chains; ++c) {
             const size_t from = c * kChain, to = std::min(n, from + kChain);
             // A chain never spans two submissions.
-            if (io_uring_sq_space_left(&m_ring) < to - from && !Submit())
+            if (io_uring_sq_space_left(&ring) < to - from && !Submit(r))
                 return;
             for (size_t i = from; i < to; ++i) {
-                io_uring_sqe* sqe = io_uring_get_sqe(&m_ring);
+                io_uring_sqe* sqe = io_uring_get_sqe(&ring);
                 while (!sqe) {
-                    if (!Submit())
+                    if (!Submit(r))
                         return;
-                    io_uring_sqring_wait(&m_ring);
-                    sqe = io_uring_get_sqe(&m_ring);
+                    io_uring_sqring_wait(&ring);
+                    sqe = io_uring_get_sqe(&ring);
                 }
                 io_uring_prep_statx(sqe, l->dirfd, l->names[first + i].c_str(),
                                     AT_STATX_SYNC_AS_STAT, kStatxMask, &l->status[i]);
@@ -311,13 +318,13 @@ public:
                 }
             }
         }
-        Submit();
+        Submit(r);
     }
 
     // Waits until chain c of l is complete; false when the ring failed (l is then read one by one).
     bool Wait(Listing& l, size_t c) {
         while (!l.ready[c])
-            if (m_broken || !Reap(true))
+            if (m_broken || !Reap(l.ring, true))
                 return false;
         return true;
     }
@@ -364,6 +371,21 @@ private:
 
     Engine() = default;
 
+    // Rings with a kernel submission thread: MARVANE_IO_URING_POLL when set, else one for every
+    // five processors this thread may run on, up to kRings.
+    static unsigned PollRings() {
+        if (const char* env = std::getenv("MARVANE_IO_URING_POLL")) {
+            char* end = nullptr;
+            const unsigned long n = std::strtoul(env, &end, 10);
+            return *env && !*end ? static_cast<unsigned>(std::min<unsigned long>(kRings, n)) : 0;
+        }
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        if (sched_getaffinity(0, sizeof set, &set) != 0)
+            return 0;
+        return std::min<unsigned>(kRings, static_cast<unsigned>(CPU_COUNT(&set)) / 5);
+    }
+
     static std::shared_ptr<Engine> Make() {
         static const bool atFork = [] {
             pthread_atfork(nullptr, nullptr, [] { g_forks.fetch_add(1); });
@@ -371,38 +393,56 @@ private:
         }();
         (void)atFork;
         auto e = std::shared_ptr<Engine>(new Engine);
-        // Completions are handed to this thread at its next system call rather than by
-        // interrupting it (kernels before 5.19 refuse that: without it, then).
-        io_uring_params params{};
-        params.flags = IORING_SETUP_CQSIZE | IORING_SETUP_COOP_TASKRUN | IORING_SETUP_TASKRUN_FLAG;
-        params.cq_entries = 4096;
-        if (io_uring_queue_init_params(256, &e->m_ring, &params) != 0) {
-            params = {};
-            params.flags = IORING_SETUP_CQSIZE;
+        unsigned features = 0;
+        // Rings whose requests a kernel thread takes as they are queued, so that neither the
+        // hand-over of each request nor the release of each completed one is paid by this
+        // thread; each ring has its own kernel workers.
+        for (unsigned r = 0; r < PollRings(); ++r) {
+            io_uring_params params{};
+            params.flags = IORING_SETUP_CQSIZE | IORING_SETUP_SQPOLL;
+            params.sq_thread_idle = kPollIdleMs;
             params.cq_entries = 4096;
-            if (io_uring_queue_init_params(256, &e->m_ring, &params) != 0)
-                return nullptr;
+            if (io_uring_queue_init_params(1024, &e->m_rings[r], &params) != 0)
+                break;
+            features = params.features;
+            e->m_made = r + 1;
         }
-        e->m_made = true;
+        // Else (too few processors, or a kernel that refuses them) one ring whose completions are
+        // handed to this thread at its next system call rather than by interrupting it (kernels
+        // before 5.19 refuse that: without it, then).
+        for (unsigned flags : {IORING_SETUP_COOP_TASKRUN | IORING_SETUP_TASKRUN_FLAG, 0u}) {
+            if (e->m_made)
+                break;
+            io_uring_params params{};
+            params.flags = IORING_SETUP_CQSIZE | flags;
+            params.cq_entries = 4096;
+            if (io_uring_queue_init_params(256, &e->m_rings[0], &params) == 0) {
+                features = params.features;
+                e->m_made = 1;
+            }
+        }
+        if (!e->m_made)
+            return nullptr;
         e->m_forks = g_forks.load();
-        io_uring_probe* probe = io_uring_get_probe_ring(&e->m_ring);
+        io_uring_probe* probe = io_uring_get_probe_ring(&e->m_rings[0]);
         const bool statx = probe && io_uring_opcode_supported(probe, IORING_OP_STATX);
         if (probe)
             io_uring_free_probe(probe);
         // Chains that go on past a failed request and completions skipped on success.
         const unsigned needed = IORING_FEAT_NODROP | IORING_FEAT_CQE_SKIP;
-        if (!statx || (params.features & needed) != needed)
+        if (!statx || (features & needed) != needed)
             return nullptr;
         return e;
     }
 
-    bool Submit() {
-        const unsigned queued = m_ring.sq.sqe_tail - m_ring.sq.sqe_head;
+    bool Submit(unsigned ring) {
+        io_uring& q = m_rings[ring];
+        const unsigned queued = q.sq.sqe_tail - q.sq.sqe_head;
         int r;
         do {
-            r = io_uring_submit(&m_ring);
+            r = io_uring_submit(&q);
             // A full completion queue or a lack of memory clears once completions are taken.
-        } while (r == -EINTR || ((r == -EBUSY || r == -EAGAIN) && Reap(false)));
+        } while (r == -EINTR || ((r == -EBUSY || r == -EAGAIN) && Reap(ring, false)));
         if (r < 0 || static_cast<unsigned>(r) < queued) {
             // Requests that never went out cannot be told apart from those that did: every
             // listing waiting for the ring is read one by one, and its memory is kept for
@@ -416,11 +456,12 @@ private:
 
     // Takes the completions there are (waiting for one first when wait); false when the ring
     // failed or, without wait, nothing was complete.
-    bool Reap(bool wait) {
+    bool Reap(unsigned ring, bool wait) {
+        io_uring& q = m_rings[ring];
         io_uring_cqe* cqe = nullptr;
-        int r = wait ? io_uring_wait_cqe(&m_ring, &cqe) : io_uring_peek_cqe(&m_ring, &cqe);
+        int r = wait ? io_uring_wait_cqe(&q, &cqe) : io_uring_peek_cqe(&q, &cqe);
         while (wait && r == -EINTR)
-            r = io_uring_wait_cqe(&m_ring, &cqe);
+            r = io_uring_wait_cqe(&q, &cqe);
         if (r < 0) {
             if (wait) {
                 m_broken = true;
@@ -429,7 +470,7 @@ private:
             return false;
         }
         unsigned head, seen = 0;
-        io_uring_for_each_cqe(&m_ring, head, cqe) {
+        io_uring_for_each_cqe(&q, head, cqe) {
             ++seen;
             const uint64_t data = io_uring_cqe_get_data64(cqe);
             if (data == kFailedInChain)
@@ -442,8 +483,15 @@ private:
             if (--l.pending == 0)
                 m_inflight.erase(it);
         }
-        io_uring_cq_advance(&m_ring, seen);
+        io_uring_cq_advance(&q, seen);
         return true;
+    }
+
+    bool InflightOn(unsigned ring) const {
+        for (const auto& [id, l] : m_inflight)
+            if (l->ring == ring)
+                return true;
+        return false;
     }
 
     // Listings still waiting for requests are read one by one from now on. keep: their memory
@@ -481,8 +529,12 @@ private:
         }
     }
 
-    io_uring m_ring{};
-    bool m_made = false;
+    static constexpr unsigned kRings = 4;
+    // How long an idle submission thread keeps looking for requests before it sleeps.
+    static constexpr unsigned kPollIdleMs = 10;
+    io_uring m_rings[kRings]{};
+    unsigned m_made = 0;
+    unsigned m_nextRing = 0;
     unsigned m_forks = 0;
     bool m_broken = false;
     uint64_t m_lastId = 0;
@@ -571,22 +623,22 @@ bool Fill(FindObject& f, size_t index, WIN32_FIND_DATAA* fd) {
             return false;
     }
     struct stat st;
-    std::memset(&st, 0, sizeof st);
     st.st_mode = sx.stx_mode;
     st.st_size = static_cast<off_t>(sx.stx_size);
-    st.st_atim = Timespec(sx.stx_atime);
-    st.st_mtim = Timespec(sx.stx_mtime);
-    st.st_ctim = Timespec(sx.stx_ctime);
-    std::memset(fd, 0, sizeof(*fd));
+    const struct timespec ctime = Timespec(sx.stx_ctime);
+    // Every field is set; the name is followed by zeros, as from a cleared structure.
     fd->dwFileAttributes = AttributesOf(st, name);
-    fd->ftCreationTime =
-        ToFileTime((sx.stx_mask & STATX_BTIME) ? Timespec(sx.stx_btime) : st.st_ctim);
-    fd->ftLastAccessTime = ToFileTime(st.st_atim);
-    fd->ftLastWriteTime = ToFileTime(st.st_mtim);
+    fd->ftCreationTime = ToFileTime((sx.stx_mask & STATX_BTIME) ? Timespec(sx.stx_btime) : ctime);
+    fd->ftLastAccessTime = ToFileTime(Timespec(sx.stx_atime));
+    fd->ftLastWriteTime = ToFileTime(Timespec(sx.stx_mtime));
     uint64_t size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size);
     fd->nFileSizeHigh = static_cast<DWORD>(size >> 32);
     fd->nFileSizeLow = static_cast<DWORD>(size);
-    std::memcpy(fd->cFileName, name.c_str(), name.size() + 1);
+    fd->dwReserved0 = 0;
+    fd->dwReserved1 = 0;
+    std::memcpy(fd->cFileName, name.c_str(), name.size());
+    std::memset(fd->cFileName + name.size(), 0, sizeof fd->cFileName - name.size());
+    std::memset(fd->cAlternateFileName, 0, sizeof fd->cAlternateFileName);
     return true;
 }
 
