@@ -346,8 +346,9 @@ TEST(SearchStatx, SameOnEveryKindOfRing) {
         });
         searcher.join();
         EXPECT_EQ(FirstDifference(found, expected), "") << poll;
-        if (batches)
+        if (batches) {
             EXPECT_EQ(made, poll[0] == '0' || !polls ? 1 : poll[0] - '0') << poll;
+        }
     }
 }
 
