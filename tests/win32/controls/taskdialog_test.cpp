@@ -156,65 +156,29 @@ TEST_F(TaskDialogTest, RefusesBadConfigurations) {
 }
 
 TEST_F(TaskDialogTest, ButtonsKeysAndResults) {
+    const UINT kClose = 0; // WM_CLOSE (the close box) instead of a key
+    const int ok = TDCBF_OK_BUTTON, yes = TDCBF_YES_BUTTON, no = TDCBF_NO_BUTTON,
+              retry = TDCBF_RETRY_BUTTON, cancel = TDCBF_CANCEL_BUTTON;
+    const int cancellation = TDF_ALLOW_DIALOG_CANCELLATION;
+    const std::vector<TASKDIALOG_BUTTON> custom{{100, L"Save"}, {101, L"Discard"}}, none;
     struct Case {
         const char* name;
         int common;
-        std::vector<TASKDIALOG_BUTTON> custom;
-        int defaultId;
-        int flags;
+        const std::vector<TASKDIALOG_BUTTON>& custom;
+        int defaultId, flags;
         std::vector<UINT> keys;
         int expected;
     } cases[] = {
-        {"no buttons gives OK", 0, {}, 0, 0, {VK_RETURN}, IDOK},
-        {"default among common ones",
-         TDCBF_YES_BUTTON | TDCBF_NO_BUTTON,
-         {},
-         IDNO,
-         0,
-         {VK_RETURN},
-         IDNO},
-        {"unknown default is the first",
-         TDCBF_YES_BUTTON | TDCBF_NO_BUTTON,
-         {},
-         55,
-         0,
-         {VK_RETURN},
-         IDYES},
-        {"custom default",
-         TDCBF_CANCEL_BUTTON,
-         {{100, L"Save"}, {101, L"Discard"}},
-         101,
-         0,
-         {VK_RETURN},
-         101},
-        {"tab moves to the next button",
-         TDCBF_OK_BUTTON | TDCBF_CANCEL_BUTTON,
-         {},
-         0,
-         0,
-         {VK_TAB, VK_RETURN},
-         IDCANCEL},
-        {"escape with a cancel button",
-         TDCBF_OK_BUTTON | TDCBF_CANCEL_BUTTON,
-         {},
-         0,
-         0,
-         {VK_ESCAPE},
-         IDCANCEL},
-        {"escape allowed by the flag",
-         TDCBF_OK_BUTTON,
-         {},
-         0,
-         TDF_ALLOW_DIALOG_CANCELLATION,
-         {VK_ESCAPE},
-         IDCANCEL},
-        {"escape ignored otherwise",
-         TDCBF_OK_BUTTON | TDCBF_RETRY_BUTTON,
-         {},
-         IDRETRY,
-         0,
-         {VK_ESCAPE, VK_RETURN},
-         IDRETRY},
+        {"no buttons gives OK", 0, none, 0, 0, {VK_RETURN}, IDOK},
+        {"default among common ones", yes | no, none, IDNO, 0, {VK_RETURN}, IDNO},
+        {"unknown default is the first", yes | no, none, 55, 0, {VK_RETURN}, IDYES},
+        {"custom default", cancel, custom, 101, 0, {VK_RETURN}, 101},
+        {"tab moves to the next button", ok | cancel, none, 0, 0, {VK_TAB, VK_RETURN}, IDCANCEL},
+        {"escape with a cancel button", ok | cancel, none, 0, 0, {VK_ESCAPE}, IDCANCEL},
+        {"escape allowed by the flag", ok, none, 0, cancellation, {VK_ESCAPE}, IDCANCEL},
+        {"escape ignored otherwise", ok | retry, none, IDRETRY, 0, {VK_ESCAPE, VK_RETURN}, IDRETRY},
+        {"close box", ok | cancel, none, 0, 0, {kClose}, IDCANCEL},
+        {"close refused otherwise", ok, none, 0, 0, {kClose, VK_RETURN}, IDOK},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -224,9 +188,18 @@ TEST_F(TaskDialogTest, ButtonsKeysAndResults) {
         cfg.pButtons = c.custom.data();
         cfg.nDefaultButton = c.defaultId;
         cfg.dwFlags = c.flags;
+        bool cancellable = (c.flags & cancellation) || (c.common & cancel);
         ASSERT_EQ(Run([&](HWND d) {
-                      for (UINT k : c.keys)
-                          Keys(d, {k});
+                      // The close box is there only when the dialog may be cancelled.
+                      EXPECT_EQ((GetWindowLongA(d, GWL_STYLE) & WS_SYSMENU) != 0, cancellable);
+                      for (UINT k : c.keys) {
+                          if (k == kClose) {
+                              SendMessageA(d, WM_CLOSE, 0, 0);
+                              Pump(d);
+                          } else {
+                              Keys(d, {k});
+                          }
+                      }
                   }),
                   S_OK);
         EXPECT_EQ(button, c.expected);
@@ -333,6 +306,9 @@ TEST_F(TaskDialogTest, RadioButtons) {
                               checked = checked ? -1 : r.nButtonID;
                       }
                       EXPECT_EQ(checked, c.expected); // exactly one, or none
+                      SendMessageA(d, TDM_ENABLE_RADIO_BUTTON, 10, FALSE);
+                      EXPECT_FALSE(IsWindowEnabled(Find(d, "Button", "First")));
+                      EXPECT_TRUE(IsWindowEnabled(Find(d, "Button", "Second")));
                       SendMessageA(d, TDM_CLICK_BUTTON, IDOK, 0);
                   }),
                   S_OK);
@@ -655,6 +631,22 @@ TEST_F(TaskDialogTest, Picture) {
               S_OK);
     EXPECT_EQ(button, IDCANCEL);
     EXPECT_EQ(radio, 1);
+}
+
+TEST_F(TaskDialogTest, IconUpdated) {
+    cfg.pszMainInstruction = L"Instruction";
+    ASSERT_EQ(Run([&](HWND d) {
+                  MarvanePumpMessages();
+                  EXPECT_EQ(Shot(d).At(10 + 8, 10 + 26), ctltest::kWhite);
+                  SendMessageA(d, TDM_UPDATE_ICON, TDIE_ICON_MAIN, (LPARAM)TD_WARNING_ICON);
+                  MarvanePumpMessages();
+                  COLORREF c = Shot(d).At(10 + 8, 10 + 26); // inside the yellow triangle
+                  EXPECT_GT(GetRValue(c), 200);
+                  EXPECT_GT(GetGValue(c), 180);
+                  EXPECT_LT(GetBValue(c), 80);
+                  Keys(d, {VK_RETURN});
+              }),
+              S_OK);
 }
 
 } // namespace
