@@ -480,10 +480,7 @@ LRESULT Message(TaskDialogState& s, UINT msg, WPARAM wp, LPARAM lp) {
     case TDM_SET_ELEMENT_TEXT:
     case TDM_UPDATE_ELEMENT_TEXT:
         if (std::string* t = ElementText(s, wp)) {
-            bool hadDetails = !s.details.empty();
             *t = TextOf(s.cfg->hInstance, (PCWSTR)lp);
-            if (wp == TDE_EXPANDED_INFORMATION && hadDetails && s.details.empty())
-                s.details = " "; // the details button stays
             Layout(s, false);
             return TRUE;
         }

@@ -261,6 +261,8 @@ TEST_F(TaskDialogTest, CommandLinksStandInThePanel) {
                   EXPECT_LT(a.bottom, b.top + 1); // stacked
                   EXPECT_LT(b.bottom, c.top);     // above the band
                   EXPECT_GT(b.right - b.left, 2 * (c.right - c.left));
+                  MarvanePumpMessages();
+                  ctltest::SavePicture(d, "taskdialog_links");
                   ClickOn(d, later);
               }),
               S_OK);
