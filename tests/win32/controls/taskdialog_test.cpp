@@ -271,7 +271,7 @@ TEST_F(TaskDialogTest, CommandLinksStandInThePanel) {
 
 TEST_F(TaskDialogTest, RadioButtons) {
     TASKDIALOG_BUTTON radios[] = {{10, L"First"}, {11, L"Second"}, {12, L"Third"}};
-    enum Act { None, Message, Mouse };
+    enum Act { None, Message, Mouse, Space };
     struct Case {
         const char* name;
         int flags;
@@ -285,6 +285,7 @@ TEST_F(TaskDialogTest, RadioButtons) {
         {"none by default", TDF_NO_DEFAULT_RADIO_BUTTON, 0, None, 0, false},
         {"clicked by message", 0, 10, Message, 11, true},
         {"clicked with the mouse", TDF_NO_DEFAULT_RADIO_BUTTON, 0, Mouse, 12, true},
+        {"space on the focused one", 0, 10, Space, 11, true},
     };
     cfg.cRadioButtons = 3;
     cfg.pRadioButtons = radios;
@@ -298,6 +299,10 @@ TEST_F(TaskDialogTest, RadioButtons) {
                           SendMessageA(d, TDM_CLICK_RADIO_BUTTON, 11, 0);
                       if (c.act == Mouse)
                           ClickOn(d, Find(d, "Button", "Third"));
+                      if (c.act == Space) {
+                          SetFocus(Find(d, "Button", "Second"));
+                          Keys(d, {VK_SPACE});
+                      }
                       int checked = 0;
                       for (const TASKDIALOG_BUTTON& r : radios) {
                           char text[16];
