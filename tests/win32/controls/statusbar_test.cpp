@@ -128,7 +128,7 @@ TEST(StatusBar, TextsAndTypes) {
         EXPECT_STREQ(buf, c.text);
     }
     EXPECT_FALSE(SendMessageA(sb, SB_SETTEXT, 2, (LPARAM) "no such part"));
-    // Part 0 is the window text.
+    // The first part's text is the window text.
     SetWindowTextA(sb, "Saved");
     char buf[16];
     SendMessageA(sb, SB_GETTEXT, 0, (LPARAM)buf);
