@@ -14,12 +14,14 @@
 #define WC_LISTVIEWA "SysListView32"
 #define WC_HEADERA "SysHeader32"
 #define WC_TABCONTROLA "SysTabControl32"
+#define STATUSCLASSNAMEA "msctls_statusbar32"
 #define PROGRESS_CLASS PROGRESS_CLASSA
 #define TRACKBAR_CLASS TRACKBAR_CLASSA
 #define UPDOWN_CLASS UPDOWN_CLASSA
 #define WC_LISTVIEW WC_LISTVIEWA
 #define WC_HEADER WC_HEADERA
 #define WC_TABCONTROL WC_TABCONTROLA
+#define STATUSCLASSNAME STATUSCLASSNAMEA
 
 // ---- InitCommonControlsEx ---------------------------------------------------------------------
 #ifndef ICC_LISTVIEW_CLASSES
@@ -69,6 +71,11 @@ typedef struct tagINITCOMMONCONTROLSEX {
 #define PBM_GETSTEP (WM_USER + 13)
 #define PBM_GETBKCOLOR (WM_USER + 14)
 #define PBM_GETBARCOLOR (WM_USER + 15)
+#define PBM_SETSTATE (WM_USER + 16)
+#define PBM_GETSTATE (WM_USER + 17)
+#define PBST_NORMAL 0x0001
+#define PBST_ERROR 0x0002
+#define PBST_PAUSED 0x0003
 #define PBM_SETBKCOLOR CCM_SETBKCOLOR
 
 typedef struct {
@@ -884,3 +891,49 @@ inline BOOL TabCtrl_GetItemRect(HWND h, int i, RECT* rc) {
 inline HIMAGELIST TabCtrl_SetImageList(HWND h, HIMAGELIST il) {
     return (HIMAGELIST)SendMessageA(h, TCM_SETIMAGELIST, 0, (LPARAM)il);
 }
+
+// ---- Status bar ---------------------------------------------------------------------------------
+// A bar along the bottom of its parent (CCS_TOP puts it at the top), split into parts; each part
+// has a text drawn sunken, raised (SBT_POPOUT) or flat (SBT_NOBORDERS). In simple mode it shows
+// one text over its whole width. SBARS_SIZEGRIP draws the grip at the right end.
+#ifndef CCS_TOP
+#define CCS_TOP 0x00000001L
+#define CCS_NOMOVEY 0x00000002L
+#define CCS_BOTTOM 0x00000003L
+#define CCS_NORESIZE 0x00000004L
+#define CCS_NOPARENTALIGN 0x00000008L
+#define CCS_NODIVIDER 0x00000040L
+#endif
+#define SBARS_SIZEGRIP 0x0100
+#define SBARS_TOOLTIPS 0x0800
+
+#define SB_SETTEXTA (WM_USER + 1)
+#define SB_GETTEXTA (WM_USER + 2)
+#define SB_GETTEXTLENGTHA (WM_USER + 3)
+#define SB_SETPARTS (WM_USER + 4)
+#define SB_GETPARTS (WM_USER + 6)
+#define SB_GETBORDERS (WM_USER + 7)
+#define SB_SETMINHEIGHT (WM_USER + 8)
+#define SB_SIMPLE (WM_USER + 9)
+#define SB_GETRECT (WM_USER + 10)
+#define SB_ISSIMPLE (WM_USER + 14)
+#define SB_SETICON (WM_USER + 15)
+#define SB_GETICON (WM_USER + 20)
+#define SB_SETBKCOLOR CCM_SETBKCOLOR
+#define SB_SETTEXT SB_SETTEXTA
+#define SB_GETTEXT SB_GETTEXTA
+#define SB_GETTEXTLENGTH SB_GETTEXTLENGTHA
+#define SB_SIMPLEID 0x00FF
+
+#define SBT_OWNERDRAW 0x1000
+#define SBT_NOBORDERS 0x0100
+#define SBT_POPOUT 0x0200
+#define SBT_RTLREADING 0x0400
+#define SBT_NOTABPARSING 0x0800
+
+extern "C" {
+// A status bar child of hwndParent showing lpszText in its single part, with control id wID.
+MARVANE_API HWND WINAPI CreateStatusWindowA(LONG style, LPCSTR lpszText, HWND hwndParent, UINT wID);
+}
+
+#include "win32/taskdialog.h"

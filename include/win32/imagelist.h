@@ -26,6 +26,14 @@ typedef struct _IMAGELIST* HIMAGELIST;
 #define CLR_NONE 0xFFFFFFFFL
 #define CLR_DEFAULT 0xFF000000L
 
+typedef struct _IMAGEINFO {
+    HBITMAP hbmImage; // the list's pictures; owned by the list, not to be deleted
+    HBITMAP hbmMask;  // null for a list without masks
+    int Unused1;
+    int Unused2;
+    RECT rcImage; // where picture i is in hbmImage and hbmMask
+} IMAGEINFO, *LPIMAGEINFO;
+
 extern "C" {
 MARVANE_API HIMAGELIST WINAPI ImageList_Create(int cx, int cy, UINT flags, int cInitial, int cGrow);
 MARVANE_API BOOL WINAPI ImageList_Destroy(HIMAGELIST himl);
@@ -42,4 +50,18 @@ MARVANE_API COLORREF WINAPI ImageList_GetBkColor(HIMAGELIST himl);
 MARVANE_API BOOL WINAPI ImageList_Draw(HIMAGELIST himl, int i, HDC hdcDst, int x, int y,
                                        UINT fStyle);
 MARVANE_API HICON WINAPI ImageList_GetIcon(HIMAGELIST himl, int i, UINT flags);
+// New picture size; removes every picture.
+MARVANE_API BOOL WINAPI ImageList_SetIconSize(HIMAGELIST himl, int cx, int cy);
+MARVANE_API BOOL WINAPI ImageList_GetImageInfo(HIMAGELIST himl, int i, IMAGEINFO* pImageInfo);
+
+// Dragging: a copy of one picture, moved over a window (positions relative to the window's
+// upper-left corner, frame included) with the pixels under it put back when it moves or leaves.
+MARVANE_API BOOL WINAPI ImageList_BeginDrag(HIMAGELIST himlTrack, int iTrack, int dxHotspot,
+                                            int dyHotspot);
+MARVANE_API BOOL WINAPI ImageList_DragEnter(HWND hwndLock, int x, int y);
+MARVANE_API BOOL WINAPI ImageList_DragMove(int x, int y);
+MARVANE_API BOOL WINAPI ImageList_DragLeave(HWND hwndLock);
+MARVANE_API BOOL WINAPI ImageList_DragShowNolock(BOOL fShow);
+MARVANE_API void WINAPI ImageList_EndDrag(void);
+MARVANE_API HIMAGELIST WINAPI ImageList_GetDragImage(POINT* ppt, POINT* pptHotspot);
 }

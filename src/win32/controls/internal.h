@@ -152,6 +152,7 @@ void RegisterUpDown();
 void RegisterHeader();
 void RegisterListView();
 void RegisterTab();
+void RegisterStatusBar();
 
 // Registers one control class as a global class; true when it exists afterwards.
 bool RegisterControlClass(const char* name, WNDPROC proc, UINT style, HCURSOR cursor = nullptr);

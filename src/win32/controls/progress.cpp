@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 namespace marvane::ctl {
 namespace {
@@ -17,6 +18,7 @@ struct Progress {
     UINT interval = 30;
     COLORREF bar = CLR_DEFAULT;
     COLORREF bk = CLR_DEFAULT;
+    int state = PBST_NORMAL;
     HFONT font = nullptr;
 };
 
@@ -46,7 +48,11 @@ void Paint(HWND h, HDC hdc, Progress& p) {
     HBRUSH bk = CreateSolidBrush(Or(p.bk, COLOR_BTNFACE));
     FillRect(hdc, &in, bk);
     DeleteObject(bk);
-    HBRUSH bar = CreateSolidBrush(Or(p.bar, COLOR_HIGHLIGHT));
+    // An error bar is red and a paused one yellow, whatever its own colour.
+    COLORREF barColour = p.state == PBST_ERROR    ? RGB(255, 0, 0)
+                         : p.state == PBST_PAUSED ? RGB(255, 255, 0)
+                                                  : Or(p.bar, COLOR_HIGHLIGHT);
+    HBRUSH bar = CreateSolidBrush(barColour);
     int len = vert ? in.bottom - in.top : in.right - in.left;
     bool smooth = (style & PBS_SMOOTH) != 0;
     int block = BlockSize(in, vert);
@@ -166,6 +172,15 @@ LRESULT CALLBACK ProgressProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
     }
     case PBM_GETBARCOLOR:
         return p->bar;
+    case PBM_SETSTATE: {
+        if (wp != PBST_NORMAL && wp != PBST_ERROR && wp != PBST_PAUSED)
+            return 0;
+        int old = std::exchange(p->state, (int)wp);
+        InvalidateRect(h, nullptr, FALSE);
+        return old;
+    }
+    case PBM_GETSTATE:
+        return p->state;
     case PBM_SETBKCOLOR: {
         COLORREF old = p->bk;
         p->bk = (COLORREF)lp;

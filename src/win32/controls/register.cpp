@@ -33,11 +33,13 @@ bool RegisterAll() {
     RegisterHeader();
     RegisterListView();
     RegisterTab();
+    RegisterStatusBar();
     WNDCLASSEXA wc{};
     wc.cbSize = sizeof wc;
     for (const char* n : {WC_BUTTONA, WC_STATICA, WC_COMBOBOXA, WC_COMBOLBOXA, WC_TREEVIEWA,
                           WC_EDITA, WC_SCROLLBARA, WC_LISTBOXA, PROGRESS_CLASSA, TRACKBAR_CLASSA,
-                          UPDOWN_CLASSA, WC_HEADERA, WC_LISTVIEWA, WC_TABCONTROLA})
+                          UPDOWN_CLASSA, WC_HEADERA, WC_LISTVIEWA, WC_TABCONTROLA,
+                          STATUSCLASSNAMEA})
         if (!GetClassInfoExA(nullptr, n, &wc))
             return false;
     return true;

@@ -259,6 +259,8 @@ struct ImageList : Object {
     UINT flags = 0;
     COLORREF bk = CLR_NONE;
     std::vector<std::shared_ptr<Icon>> images;
+    // The pictures side by side, as ImageList_GetImageInfo hands them out.
+    HBITMAP infoImage = nullptr, infoMask = nullptr;
 };
 
 std::shared_ptr<ImageList> GetList(HIMAGELIST h) {
@@ -609,8 +611,13 @@ HIMAGELIST WINAPI ImageList_Create(int cx, int cy, UINT flags, int, int) {
 
 BOOL WINAPI ImageList_Destroy(HIMAGELIST himl) {
     Guard g(Lock());
-    if (!GetList(himl))
+    auto l = GetList(himl);
+    if (!l)
         return FALSE;
+    if (l->infoImage)
+        DeleteObject(l->infoImage);
+    if (l->infoMask)
+        DeleteObject(l->infoMask);
     Remove(himl);
     SetLastError(ERROR_SUCCESS);
     return TRUE;
@@ -767,6 +774,72 @@ BOOL WINAPI ImageList_GetIconSize(HIMAGELIST himl, int* cx, int* cy) {
         return Bad(ERROR_INVALID_PARAMETER);
     *cx = l->cx;
     *cy = l->cy;
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
+
+BOOL WINAPI ImageList_SetIconSize(HIMAGELIST himl, int cx, int cy) {
+    Guard g(Lock());
+    auto l = GetList(himl);
+    if (!l)
+        return FALSE;
+    if (cx <= 0 || cy <= 0 || cx > 4096 || cy > 4096)
+        return Bad(ERROR_INVALID_PARAMETER);
+    l->cx = cx;
+    l->cy = cy;
+    l->images.clear(); // pictures of the old size go
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
+
+BOOL WINAPI ImageList_GetImageInfo(HIMAGELIST himl, int i, IMAGEINFO* info) {
+    Guard g(Lock());
+    auto l = GetList(himl);
+    if (!l)
+        return FALSE;
+    if (!info)
+        return Bad(ERROR_INVALID_PARAMETER);
+    if (i < 0 || i >= int(l->images.size()))
+        return Bad(ERROR_INVALID_INDEX);
+    // The list's bitmaps hold the pictures in one row; they are made again when the row's size
+    // changed and their pixels written from the pictures on every call.
+    int w = l->cx * int(l->images.size()), h = l->cy;
+    bool masked = (l->flags & ILC_MASK) != 0;
+    auto fits = [&](HBITMAP b) {
+        auto bm = b ? FindAs<Bitmap>(b, Kind::Bitmap) : nullptr;
+        return bm && bm->width == w && bm->height == h;
+    };
+    auto make = [&](HBITMAP& b, bool mono) {
+        if (fits(b))
+            return true;
+        if (b)
+            DeleteObject(b);
+        auto bm = NewBitmap(w, h, mono);
+        b = bm ? static_cast<HBITMAP>(Insert(bm)) : nullptr;
+        return b != nullptr;
+    };
+    if (!make(l->infoImage, false) || (masked && !make(l->infoMask, true)))
+        return Bad(ERROR_NOT_ENOUGH_MEMORY);
+    auto img = FindAs<Bitmap>(l->infoImage, Kind::Bitmap);
+    auto mask = masked ? FindAs<Bitmap>(l->infoMask, Kind::Bitmap) : nullptr;
+    for (size_t k = 0; k < l->images.size(); ++k) {
+        const Icon& ic = *l->images[k];
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < l->cx; ++x) {
+                size_t at = size_t(y) * l->cx + x;
+                img->surf.Row(y)[int(k) * l->cx + x] = ic.color[at];
+                if (mask)
+                    mask->surf.Row(y)[int(k) * l->cx + x] = ic.andMask[at] ? 0xFFFFFF : 0;
+            }
+    }
+    if (img->Shadowed())
+        img->Push();
+    if (mask && mask->Shadowed())
+        mask->Push();
+    info->hbmImage = l->infoImage;
+    info->hbmMask = masked ? l->infoMask : nullptr;
+    info->Unused1 = info->Unused2 = 0;
+    info->rcImage = RECT{i * l->cx, 0, (i + 1) * l->cx, l->cy};
     SetLastError(ERROR_SUCCESS);
     return TRUE;
 }

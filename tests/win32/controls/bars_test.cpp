@@ -82,6 +82,30 @@ TEST_F(ProgressTest, BlocksSmoothVerticalAndMarquee) {
     EXPECT_EQ(CountOther(marquee, in, kFace), 0);
 }
 
+TEST_F(ProgressTest, StatesColourTheBar) {
+    HWND p = parent.Child(PROGRESS_CLASSA, "", PBS_SMOOTH, 10, 10, 200, 20, 1);
+    SendMessageA(p, PBM_SETPOS, 50, 0);
+    SendMessageA(p, PBM_SETBARCOLOR, 0, RGB(0, 128, 0));
+    struct Case {
+        int state;
+        COLORREF bar;
+    } cases[] = {{PBST_ERROR, RGB(255, 0, 0)},
+                 {PBST_PAUSED, RGB(255, 255, 0)},
+                 {PBST_NORMAL, RGB(0, 128, 0)}}; // its own colour again
+    int previous = PBST_NORMAL;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        EXPECT_EQ(SendMessageA(p, PBM_SETSTATE, c.state, 0), previous);
+        EXPECT_EQ(SendMessageA(p, PBM_GETSTATE, 0, 0), c.state);
+        MarvanePumpMessages();
+        EXPECT_EQ(Pixel(p, 50, 10), c.bar);
+        EXPECT_EQ(Pixel(p, 150, 10), kFace);
+        previous = c.state;
+    }
+    EXPECT_EQ(SendMessageA(p, PBM_SETSTATE, 7, 0), 0); // not a state: kept
+    EXPECT_EQ(SendMessageA(p, PBM_GETSTATE, 0, 0), PBST_NORMAL);
+}
+
 // ---- Trackbar -----------------------------------------------------------------------------------
 
 struct TrackbarTest : Clocked {
