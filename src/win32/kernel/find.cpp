@@ -599,6 +599,20 @@ const struct statx* ReadAheadStatus(FindObject& f, size_t index) {
     return l.status[i].stx_mask ? &l.status[i] : nullptr;
 }
 
+// Waits for the statuses asked for a listing's first entries, so that they are those of the
+// folder when the listing was made, however far the kernel's workers have gone.
+void WaitForFirstStatuses(FindObject& f) {
+    Listing& l = *f.listing;
+    if (!l.batched)
+        return;
+    std::shared_ptr<Engine> e = f.engineAlive.lock();
+    for (size_t c = 0; c < l.ready.size(); ++c)
+        if (!e || e.get() != f.engine || !e->Wait(l, c)) {
+            l.batched = false;
+            return;
+        }
+}
+
 // One entry's data; its status read ahead or else on its own, links followed (a dangling link
 // reports itself).
 bool Fill(FindObject& f, size_t index, WIN32_FIND_DATAA* fd) {
@@ -704,6 +718,7 @@ HANDLE WINAPI FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileDat
         }
         engine->Opened(f);
     }
+    WaitForFirstStatuses(*f);
     if (!Advance(*f, lpFindFileData)) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
