@@ -7,6 +7,9 @@
 #include "framework/CString.h"
 #include "framework/CTime.h"
 
+#include <cstddef>
+#include <new>
+
 class CRepertoire;
 
 class MARVANE_API CFichier : public CObject {
@@ -22,6 +25,17 @@ public:
     // Affecte_bStatus(false).
     CFichier(const CFileFind& trouve);
     ~CFichier() override;
+
+    // Searches make and release elements by the hundred thousand: they come from a pool of the
+    // class's own, whose memory goes back once no element is left.
+    static void* operator new(std::size_t size);
+    static void* operator new(std::size_t size, const std::nothrow_t&) noexcept;
+    static void* operator new(std::size_t, void* place) noexcept { return place; }
+    static void operator delete(void* p, std::size_t size) noexcept;
+    static void operator delete(void* p, std::size_t size, const std::nothrow_t&) noexcept {
+        operator delete(p, size);
+    }
+    static void operator delete(void*, void*) noexcept {}
 
     void Affecte_bStatus(bool bStatus);
     bool EstValide();

@@ -8,11 +8,22 @@
 #include "win32/drives.h"
 #include "win32/files.h"
 
+#include <cstddef>
 #include <cstring>
+#include <mutex>
 #include <memory>
 #include <new>
 #include <string>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define MARVANE_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define MARVANE_DEPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define MARVANE_POISON(p, n) ((void)(p), (void)(n))
+#define MARVANE_DEPOISON(p, n) ((void)(p), (void)(n))
+#endif
 
 using namespace marvane::fs;
 
@@ -42,7 +53,91 @@ void StatusVide(CFileStatus& s) {
     s.m_szFullName[0] = '\0';
 }
 
+// Blocks of the size of a CFichier, cut from slabs of kParSlab; a released block goes to the
+// front of the free list, and when the last element goes every slab but the first is handed
+// back. Objects of larger derived classes come from the general allocator. Free blocks are
+// poisoned for the address checker, so that a use after release is still caught.
+class Reserve {
+public:
+    static constexpr std::size_t kBloc =
+        (sizeof(CFichier) + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
+    static constexpr std::size_t kParSlab = 512;
+
+    static Reserve& Globale() {
+        static Reserve* r = new Reserve; // never destroyed: elements may outlive static objects
+        return *r;
+    }
+
+    void* Prend() {
+        std::lock_guard<std::mutex> g(m_verrou);
+        if (Libre* l = m_libres) {
+            MARVANE_DEPOISON(l, kBloc);
+            m_libres = l->suivant;
+            ++m_vivants;
+            return l;
+        }
+        if (m_slabs.empty() || m_coupes == kParSlab) {
+            m_slabs.reserve(m_slabs.size() + 1);
+            m_slabs.push_back(static_cast<char*>(::operator new(kBloc* kParSlab)));
+            m_coupes = 0;
+        }
+        ++m_vivants;
+        return m_slabs.back() + kBloc * m_coupes++;
+    }
+
+    void Rend(void* p) {
+        std::lock_guard<std::mutex> g(m_verrou);
+        Libre* l = static_cast<Libre*>(p);
+        l->suivant = m_libres;
+        m_libres = l;
+        MARVANE_POISON(l, kBloc);
+        if (--m_vivants > 0)
+            return;
+        for (std::size_t i = 1; i < m_slabs.size(); ++i) {
+            MARVANE_DEPOISON(m_slabs[i], kBloc * kParSlab);
+            ::operator delete(m_slabs[i]);
+        }
+        m_slabs.resize(1);
+        MARVANE_DEPOISON(m_slabs[0], kBloc * kParSlab);
+        m_libres = nullptr;
+        m_coupes = 0;
+    }
+
+private:
+    struct Libre {
+        Libre* suivant;
+    };
+    std::mutex m_verrou;
+    std::vector<char*> m_slabs;
+    std::size_t m_coupes = 0; // blocks cut from the last slab
+    std::size_t m_vivants = 0;
+    Libre* m_libres = nullptr;
+};
+
 } // namespace
+
+void* CFichier::operator new(std::size_t size) {
+    if (size != sizeof(CFichier))
+        return ::operator new(size);
+    return Reserve::Globale().Prend();
+}
+
+void* CFichier::operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return operator new(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+void CFichier::operator delete(void* p, std::size_t size) noexcept {
+    if (!p)
+        return;
+    if (size != sizeof(CFichier))
+        ::operator delete(p);
+    else
+        Reserve::Globale().Rend(p);
+}
 
 CFichier::CFichier(const char* pszNomComplet)
     : m_sNomComplet(pszNomComplet), m_bStatus(false), m_bValide(FALSE), m_pRepertoire(nullptr) {

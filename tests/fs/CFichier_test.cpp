@@ -9,8 +9,10 @@
 
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -331,3 +333,71 @@ TEST(CFichier, RelativeFolderOfAPath) {
     });
     EXPECT_EQ(r, 0);
 }
+
+namespace {
+
+// A class of the caller's that adds to CFichier: its objects are larger than the pool's blocks.
+class FichierNote : public CFichier {
+public:
+    FichierNote(const char* path, int note) : CFichier(path), m_note(note) {}
+    int m_note;
+    char m_plus[200] = {};
+};
+
+} // namespace
+
+// Elements come and go through every form of new and delete, from threads at once and in
+// numbers that take many slabs, each keeping its own contents.
+TEST(CFichier, EveryFormOfNewAndDelete) {
+    std::vector<CFichier*> made;
+    for (int i = 0; i < 3000; ++i)
+        made.push_back(i % 3 == 0   ? new CFichier(("/p/" + std::to_string(i)).c_str())
+                       : i % 3 == 1 ? new (std::nothrow)
+                                          CFichier(("/p/" + std::to_string(i)).c_str())
+                                    : new FichierNote(("/p/" + std::to_string(i)).c_str(), i));
+    for (int i = 0; i < 3000; ++i) {
+        char name[64];
+        made[static_cast<size_t>(i)]->Donne_NomComplet(name);
+        EXPECT_EQ(std::string(name), "/p/" + std::to_string(i));
+        if (i % 3 == 2) {
+            EXPECT_EQ(static_cast<FichierNote*>(made[static_cast<size_t>(i)])->m_note, i);
+        }
+    }
+    for (size_t i = 0; i < made.size(); i += 2)
+        delete made[i];
+    std::vector<std::thread> threads;
+    std::vector<std::vector<CFichier*>> per(4);
+    for (size_t t = 0; t < per.size(); ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 2000; ++i)
+                per[t].push_back(new CFichier("/t"));
+            for (CFichier* f : per[t])
+                delete f;
+        });
+    for (std::thread& t : threads)
+        t.join();
+    for (size_t i = 1; i < made.size(); i += 2)
+        delete made[i];
+    alignas(CFichier) unsigned char place[sizeof(CFichier)];
+    CFichier* in = new (place) CFichier("/placed");
+    char name[16];
+    in->Donne_NomComplet(name);
+    EXPECT_STREQ(name, "/placed");
+    in->~CFichier();
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// A released element's memory stays out of bounds for the address checker.
+TEST(CFichierDeathTest, UseAfterDeleteIsCaught) {
+    EXPECT_DEATH(
+        {
+            CFichier* keep = new CFichier("/keep"); // the pool keeps its slab
+            CFichier* f = new CFichier("/gone");
+            delete f;
+            volatile const char* p = reinterpret_cast<volatile const char*>(f);
+            (void)p[sizeof(void*) + 8];
+            delete keep;
+        },
+        "use-after-poison");
+}
+#endif

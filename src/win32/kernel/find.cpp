@@ -596,6 +596,12 @@ const struct statx* ReadAheadStatus(FindObject& f, size_t index) {
             return nullptr;
         }
     }
+    // The kernel's workers wrote the statuses from other processors: the next ones are fetched
+    // while this one is used (the fields read lie in their first 128 bytes).
+    if (i + 2 < l.status.size()) {
+        __builtin_prefetch(&l.status[i + 2]);
+        __builtin_prefetch(reinterpret_cast<const char*>(&l.status[i + 2]) + 64);
+    }
     return l.status[i].stx_mask ? &l.status[i] : nullptr;
 }
 
