@@ -191,6 +191,7 @@ void FillScripts(FontDialog& d) {
             pick = int(i);
     }
     SendMessageA(combo, CB_SETCURSEL, WPARAM(pick), 0);
+    InvalidateRect(combo, nullptr, TRUE);
     if (!f.scripts.empty())
         d.charset = f.scripts[size_t(pick)].first;
 }
