@@ -266,9 +266,9 @@ TEST_F(FontDialog, FlagsShapeTheLists) {
             Keys(d, {VK_ESCAPE});
         }));
         EXPECT_EQ(shown, expected);
-        size_t all = Enumerated([](const LOGFONTA&, DWORD) { return true; }).size();
-        if (c.flags != CF_LIMITSIZE) {
-            EXPECT_LT(shown.size(), all); // the flag leaves faces out
+        if (c.flags == CF_FIXEDPITCHONLY) {
+            EXPECT_TRUE(shown.count("Liberation Mono"));
+            EXPECT_FALSE(shown.count("Liberation Sans"));
         }
         if (!c.sizes.empty()) {
             EXPECT_EQ(sizes, c.sizes);

@@ -1,5 +1,6 @@
 // Font enumeration against the faces fontconfig lists, outline metrics against FreeType's figures
-// for the same face, and the character-set table.
+// for the same face, and the character-set table. The faces the cases name are the Liberation
+// faces that scripts/setup installs.
 #include "win32/windows.h"
 
 #include <gtest/gtest.h>
@@ -107,7 +108,8 @@ TEST_F(Fonts, EveryFaceOnceWithoutAName) {
 
 TEST_F(Fonts, ANameGivesEachStyle) {
     auto expected = FontconfigFaces();
-    for (const char* face : {"Liberation Sans", "Liberation Mono", "DejaVu Sans", "DejaVu Serif"}) {
+    for (const char* face :
+         {"Liberation Sans", "Liberation Mono", "Liberation Serif", "Liberation Sans Narrow"}) {
         SCOPED_TRACE(face);
         ASSERT_TRUE(expected.count(face)) << "scripts/setup installs this face";
         std::set<std::string> styles;
@@ -136,7 +138,6 @@ TEST_F(Fonts, TypeAndPitchOfTheFaces) {
         {"Liberation Sans", VARIABLE_PITCH, FF_SWISS},
         {"Liberation Serif", VARIABLE_PITCH, FF_ROMAN},
         {"Liberation Mono", FIXED_PITCH, FF_MODERN},
-        {"DejaVu Sans Mono", FIXED_PITCH, FF_MODERN},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.face);
@@ -183,6 +184,7 @@ TEST_F(Fonts, CharacterSetsOfTheFaces) {
     EXPECT_TRUE(pairs.count({"Liberation Sans", RUSSIAN_CHARSET}));
     EXPECT_TRUE(pairs.count({"Liberation Sans", GREEK_CHARSET}));
     EXPECT_FALSE(pairs.count({"Liberation Sans", SYMBOL_CHARSET}));
+    EXPECT_FALSE(pairs.count({"Liberation Sans", HEBREW_CHARSET})); // its code pages have none
 
     // Each entry's character set is one its signature holds, named by its script.
     for (const Seen& s : FamiliesEx("Liberation Sans", DEFAULT_CHARSET)) {
@@ -194,25 +196,23 @@ TEST_F(Fonts, CharacterSetsOfTheFaces) {
         EXPECT_EQ(s.ntm.ntmTm.tmCharSet, s.elf.elfLogFont.lfCharSet);
     }
 
-    // A character set keeps to the faces that have it.
-    struct Case {
-        BYTE charset;
-        const char* in;
-        const char* out;
-    } cases[] = {
-        {RUSSIAN_CHARSET, "Liberation Sans", "Standard Symbols PS"},
-        {SYMBOL_CHARSET, "Standard Symbols PS", "Liberation Sans"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(int(c.charset));
-        std::set<std::string, NoCase> names;
-        for (const Seen& s : FamiliesEx("", c.charset)) {
-            EXPECT_EQ(s.elf.elfLogFont.lfCharSet, c.charset);
+    // A character set keeps to the faces that have it: those the unfiltered entries give it.
+    for (BYTE charset : {RUSSIAN_CHARSET, HEBREW_CHARSET, SYMBOL_CHARSET}) {
+        SCOPED_TRACE(int(charset));
+        std::set<std::string> expected, names;
+        for (const auto& [name, cs] : pairs)
+            if (cs == charset)
+                expected.insert(name);
+        for (const Seen& s : FamiliesEx("", charset)) {
+            EXPECT_EQ(s.elf.elfLogFont.lfCharSet, charset);
             names.insert(s.elf.elfLogFont.lfFaceName);
         }
-        EXPECT_TRUE(names.count(c.in));
-        EXPECT_FALSE(names.count(c.out));
+        EXPECT_EQ(names, expected);
     }
+    std::set<std::string> cyrillic;
+    for (const Seen& s : FamiliesEx("", RUSSIAN_CHARSET))
+        cyrillic.insert(s.elf.elfLogFont.lfFaceName);
+    EXPECT_TRUE(cyrillic.count("Liberation Mono"));
 }
 
 int CALLBACK StopAt(const LOGFONTA*, const TEXTMETRICA*, DWORD, LPARAM lp) {
@@ -299,8 +299,8 @@ TEST_F(Fonts, OutlineMetricsAreTheFacesFigures) {
     } cases[] = {
         {"Liberation Sans", 20, FW_NORMAL, false},
         {"Liberation Serif", 33, FW_BOLD, true},
-        {"DejaVu Sans Mono", 13, FW_NORMAL, false},
-        {"DejaVu Serif", 48, FW_NORMAL, true},
+        {"Liberation Mono", 13, FW_NORMAL, false},
+        {"Liberation Sans Narrow", 48, FW_NORMAL, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.face);
