@@ -22,6 +22,17 @@
 #define EASTEUROPE_CHARSET 238
 #define MAC_CHARSET 77
 
+#define OUT_STRING_PRECIS 1
+#define OUT_CHARACTER_PRECIS 2
+#define OUT_STROKE_PRECIS 3
+#define OUT_TT_PRECIS 4
+#define OUT_DEVICE_PRECIS 5
+#define OUT_RASTER_PRECIS 6
+#define OUT_TT_ONLY_PRECIS 7
+#define OUT_OUTLINE_PRECIS 8
+#define CLIP_CHARACTER_PRECIS 1
+#define CLIP_STROKE_PRECIS 2
+
 // The FontType argument of the enumeration callbacks.
 #define RASTER_FONTTYPE 0x0001
 #define DEVICE_FONTTYPE 0x0002

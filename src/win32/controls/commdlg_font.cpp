@@ -150,9 +150,9 @@ LOGFONTA Current(const FontDialog& d) {
     lf.lfHeight = -int(std::lround(pts10 * 96.0 / 720.0));
     lf.lfWeight = FW_NORMAL;
     lf.lfCharSet = d.charset;
-    lf.lfOutPrecision = 3;
-    lf.lfClipPrecision = 2;
-    lf.lfQuality = 1;
+    lf.lfOutPrecision = OUT_STROKE_PRECIS;
+    lf.lfClipPrecision = CLIP_STROKE_PRECIS;
+    lf.lfQuality = DRAFT_QUALITY;
     if (d.face >= 0) {
         const FaceItem& f = d.faces[size_t(d.face)];
         std::strncpy(lf.lfFaceName, f.name.c_str(), LF_FACESIZE - 1);

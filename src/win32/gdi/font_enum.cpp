@@ -297,9 +297,9 @@ Entry Make(const Family& f, const Style& s, BYTE charset) {
     lf.lfWeight = s.weight;
     lf.lfItalic = s.italic;
     lf.lfCharSet = charset;
-    lf.lfOutPrecision = 3; // OUT_STROKE_PRECIS: a scalable face
-    lf.lfClipPrecision = 2;
-    lf.lfQuality = 1;
+    lf.lfOutPrecision = OUT_STROKE_PRECIS; // a scalable face
+    lf.lfClipPrecision = CLIP_STROKE_PRECIS;
+    lf.lfQuality = DRAFT_QUALITY;
     lf.lfPitchAndFamily = s.pitchAndFamily;
     Copy(reinterpret_cast<BYTE*>(lf.lfFaceName), LF_FACESIZE, f.name);
     Copy(e.elf.elfFullName, LF_FULLFACESIZE, s.full);
