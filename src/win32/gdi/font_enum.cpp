@@ -267,14 +267,19 @@ const std::vector<Family>& Families() {
     return all;
 }
 
-// The style that stands for its face: the one nearest a regular weight, upright first.
-const Style& Representative(const Family& f) {
-    const Style* best = &f.styles.front();
+bool Has(const Style& s, BYTE charset) {
+    return std::find(s.charsets.begin(), s.charsets.end(), charset) != s.charsets.end();
+}
+
+// The style that stands for its face in a character set (DEFAULT_CHARSET: in any): the one
+// nearest a regular weight, upright first; null when no style has the set.
+const Style* Representative(const Family& f, BYTE charset) {
+    const Style* best = nullptr;
     auto cost = [](const Style& s) { return std::abs(s.weight - FW_NORMAL) * 2 + s.italic; };
     for (const Style& s : f.styles)
-        if (cost(s) < cost(*best))
+        if ((charset == DEFAULT_CHARSET || Has(s, charset)) && (!best || cost(s) < cost(*best)))
             best = &s;
-    return *best;
+    return best;
 }
 
 struct Entry {
@@ -328,24 +333,27 @@ std::vector<Entry> Collect(const std::string& name, BYTE charset, bool perCharse
     for (const Family& f : Families()) {
         if (!name.empty() && strcasecmp(name.c_str(), f.name.c_str()) != 0)
             continue;
-        std::vector<const Style*> styles;
-        if (name.empty())
-            styles.push_back(&Representative(f));
-        else
+        // The character sets asked for: the given one, or every set of the face's styles.
+        std::vector<BYTE> sets;
+        if (charset != DEFAULT_CHARSET) {
+            sets.push_back(charset);
+        } else {
             for (const Style& s : f.styles)
-                styles.push_back(&s);
-        for (const Style* s : styles) {
-            std::vector<BYTE> sets;
-            if (charset != DEFAULT_CHARSET) {
-                if (std::find(s->charsets.begin(), s->charsets.end(), charset) != s->charsets.end())
-                    sets.push_back(charset);
-            } else if (perCharset) {
-                sets = s->charsets;
-            } else if (!s->charsets.empty()) {
-                sets.push_back(s->charsets.front());
+                for (BYTE cs : s.charsets)
+                    if (std::find(sets.begin(), sets.end(), cs) == sets.end())
+                        sets.push_back(cs);
+            if (!perCharset && !sets.empty())
+                sets.resize(1);
+        }
+        for (BYTE cs : sets) {
+            if (name.empty()) {
+                if (const Style* s = Representative(f, cs))
+                    out.push_back(Make(f, *s, cs));
+                continue;
             }
-            for (BYTE cs : sets)
-                out.push_back(Make(f, *s, cs));
+            for (const Style& s : f.styles)
+                if (Has(s, cs))
+                    out.push_back(Make(f, s, cs));
         }
     }
     return out;
