@@ -94,10 +94,92 @@ typedef struct tagCHOOSECOLORA {
     LPCSTR lpTemplateName;
 } CHOOSECOLORA, *LPCHOOSECOLORA;
 
+// ChooseFontA
+#define CF_SCREENFONTS 0x00000001
+#define CF_PRINTERFONTS 0x00000002
+#define CF_BOTH (CF_SCREENFONTS | CF_PRINTERFONTS)
+#define CF_SHOWHELP 0x00000004
+#define CF_ENABLEHOOK 0x00000008
+#define CF_ENABLETEMPLATE 0x00000010
+#define CF_ENABLETEMPLATEHANDLE 0x00000020
+#define CF_INITTOLOGFONTSTRUCT 0x00000040
+#define CF_USESTYLE 0x00000080
+#define CF_EFFECTS 0x00000100
+#define CF_APPLY 0x00000200
+#define CF_ANSIONLY 0x00000400
+#define CF_SCRIPTSONLY CF_ANSIONLY
+#define CF_NOVECTORFONTS 0x00000800
+#define CF_NOOEMFONTS CF_NOVECTORFONTS
+#define CF_NOSIMULATIONS 0x00001000
+#define CF_LIMITSIZE 0x00002000
+#define CF_FIXEDPITCHONLY 0x00004000
+#define CF_WYSIWYG 0x00008000
+#define CF_FORCEFONTEXIST 0x00010000
+#define CF_SCALABLEONLY 0x00020000
+#define CF_TTONLY 0x00040000
+#define CF_NOFACESEL 0x00080000
+#define CF_NOSTYLESEL 0x00100000
+#define CF_NOSIZESEL 0x00200000
+#define CF_SELECTSCRIPT 0x00400000
+#define CF_NOSCRIPTSEL 0x00800000
+#define CF_NOVERTFONTS 0x01000000
+
+// CHOOSEFONTA::nFontType
+#define SIMULATED_FONTTYPE 0x8000
+#define PRINTER_FONTTYPE 0x4000
+#define SCREEN_FONTTYPE 0x2000
+#define BOLD_FONTTYPE 0x0100
+#define ITALIC_FONTTYPE 0x0200
+#define REGULAR_FONTTYPE 0x0400
+
+// The font dialog's current logical font into the LOGFONTA that lParam points at.
+#define WM_CHOOSEFONT_GETLOGFONT (WM_USER + 1)
+
+#define CDERR_NOHOOK 0x000B
+#define CFERR_NOFONTS 0x2001
+#define CFERR_MAXLESSTHANMIN 0x2002
+
+// Control identifiers of the font dialog.
+#define MARVANE_CF_FACE 0x0470
+#define MARVANE_CF_STYLE 0x0471
+#define MARVANE_CF_SIZE 0x0472
+#define MARVANE_CF_COLOR 0x0473
+#define MARVANE_CF_SCRIPT 0x0474
+#define MARVANE_CF_FACE_EDIT 0x0480
+#define MARVANE_CF_STYLE_EDIT 0x0481
+#define MARVANE_CF_SIZE_EDIT 0x0482
+#define MARVANE_CF_STRIKEOUT 0x0410
+#define MARVANE_CF_UNDERLINE 0x0411
+#define MARVANE_CF_SAMPLE 0x0444
+
+typedef UINT_PTR(CALLBACK* LPCFHOOKPROC)(HWND, UINT, WPARAM, LPARAM);
+
+typedef struct tagCHOOSEFONTA {
+    DWORD lStructSize;
+    HWND hwndOwner;
+    HDC hDC;
+    struct tagLOGFONTA* lpLogFont; // in with CF_INITTOLOGFONTSTRUCT, out
+    INT iPointSize;                // out: tenths of a point
+    DWORD Flags;
+    COLORREF rgbColors; // in and out with CF_EFFECTS
+    LPARAM lCustData;
+    LPCFHOOKPROC lpfnHook;
+    LPCSTR lpTemplateName;
+    HINSTANCE hInstance;
+    LPSTR lpszStyle; // with CF_USESTYLE: in and out (LF_FACESIZE bytes)
+    WORD nFontType;
+    WORD ___MISSING_ALIGNMENT__;
+    INT nSizeMin; // points, with CF_LIMITSIZE
+    INT nSizeMax;
+} CHOOSEFONTA, *LPCHOOSEFONTA;
+
 extern "C" {
 // The colour dialog: 48 basic colours, the 16 custom ones, and the red, green and blue values
 // of a colour to add to the custom ones (not with CC_PREVENTFULLOPEN).
 MARVANE_API BOOL WINAPI ChooseColorA(LPCHOOSECOLORA lpcc);
+// The font dialog: face, style and size lists over the enumerated faces, the effects (with
+// CF_EFFECTS) and a sample; FALSE on cancel (CommDlgExtendedError 0) or failure (its code).
+MARVANE_API BOOL WINAPI ChooseFontA(LPCHOOSEFONTA lpcf);
 // Modal file dialogs; FALSE on cancel (CommDlgExtendedError 0) or failure (its code).
 MARVANE_API BOOL WINAPI GetOpenFileNameA(LPOPENFILENAMEA lpofn);
 MARVANE_API BOOL WINAPI GetSaveFileNameA(LPOPENFILENAMEA lpofn);

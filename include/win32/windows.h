@@ -63,6 +63,9 @@
 #if __has_include("win32/gdi.h")
 #include "win32/gdi.h"
 #endif
+#if __has_include("win32/fonts.h")
+#include "win32/fonts.h"
+#endif
 #if __has_include("win32/imagelist.h")
 #include "win32/imagelist.h"
 #endif

@@ -2,6 +2,7 @@
 // Realised fonts and text drawing shared by the text calls and state drawing.
 #include "gdi_internal.h"
 
+#include <memory>
 #include <string>
 #include <unordered_map>
 
@@ -31,6 +32,11 @@ struct FontFace {
 };
 
 FontFace* FaceOf(DCState& st);
+// fontconfig initialised once a process (and finished at exit).
+bool FontconfigReady();
+// The face for a logical font (shared while in use; null when no face can be opened).
+std::shared_ptr<FontFace> Realize(const LOGFONTA& lf);
+void FillTextMetrics(const FontFace& f, TEXTMETRICA* tm);
 std::u32string Decode(const char* s, size_t n);
 int Measure(FontFace& f, const std::u32string& text);
 // Glyph coverage drawn in one colour at a baseline (surface coordinates).

@@ -28,6 +28,20 @@ FT_Library Library() {
     return lib;
 }
 
+} // namespace
+
+bool FontconfigReady() {
+    static bool inited = [] {
+        if (!FcInit())
+            return false;
+        std::atexit([] { FcFini(); }); // hands fontconfig's caches back at exit
+        return true;
+    }();
+    return inited;
+}
+
+namespace {
+
 struct Match {
     std::string file;
     int index = 0;
@@ -44,13 +58,7 @@ bool MatchFace(const std::string& family, int lfWeight, bool italic, Match& out)
         out = it->second;
         return true;
     }
-    static bool inited = [] {
-        if (!FcInit())
-            return false;
-        std::atexit([] { FcFini(); }); // hands fontconfig's caches back at exit
-        return true;
-    }();
-    if (!inited)
+    if (!FontconfigReady())
         return false;
     FcPattern* pat = FcPatternCreate();
     FcPatternAddString(
@@ -312,6 +320,31 @@ void DrawLine(Target& t, const DCState& st, FontFace& f, int x, int top, const s
                         color, clip);
         }
     }
+}
+
+void FillTextMetrics(const FontFace& f, TEXTMETRICA* tm) {
+    *tm = TEXTMETRICA{};
+    tm->tmHeight = f.height;
+    tm->tmAscent = f.ascent;
+    tm->tmDescent = f.descent;
+    tm->tmInternalLeading = f.internalLeading;
+    tm->tmExternalLeading = f.externalLeading;
+    tm->tmAveCharWidth = f.aveWidth;
+    tm->tmMaxCharWidth = f.maxWidth;
+    tm->tmWeight = f.weight;
+    tm->tmOverhang = 0;
+    tm->tmDigitizedAspectX = 96;
+    tm->tmDigitizedAspectY = 96;
+    tm->tmFirstChar = 0x20;
+    tm->tmLastChar = 0xFF;
+    tm->tmDefaultChar = 0x1F;
+    tm->tmBreakChar = 0x20;
+    tm->tmItalic = f.lf.lfItalic ? 1 : 0;
+    tm->tmUnderlined = f.lf.lfUnderline ? 1 : 0;
+    tm->tmStruckOut = f.lf.lfStrikeOut ? 1 : 0;
+    tm->tmPitchAndFamily = BYTE(TMPF_TRUETYPE | TMPF_VECTOR | (f.fixed ? 0 : TMPF_FIXED_PITCH) |
+                                (f.fixed ? FF_MODERN : FF_SWISS));
+    tm->tmCharSet = f.lf.lfCharSet;
 }
 
 void ReleaseFontCache() {}
@@ -716,28 +749,7 @@ BOOL WINAPI GetTextMetricsA(HDC hdc, LPTEXTMETRICA tm) {
     FontFace* f = FaceOf(dc->st);
     if (!f)
         return Bad(ERROR_INVALID_HANDLE);
-    *tm = TEXTMETRICA{};
-    tm->tmHeight = f->height;
-    tm->tmAscent = f->ascent;
-    tm->tmDescent = f->descent;
-    tm->tmInternalLeading = f->internalLeading;
-    tm->tmExternalLeading = f->externalLeading;
-    tm->tmAveCharWidth = f->aveWidth;
-    tm->tmMaxCharWidth = f->maxWidth;
-    tm->tmWeight = f->weight;
-    tm->tmOverhang = 0;
-    tm->tmDigitizedAspectX = 96;
-    tm->tmDigitizedAspectY = 96;
-    tm->tmFirstChar = 0x20;
-    tm->tmLastChar = 0xFF;
-    tm->tmDefaultChar = 0x1F;
-    tm->tmBreakChar = 0x20;
-    tm->tmItalic = f->lf.lfItalic ? 1 : 0;
-    tm->tmUnderlined = f->lf.lfUnderline ? 1 : 0;
-    tm->tmStruckOut = f->lf.lfStrikeOut ? 1 : 0;
-    tm->tmPitchAndFamily = BYTE(TMPF_TRUETYPE | TMPF_VECTOR | (f->fixed ? 0 : TMPF_FIXED_PITCH) |
-                                (f->fixed ? FF_MODERN : FF_SWISS));
-    tm->tmCharSet = f->lf.lfCharSet;
+    FillTextMetrics(*f, tm);
     SetLastError(ERROR_SUCCESS);
     return TRUE;
 }

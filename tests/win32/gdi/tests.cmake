@@ -1,5 +1,7 @@
 # The PNG check of the picture tests reads files back with libpng.
 target_link_libraries(test_win32_gdi PRIVATE PkgConfig::LIBPNG)
+# The font tests compare with what fontconfig lists and FreeType reads from the same faces.
+target_link_libraries(test_win32_gdi PRIVATE PkgConfig::FREETYPE PkgConfig::FONTCONFIG)
 
 # A libFuzzer target for the .bmp and .ico readers, built with clang only and not part of the
 # tests. The library's sources are compiled into it with coverage so that the fuzzer sees the
