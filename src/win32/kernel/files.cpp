@@ -81,6 +81,7 @@ public:
 
     ~FileObject() override { Release(); }
     void OnLastHandleClosed() override { Release(); }
+    int Descriptor() const override { return fd; }
     void Release() {
         if (registered) {
             std::lock_guard<std::mutex> lock(g_shareMutex);
@@ -269,7 +270,7 @@ int DescriptorOf(HANDLE h) {
 extern "C" {
 
 HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
-                          LPSECURITY_ATTRIBUTES, DWORD dwCreationDisposition,
+                          LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
                           DWORD dwFlagsAndAttributes, HANDLE) {
     HANDLE port;
     if (serial::OpenIfPort(lpFileName, dwDesiredAccess, dwShareMode, dwCreationDisposition,
@@ -394,6 +395,8 @@ HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShar
     }
     if (created && (dwFlagsAndAttributes & FILE_ATTRIBUTE_READONLY))
         fchmod(fd, st.st_mode & ~0222 & 07777);
+    if (lpSecurityAttributes && lpSecurityAttributes->bInheritHandle)
+        fcntl(fd, F_SETFD, 0);
     HANDLE h = kernel::NewHandle(f);
     SetLastError(
         existed && (dwCreationDisposition == CREATE_ALWAYS || dwCreationDisposition == OPEN_ALWAYS)
