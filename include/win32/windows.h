@@ -34,6 +34,7 @@
 #include "win32/sysinfo.h"
 #endif
 #include "win32/exceptions.h"
+#include "win32/console.h"
 #if __has_include("win32/kernel_more.h")
 #include "win32/kernel_more.h"
 #endif

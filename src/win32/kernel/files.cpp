@@ -265,6 +265,11 @@ int DescriptorOf(HANDLE h) {
     return f ? f->fd : -1;
 }
 
+DWORD AccessOf(HANDLE h) {
+    auto f = kernel::LookupHandleAs<FileObject>(h);
+    return f ? f->entry.access : 0;
+}
+
 } // namespace marvane::files
 
 extern "C" {
