@@ -35,6 +35,7 @@
 #endif
 #include "win32/exceptions.h"
 #include "win32/console.h"
+#include "win32/power.h"
 #if __has_include("win32/kernel_more.h")
 #include "win32/kernel_more.h"
 #endif
