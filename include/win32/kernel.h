@@ -14,6 +14,8 @@ MARVANE_API BOOL WINAPI CloseHandle(HANDLE hObject);
 // nNumber * nNumerator / nDenominator through 64 bits, rounded half away from zero; -1 when the
 // denominator is 0 or the result does not fit.
 MARVANE_API int WINAPI MulDiv(int nNumber, int nNumerator, int nDenominator);
+// A copy whose bInheritHandle differs from the source's inheritance gets a descriptor of its own
+// when the source has one.
 MARVANE_API BOOL WINAPI DuplicateHandle(HANDLE hSourceProcessHandle, HANDLE hSourceHandle,
                                         HANDLE hTargetProcessHandle, LPHANDLE lpTargetHandle,
                                         DWORD dwDesiredAccess, BOOL bInheritHandle,

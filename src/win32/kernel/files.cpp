@@ -82,6 +82,24 @@ public:
     ~FileObject() override { Release(); }
     void OnLastHandleClosed() override { Release(); }
     int Descriptor() const override { return fd; }
+    // The same open file under a descriptor of its own, so that its inheritance can differ.
+    std::shared_ptr<kernel::KernelObject> WithOwnDescriptor(bool inherit) const override {
+        int own = fcntl(fd, inherit ? F_DUPFD : F_DUPFD_CLOEXEC, 3);
+        if (own < 0)
+            return nullptr;
+        auto f = std::make_shared<FileObject>();
+        f->fd = own;
+        f->key = key;
+        f->entry = entry;
+        f->stream = stream;
+        f->native = native;
+        if (registered) {
+            std::lock_guard<std::mutex> lock(g_shareMutex);
+            ShareTable()[key].push_back(&f->entry);
+            f->registered = true;
+        }
+        return f;
+    }
     void Release() {
         if (registered) {
             std::lock_guard<std::mutex> lock(g_shareMutex);

@@ -166,14 +166,32 @@ BOOL WINAPI DuplicateHandle(HANDLE hSourceProcessHandle, HANDLE hSourceHandle,
     (void)hSourceProcessHandle;
     (void)hTargetProcessHandle;
     (void)dwDesiredAccess;
-    (void)bInheritHandle;
     if (!lpTargetHandle) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    HANDLE h = marvane::kernel::DuplicateKernelHandle(hSourceHandle);
-    if (!h)
+    using namespace marvane::kernel;
+    auto object = LookupHandle(hSourceHandle);
+    if (!object)
         return FALSE;
+    // A descriptor's inheritance is shared by all its handles: a copy that is to differ gets a
+    // descriptor of its own.
+    HANDLE h;
+    int fd = object->Descriptor();
+    int fdFlags = fd >= 0 ? fcntl(fd, F_GETFD) : -1;
+    bool sourceInherits = fdFlags >= 0 && !(fdFlags & FD_CLOEXEC);
+    if (fdFlags >= 0 && sourceInherits != (bInheritHandle != FALSE)) {
+        auto own = object->WithOwnDescriptor(bInheritHandle != FALSE);
+        if (!own) {
+            SetLastError(ERROR_TOO_MANY_OPEN_FILES);
+            return FALSE;
+        }
+        h = NewHandle(std::move(own));
+    } else {
+        h = NewHandle(std::move(object));
+        if (fd < 0 && bInheritHandle)
+            SetHandleFlags(h, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+    }
     if ((dwOptions & DUPLICATE_CLOSE_SOURCE) && !marvane::kernel::HandleProtected(hSourceHandle))
         marvane::kernel::CloseKernelHandle(hSourceHandle);
     *lpTargetHandle = h;

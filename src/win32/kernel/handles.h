@@ -14,6 +14,11 @@ public:
     // The Linux descriptor behind the object, or -1; its close-on-exec flag is the inverse of
     // the handles' HANDLE_FLAG_INHERIT.
     virtual int Descriptor() const { return -1; }
+    // For an object with a descriptor: a second object over a new descriptor of the same open
+    // file, inheritable or not; null when Linux refuses one.
+    virtual std::shared_ptr<KernelObject> WithOwnDescriptor(bool /*inherit*/) const {
+        return nullptr;
+    }
 };
 
 // Registers the object and returns a new handle for it (never NULL or INVALID_HANDLE_VALUE).

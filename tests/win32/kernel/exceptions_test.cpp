@@ -201,7 +201,13 @@ TEST(UnhandledExceptionFilter, FaultsReachTheFilterWithTheirRecords) {
 
 namespace {
 
+// Each resuming filter ends the child on a second call, so a resume that did not take fails
+// instead of faulting forever.
+int g_calls = 0;
+
 LONG WINAPI Unlock(PEXCEPTION_POINTERS p) {
+    if (++g_calls > 1)
+        return EXCEPTION_EXECUTE_HANDLER;
     auto page = p->ExceptionRecord->ExceptionInformation[1] & ~static_cast<ULONG_PTR>(4095);
     mprotect(reinterpret_cast<void*>(page), 4096, PROT_READ | PROT_WRITE);
     return EXCEPTION_CONTINUE_EXECUTION;
@@ -213,6 +219,8 @@ LONG WINAPI Unlock(PEXCEPTION_POINTERS p) {
 
 // Resumes in Landing with its argument in rdi, on a stack aligned as after a call.
 LONG WINAPI Redirect(PEXCEPTION_POINTERS p) {
+    if (++g_calls > 1)
+        return EXCEPTION_EXECUTE_HANDLER;
     CONTEXT* c = p->ContextRecord;
     c->Rip = reinterpret_cast<DWORD64>(&Landing);
     c->Rsp = ((c->Rsp - 256) & ~static_cast<DWORD64>(15)) - 8;

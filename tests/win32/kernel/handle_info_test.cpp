@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <sstream>
 #include <string>
 
 using marvane_test::ReadFile;
@@ -38,6 +40,14 @@ std::string DescriptorsOfChild(const TempDir& dir, BOOL inherit) {
     return ReadFile(list);
 }
 
+std::multiset<std::string> Lines(const std::string& text) {
+    std::multiset<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.insert(line);
+    return lines;
+}
+
 } // namespace
 
 TEST(HandleInformation, InheritanceDecidesWhatAChildGets) {
@@ -69,6 +79,7 @@ TEST(HandleInformation, InheritanceDecidesWhatAChildGets) {
 
 TEST(HandleInformation, SecurityAttributesMakeHandlesInheritable) {
     TempDir dir;
+    std::multiset<std::string> before = Lines(DescriptorsOfChild(dir, TRUE));
     SECURITY_ATTRIBUTES sa{};
     sa.nLength = sizeof sa;
     sa.bInheritHandle = TRUE;
@@ -85,7 +96,10 @@ TEST(HandleInformation, SecurityAttributesMakeHandlesInheritable) {
     std::string fds = DescriptorsOfChild(dir, TRUE);
     EXPECT_NE(fds.find(dir / "a"), std::string::npos) << fds;
     EXPECT_EQ(fds.find(dir / "b"), std::string::npos) << fds;
-    EXPECT_NE(fds.find("pipe:"), std::string::npos) << fds;
+    size_t pipeEnds = 0;
+    for (const std::string& line : Lines(fds))
+        pipeEnds += line.rfind("pipe:", 0) == 0 && before.count(line) == 0;
+    EXPECT_EQ(pipeEnds, 2u) << fds;
     for (HANDLE h : {r, w, f, g})
         CloseHandle(h);
 }
@@ -121,4 +135,45 @@ TEST(HandleInformation, ProtectionFromClose) {
         EXPECT_FALSE(SetHandleInformation(h, HANDLE_FLAG_INHERIT, 0));
     }
     EXPECT_FALSE(GetHandleInformation(ev, nullptr));
+}
+
+TEST(HandleInformation, DuplicatesMayDifferInInheritance) {
+    TempDir dir;
+    std::multiset<std::string> before = Lines(DescriptorsOfChild(dir, TRUE));
+    SECURITY_ATTRIBUTES sa{};
+    sa.nLength = sizeof sa;
+    sa.bInheritHandle = TRUE;
+    HANDLE r = nullptr, w = nullptr;
+    ASSERT_TRUE(CreatePipe(&r, &w, &sa, 0));
+    // The parent's end made private: a copy that is not inheritable, the original closed.
+    HANDLE mine = nullptr;
+    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), w, GetCurrentProcess(), &mine, 0, FALSE,
+                                DUPLICATE_SAME_ACCESS | DUPLICATE_CLOSE_SOURCE));
+    EXPECT_EQ(FlagsOf(mine), 0u);
+    EXPECT_EQ(FlagsOf(r), static_cast<DWORD>(HANDLE_FLAG_INHERIT));
+    // The child gets the read end only (both ends name the same pipe).
+    std::multiset<std::string> pipes;
+    for (const std::string& line : Lines(DescriptorsOfChild(dir, TRUE)))
+        if (line.rfind("pipe:", 0) == 0 && before.count(line) == 0)
+            pipes.insert(line);
+    EXPECT_EQ(pipes.size(), 1u);
+    // The copy still writes into the same pipe.
+    DWORD n = 0;
+    char buf[4] = {};
+    ASSERT_TRUE(WriteFile(mine, "abc", 3, &n, nullptr));
+    ASSERT_TRUE(ReadFile(r, buf, 3, &n, nullptr));
+    EXPECT_EQ(std::string(buf, n), "abc");
+    // And an inheritable copy of a private handle leaves the original private.
+    HANDLE shared = nullptr;
+    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), mine, GetCurrentProcess(), &shared, 0, TRUE,
+                                DUPLICATE_SAME_ACCESS));
+    EXPECT_EQ(FlagsOf(shared), static_cast<DWORD>(HANDLE_FLAG_INHERIT));
+    EXPECT_EQ(FlagsOf(mine), 0u);
+    HANDLE ev = CreateEventA(nullptr, TRUE, FALSE, nullptr), evCopy = nullptr;
+    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), ev, GetCurrentProcess(), &evCopy, 0, TRUE,
+                                DUPLICATE_SAME_ACCESS));
+    EXPECT_EQ(FlagsOf(evCopy), static_cast<DWORD>(HANDLE_FLAG_INHERIT));
+    EXPECT_EQ(FlagsOf(ev), 0u);
+    for (HANDLE h : {r, mine, shared, ev, evCopy})
+        EXPECT_TRUE(CloseHandle(h));
 }
