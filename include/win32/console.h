@@ -41,11 +41,14 @@ MARVANE_API BOOL WINAPI WriteConsoleW(HANDLE hConsoleOutput, const VOID* lpBuffe
                                       DWORD nNumberOfCharsToWrite, LPDWORD lpNumberOfCharsWritten,
                                       LPVOID lpReserved);
 // The process has a console while it has a controlling terminal and has not called FreeConsole.
-// AllocConsole and AttachConsole fail with ERROR_ACCESS_DENIED while it has one. AllocConsole
-// gives back the controlling terminal after FreeConsole; without a controlling terminal there is
-// no terminal to open (ERROR_NOT_SUPPORTED). AttachConsole succeeds when the process named
-// (ATTACH_PARENT_PROCESS: the parent) has this process's controlling terminal as its own;
-// ERROR_INVALID_HANDLE when it has no terminal, ERROR_INVALID_PARAMETER when it does not exist.
+// AllocConsole fails with ERROR_ACCESS_DENIED while it has one; it gives back the controlling
+// terminal after FreeConsole; without a controlling terminal there is no terminal to open
+// (ERROR_NOT_SUPPORTED). AttachConsole(ATTACH_PARENT_PROCESS) succeeds whenever the process has a
+// controlling terminal (a process started from a terminal has one from the start); for a process
+// named by its id, when that process has the same controlling terminal. It fails with
+// ERROR_INVALID_HANDLE otherwise, ERROR_INVALID_PARAMETER when the process does not exist.
+// CreateFileA opens "CONIN$", "CONOUT$" and "CON" as handles over the controlling terminal
+// (ERROR_INVALID_HANDLE without a console); a CONIN$ handle carries the input modes.
 MARVANE_API BOOL WINAPI AllocConsole(void);
 MARVANE_API BOOL WINAPI AttachConsole(DWORD dwProcessId);
 MARVANE_API BOOL WINAPI FreeConsole(void);

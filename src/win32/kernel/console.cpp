@@ -3,6 +3,7 @@
 #include "win32/console.h"
 
 #include "win32/errors.h"
+#include "win32/kernel/console_internal.h"
 #include "win32/kernel/file_common.h"
 #include "win32/text.h"
 
@@ -12,6 +13,8 @@
 #include <fcntl.h>
 #include <fstream>
 #include <map>
+#include <set>
+#include <strings.h>
 #include <mutex>
 #include <string>
 #include <sys/stat.h>
@@ -34,6 +37,12 @@ std::map<std::pair<dev_t, bool>, DWORD>& Kept() {
     return *kept;
 }
 
+// Handles of CONIN$: input handles whatever access they were opened with.
+std::set<HANDLE>& InputHandles() {
+    static auto* handles = new std::set<HANDLE>;
+    return *handles;
+}
+
 BOOL Fail(DWORD error) {
     SetLastError(error);
     return FALSE;
@@ -46,8 +55,10 @@ int TerminalOf(HANDLE h, bool* input = nullptr, dev_t* device = nullptr) {
         SetLastError(ERROR_INVALID_HANDLE);
         return -1;
     }
-    if (input)
-        *input = (marvane::files::AccessOf(h) & GENERIC_WRITE) == 0;
+    if (input) {
+        std::lock_guard<std::mutex> g(g_keptLock);
+        *input = InputHandles().count(h) || (marvane::files::AccessOf(h) & GENERIC_WRITE) == 0;
+    }
     if (device) {
         struct stat st;
         *device = fstat(fd, &st) == 0 ? st.st_rdev : 0;
@@ -105,6 +116,36 @@ bool TerminalOfProcess(pid_t pid, unsigned long* tty) {
 }
 
 } // namespace
+
+namespace marvane::console {
+
+bool OpenIfConsole(const char* name, DWORD access, HANDLE* handle) {
+    if (!name)
+        return false;
+    bool in = strcasecmp(name, "CONIN$") == 0, out = strcasecmp(name, "CONOUT$") == 0;
+    if (!in && !out && strcasecmp(name, "CON") != 0)
+        return false;
+    *handle = INVALID_HANDLE_VALUE;
+    int fd = HasConsole() ? OpenControllingTerminal() : -1;
+    if (fd < 0) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return true;
+    }
+    DWORD rights = 0;
+    if (access & (GENERIC_READ | GENERIC_ALL))
+        rights |= GENERIC_READ;
+    if (access & (GENERIC_WRITE | GENERIC_ALL))
+        rights |= GENERIC_WRITE;
+    *handle = files::HandleForDescriptor(fd, rights);
+    if (in) {
+        std::lock_guard<std::mutex> g(g_keptLock);
+        InputHandles().insert(*handle);
+    }
+    SetLastError(ERROR_SUCCESS);
+    return true;
+}
+
+} // namespace marvane::console
 
 extern "C" {
 
@@ -232,18 +273,17 @@ MARVANE_API BOOL WINAPI AllocConsole(void) {
 }
 
 MARVANE_API BOOL WINAPI AttachConsole(DWORD dwProcessId) {
-    if (HasConsole())
-        return Fail(ERROR_ACCESS_DENIED);
-    pid_t pid = dwProcessId == ATTACH_PARENT_PROCESS ? getppid() : static_cast<pid_t>(dwProcessId);
-    unsigned long theirs = 0;
-    if (!TerminalOfProcess(pid, &theirs))
-        return Fail(ERROR_INVALID_PARAMETER);
-    if (theirs == 0)
+    // Every process started from a terminal has one already; attaching to it again succeeds.
+    bool ours = HasControllingTerminal();
+    if (dwProcessId != ATTACH_PARENT_PROCESS) {
+        unsigned long theirs = 0, mine = 0;
+        if (!TerminalOfProcess(static_cast<pid_t>(dwProcessId), &theirs))
+            return Fail(ERROR_INVALID_PARAMETER);
+        if (theirs == 0 || !ours || !TerminalOfProcess(getpid(), &mine) || mine != theirs)
+            return Fail(ERROR_INVALID_HANDLE); // a terminal this process cannot make its own
+    } else if (!ours) {
         return Fail(ERROR_INVALID_HANDLE);
-    unsigned long ours = 0;
-    bool same = HasControllingTerminal() && TerminalOfProcess(getpid(), &ours) && ours == theirs;
-    if (!same)
-        return Fail(ERROR_INVALID_HANDLE); // a terminal this process cannot make its own
+    }
     g_freed.store(false);
     return TRUE;
 }

@@ -1,4 +1,5 @@
 // File handles: opening with share modes, reading, writing, positions, sizes and times.
+#include "console_internal.h"
 #include "file_common.h"
 #include "handles.h"
 #include "serial_port.h"
@@ -296,6 +297,8 @@ HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShar
                           LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
                           DWORD dwFlagsAndAttributes, HANDLE) {
     HANDLE port;
+    if (console::OpenIfConsole(lpFileName, dwDesiredAccess, &port))
+        return port;
     if (serial::OpenIfPort(lpFileName, dwDesiredAccess, dwShareMode, dwCreationDisposition,
                            dwFlagsAndAttributes, &port))
         return port;

@@ -179,8 +179,8 @@ TEST(Console, AttachmentFollowsTheControllingTerminal) {
         REQUIRE(GetConsoleWindow() == nullptr);
         SetLastError(0);
         REQUIRE(!AllocConsole() && GetLastError() == ERROR_ACCESS_DENIED);
-        SetLastError(0);
-        REQUIRE(!AttachConsole(ATTACH_PARENT_PROCESS) && GetLastError() == ERROR_ACCESS_DENIED);
+        // Started on its terminal, the process is attached already and attaching again works.
+        REQUIRE(AttachConsole(ATTACH_PARENT_PROCESS));
         REQUIRE(SetConsoleTitleA("Build \x1b 7"));
         REQUIRE(ReadMaster(t.master, 13) == "\x1b]0;Build  7\a");
         REQUIRE(FreeConsole());
@@ -190,11 +190,16 @@ TEST(Console, AttachmentFollowsTheControllingTerminal) {
         REQUIRE(SetConsoleTitleA("back"));
         REQUIRE(ReadMaster(t.master, 9) == "\x1b]0;back\a");
         REQUIRE(FreeConsole());
-        // A child of this process shares its terminal and may attach to it.
-        int child = RunInChild([] {
+        // A child of this process shares its terminal and may attach to it, by its parent's id
+        // too; a process on no terminal has none to share.
+        pid_t self = getpid();
+        int child = RunInChild([self] {
             if (!AttachConsole(ATTACH_PARENT_PROCESS))
                 return 1;
-            return AttachConsole(ATTACH_PARENT_PROCESS) ? 2 : 0;
+            FreeConsole();
+            if (!AttachConsole(static_cast<DWORD>(self)))
+                return 2;
+            return AttachConsole(1) || GetLastError() != ERROR_INVALID_HANDLE ? 3 : 0;
         });
         REQUIRE(child == 0);
         return 0;
@@ -213,10 +218,51 @@ TEST(Console, WithoutATerminalThereIsNoConsole) {
             SetLastError(0);
             REQUIRE(!AttachConsole(0x7FFFFFF0) && GetLastError() == ERROR_INVALID_PARAMETER);
             SetLastError(0);
+            REQUIRE(!AttachConsole(static_cast<DWORD>(getppid())) &&
+                    GetLastError() == ERROR_INVALID_HANDLE);
+            SetLastError(0);
             REQUIRE(!SetConsoleTitleA("none") && GetLastError() == ERROR_INVALID_HANDLE);
             REQUIRE(GetConsoleWindow() == nullptr);
+            SetLastError(0);
+            REQUIRE(CreateFileA("CONOUT$", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                0, nullptr) == INVALID_HANDLE_VALUE);
+            REQUIRE(GetLastError() == ERROR_INVALID_HANDLE);
             return 0;
         },
         false);
+    EXPECT_EQ(status, 0);
+}
+
+TEST(Console, ConsoleDevicesOpenTheTerminal) {
+    TempDir dir;
+    std::string cwd = dir.path();
+    int status = RunOnTerminal([&](Terminal& t) {
+        REQUIRE(SetCurrentDirectoryA(cwd.c_str()));
+        const DWORD rw = GENERIC_READ | GENERIC_WRITE;
+        HANDLE out =
+            CreateFileA("CONOUT$", rw, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+        HANDLE in = CreateFileA("conin$", rw, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        REQUIRE(out != INVALID_HANDLE_VALUE && in != INVALID_HANDLE_VALUE);
+        DWORD mode = 0, n = 0;
+        REQUIRE(GetConsoleMode(out, &mode) && (mode & ENABLE_PROCESSED_OUTPUT) &&
+                (mode & ENABLE_WRAP_AT_EOL_OUTPUT));
+        REQUIRE(GetConsoleMode(in, &mode) &&
+                mode == (ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT));
+        REQUIRE(WriteFile(out, "to tty", 6, &n, nullptr) && n == 6);
+        REQUIRE(ReadMaster(t.master, 6) == "to tty");
+        REQUIRE(write(t.master, "line\n", 5) == 5);
+        char buf[16] = {};
+        REQUIRE(ReadFile(in, buf, sizeof buf, &n, nullptr) && std::string(buf, n) == "line\n");
+        CloseHandle(out);
+        CloseHandle(in);
+        // No file of that name was made.
+        REQUIRE(GetFileAttributesA("CONOUT$") == INVALID_FILE_ATTRIBUTES);
+        REQUIRE(FreeConsole());
+        SetLastError(0);
+        REQUIRE(CreateFileA("CONOUT$", rw, 0, nullptr, OPEN_EXISTING, 0, nullptr) ==
+                INVALID_HANDLE_VALUE);
+        REQUIRE(GetLastError() == ERROR_INVALID_HANDLE);
+        return 0;
+    });
     EXPECT_EQ(status, 0);
 }
