@@ -97,6 +97,24 @@ typedef enum _GET_FILEEX_INFO_LEVELS {
     GetFileExMaxInfoLevel
 } GET_FILEEX_INFO_LEVELS;
 
+#define PROGRESS_CONTINUE 0
+#define PROGRESS_CANCEL 1
+#define PROGRESS_STOP 2
+#define PROGRESS_QUIET 3
+#define CALLBACK_CHUNK_FINISHED 0x00000000
+#define CALLBACK_STREAM_SWITCH 0x00000001
+#define COPY_FILE_FAIL_IF_EXISTS 0x00000001
+#define COPY_FILE_RESTARTABLE 0x00000002
+#define COPY_FILE_OPEN_SOURCE_FOR_WRITE 0x00000004
+#define COPY_FILE_ALLOW_DECRYPTED_DESTINATION 0x00000008
+#define COPY_FILE_COPY_SYMLINK 0x00000800
+#define COPY_FILE_NO_BUFFERING 0x00001000
+
+typedef DWORD(CALLBACK* LPPROGRESS_ROUTINE)(
+    LARGE_INTEGER TotalFileSize, LARGE_INTEGER TotalBytesTransferred, LARGE_INTEGER StreamSize,
+    LARGE_INTEGER StreamBytesTransferred, DWORD dwStreamNumber, DWORD dwCallbackReason,
+    HANDLE hSourceFile, HANDLE hDestinationFile, LPVOID lpData);
+
 extern "C" {
 MARVANE_API HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
                                       LPSECURITY_ATTRIBUTES lpSecurityAttributes,
@@ -136,6 +154,15 @@ MARVANE_API BOOL WINAPI ReplaceFileA(LPCSTR lpReplacedFileName, LPCSTR lpReplace
                                      LPVOID lpExclude, LPVOID lpReserved);
 MARVANE_API BOOL WINAPI CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName,
                                   BOOL bFailIfExists);
+// CopyFileA with progress: the routine is called once with CALLBACK_STREAM_SWITCH before the
+// data, then with CALLBACK_CHUNK_FINISHED after each chunk of up to 64 KiB. PROGRESS_CANCEL, or
+// *pbCancel turning TRUE, ends the copy with ERROR_REQUEST_ABORTED and removes the destination;
+// PROGRESS_STOP ends it the same way but leaves what was copied; PROGRESS_QUIET copies on
+// without further calls. COPY_FILE_FAIL_IF_EXISTS is CopyFileA's bFailIfExists; the other flags
+// change nothing here.
+MARVANE_API BOOL WINAPI CopyFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName,
+                                    LPPROGRESS_ROUTINE lpProgressRoutine, LPVOID lpData,
+                                    LPBOOL pbCancel, DWORD dwCopyFlags);
 MARVANE_API BOOL WINAPI CreateDirectoryA(LPCSTR lpPathName,
                                          LPSECURITY_ATTRIBUTES lpSecurityAttributes);
 MARVANE_API BOOL WINAPI RemoveDirectoryA(LPCSTR lpPathName);
@@ -170,6 +197,7 @@ MARVANE_API DWORD WINAPI GetLongPathNameA(LPCSTR lpszShortPath, LPSTR lpszLongPa
 #define MoveFileEx MoveFileExA
 #define ReplaceFile ReplaceFileA
 #define CopyFile CopyFileA
+#define CopyFileEx CopyFileExA
 #define CreateDirectory CreateDirectoryA
 #define RemoveDirectory RemoveDirectoryA
 #define GetFileAttributes GetFileAttributesA

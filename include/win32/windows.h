@@ -33,6 +33,9 @@
 #if __has_include("win32/sysinfo.h")
 #include "win32/sysinfo.h"
 #endif
+#include "win32/exceptions.h"
+#include "win32/console.h"
+#include "win32/power.h"
 #if __has_include("win32/kernel_more.h")
 #include "win32/kernel_more.h"
 #endif

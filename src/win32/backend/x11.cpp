@@ -2,6 +2,7 @@
 // mouse and keyboard events come back through the injection calls of the window system.
 #include "backend.h"
 
+#include "../kernel/power.h"
 #include "../user/user_internal.h"
 #include "win32/gdi.h"
 #include "win32/user.h"
@@ -218,7 +219,7 @@ std::string ProgramName() {
     return slash ? slash + 1 : buf;
 }
 
-class X11 final : public Backend {
+class X11 final : public Backend, public kernel::WakeListener {
 public:
     explicit X11(Display* d) : d_(d) {
         XSetErrorHandler(IgnoreErrors);
@@ -272,6 +273,7 @@ public:
         XFlush(d_);
         thread_ = std::thread([this] { Events(); });
         thread_.detach(); // the display lives as long as the process
+        kernel::SetWakeListener(this);
     }
     const char* Name() const override {
         return "x11";
@@ -443,6 +445,32 @@ public:
     void ClipboardClaimed() override {
         std::lock_guard<std::mutex> g(m_);
         XSetSelectionOwner(d_, At(Clipboard), helper_, CurrentTime);
+        XFlush(d_);
+    }
+
+    // While a thread keeps the display awake the server's screen saver is off; its settings come
+    // back when no thread does. The system's own sleep is no matter of the display.
+    void WakeNeeded(bool display, bool) override {
+        std::lock_guard<std::mutex> g(m_);
+        if (display == saverHeld_)
+            return;
+        if (display) {
+            XGetScreenSaver(d_, &saver_.timeout, &saver_.interval, &saver_.blanking,
+                            &saver_.exposures);
+            XSetScreenSaver(d_, 0, saver_.interval, saver_.blanking, saver_.exposures);
+            XResetScreenSaver(d_);
+        } else {
+            XSetScreenSaver(d_, saver_.timeout, saver_.interval, saver_.blanking, saver_.exposures);
+        }
+        saverHeld_ = display;
+        XSync(d_, False);
+    }
+
+    void WakeNudged(bool display) override {
+        if (!display)
+            return;
+        std::lock_guard<std::mutex> g(m_);
+        XResetScreenSaver(d_);
         XFlush(d_);
     }
 
@@ -1360,6 +1388,10 @@ private:
     };
 
     Display* d_;
+    struct {
+        int timeout = 0, interval = 0, blanking = 0, exposures = 0;
+    } saver_;
+    bool saverHeld_ = false;
     Window root_ = 0, helper_ = 0;
     Atom trayAtom_ = 0;
     Window trayOwner_ = 0, tipWindow_ = 0;

@@ -34,6 +34,8 @@ std::string LastComponent(const std::string& native);
 
 // The descriptor behind a file handle of CreateFileA, or -1.
 int DescriptorOf(HANDLE h);
+// The access (GENERIC_READ, GENERIC_WRITE) a file handle was opened with, or 0.
+DWORD AccessOf(HANDLE h);
 // A file handle over a descriptor it then owns (closed with the last handle).
 HANDLE HandleForDescriptor(int fd, DWORD access);
 

@@ -25,10 +25,46 @@ bool Exists(const std::string& native, struct stat* st = nullptr) {
     return ok;
 }
 
+// CopyFileExA's progress routine and cancel flag.
+struct CopyProgress {
+    LPPROGRESS_ROUTINE routine = nullptr;
+    LPVOID data = nullptr;
+    LPBOOL cancel = nullptr;
+    bool quiet = false;
+};
+
+// Asks the progress routine (and the cancel flag) whether to go on; false with *keep set when
+// the copy is to end, keeping what was copied for PROGRESS_STOP.
+bool GoOn(CopyProgress* p, LONGLONG total, LONGLONG done, DWORD reason, HANDLE in, HANDLE out,
+          bool* keep) {
+    if (!p)
+        return true;
+    if (p->cancel && *p->cancel)
+        return false;
+    if (!p->routine || p->quiet)
+        return true;
+    LARGE_INTEGER size, copied;
+    size.QuadPart = total;
+    copied.QuadPart = done;
+    switch (p->routine(size, copied, size, copied, 1, reason, in, out, p->data)) {
+    case PROGRESS_CONTINUE:
+        break;
+    case PROGRESS_QUIET:
+        p->quiet = true;
+        break;
+    case PROGRESS_STOP:
+        *keep = true;
+        return false;
+    default:
+        return false;
+    }
+    return !(p->cancel && *p->cancel);
+}
+
 // Copies content, times and permission bits; the target must not be open elsewhere without
 // write sharing.
 BOOL CopyNative(const std::string& src, const std::string& dst, LPCSTR srcName, LPCSTR dstName,
-                BOOL bFailIfExists) {
+                BOOL bFailIfExists, CopyProgress* progress = nullptr) {
     struct stat sst, dst_st;
     if (stat(src.c_str(), &sst) != 0)
         return FailErrno(src);
@@ -61,7 +97,14 @@ BOOL CopyNative(const std::string& src, const std::string& dst, LPCSTR srcName, 
     std::vector<char> buf(1 << 16);
     BOOL ok = TRUE;
     DWORD e = ERROR_SUCCESS;
-    for (;;) {
+    bool keep = false;
+    const auto total = static_cast<LONGLONG>(sst.st_size);
+    LONGLONG done = 0;
+    if (!GoOn(progress, total, 0, CALLBACK_STREAM_SWITCH, in, out, &keep)) {
+        ok = FALSE;
+        e = ERROR_REQUEST_ABORTED;
+    }
+    while (ok) {
         DWORD n = 0;
         if (!ReadFile(in, buf.data(), static_cast<DWORD>(buf.size()), &n, nullptr)) {
             ok = FALSE;
@@ -76,6 +119,11 @@ BOOL CopyNative(const std::string& src, const std::string& dst, LPCSTR srcName, 
             e = GetLastError();
             break;
         }
+        done += n;
+        if (!GoOn(progress, total, done, CALLBACK_CHUNK_FINISHED, in, out, &keep)) {
+            ok = FALSE;
+            e = ERROR_REQUEST_ABORTED;
+        }
     }
     if (ok) {
         FILETIME ft[3];
@@ -85,7 +133,8 @@ BOOL CopyNative(const std::string& src, const std::string& dst, LPCSTR srcName, 
     CloseHandle(in);
     CloseHandle(out);
     if (!ok) {
-        ::unlink(dst.c_str());
+        if (!keep)
+            ::unlink(dst.c_str());
         SetLastError(e);
         return FALSE;
     }
@@ -252,6 +301,17 @@ BOOL WINAPI CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, BOOL bFai
     if (!Native(lpExistingFileName, from) || !Native(lpNewFileName, to))
         return FALSE;
     return CopyNative(from, to, lpExistingFileName, lpNewFileName, bFailIfExists);
+}
+
+BOOL WINAPI CopyFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName,
+                        LPPROGRESS_ROUTINE lpProgressRoutine, LPVOID lpData, LPBOOL pbCancel,
+                        DWORD dwCopyFlags) {
+    std::string from, to;
+    if (!Native(lpExistingFileName, from) || !Native(lpNewFileName, to))
+        return FALSE;
+    CopyProgress progress{lpProgressRoutine, lpData, pbCancel};
+    return CopyNative(from, to, lpExistingFileName, lpNewFileName,
+                      (dwCopyFlags & COPY_FILE_FAIL_IF_EXISTS) != 0, &progress);
 }
 
 BOOL WINAPI CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES) {

@@ -1,4 +1,5 @@
 // File handles: opening with share modes, reading, writing, positions, sizes and times.
+#include "console_internal.h"
 #include "file_common.h"
 #include "handles.h"
 #include "serial_port.h"
@@ -81,6 +82,25 @@ public:
 
     ~FileObject() override { Release(); }
     void OnLastHandleClosed() override { Release(); }
+    int Descriptor() const override { return fd; }
+    // The same open file under a descriptor of its own, so that its inheritance can differ.
+    std::shared_ptr<kernel::KernelObject> WithOwnDescriptor(bool inherit) const override {
+        int own = fcntl(fd, inherit ? F_DUPFD : F_DUPFD_CLOEXEC, 3);
+        if (own < 0)
+            return nullptr;
+        auto f = std::make_shared<FileObject>();
+        f->fd = own;
+        f->key = key;
+        f->entry = entry;
+        f->stream = stream;
+        f->native = native;
+        if (registered) {
+            std::lock_guard<std::mutex> lock(g_shareMutex);
+            ShareTable()[key].push_back(&f->entry);
+            f->registered = true;
+        }
+        return f;
+    }
     void Release() {
         if (registered) {
             std::lock_guard<std::mutex> lock(g_shareMutex);
@@ -264,14 +284,21 @@ int DescriptorOf(HANDLE h) {
     return f ? f->fd : -1;
 }
 
+DWORD AccessOf(HANDLE h) {
+    auto f = kernel::LookupHandleAs<FileObject>(h);
+    return f ? f->entry.access : 0;
+}
+
 } // namespace marvane::files
 
 extern "C" {
 
 HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
-                          LPSECURITY_ATTRIBUTES, DWORD dwCreationDisposition,
+                          LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
                           DWORD dwFlagsAndAttributes, HANDLE) {
     HANDLE port;
+    if (console::OpenIfConsole(lpFileName, dwDesiredAccess, &port))
+        return port;
     if (serial::OpenIfPort(lpFileName, dwDesiredAccess, dwShareMode, dwCreationDisposition,
                            dwFlagsAndAttributes, &port))
         return port;
@@ -394,6 +421,8 @@ HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShar
     }
     if (created && (dwFlagsAndAttributes & FILE_ATTRIBUTE_READONLY))
         fchmod(fd, st.st_mode & ~0222 & 07777);
+    if (lpSecurityAttributes && lpSecurityAttributes->bInheritHandle)
+        fcntl(fd, F_SETFD, 0);
     HANDLE h = kernel::NewHandle(f);
     SetLastError(
         existed && (dwCreationDisposition == CREATE_ALWAYS || dwCreationDisposition == OPEN_ALWAYS)

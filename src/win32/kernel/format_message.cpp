@@ -115,6 +115,7 @@ const SystemMessage kSystemMessages[] = {
     {1177, "Unable to move the replacement file to the file to be replaced. The file to be "
            "replaced has been renamed using the backup name."},
     {1223, "The operation was canceled by the user."},
+    {1235, "The request was aborted."},
     {1337, "The security ID structure is invalid."},
     {1338, "The security descriptor structure is invalid."},
     {1400, "Invalid window handle."},

@@ -3,6 +3,7 @@
 #include "win32/errors.h"
 #include "win32/kernel.h"
 
+#include <fcntl.h>
 #include <mutex>
 #include <unordered_map>
 
@@ -13,6 +14,9 @@ struct Table {
     std::mutex lock;
     std::unordered_map<ULONG_PTR, std::shared_ptr<KernelObject>> entries;
     std::unordered_map<KernelObject*, int> counts;
+    // Flags kept by the table: protection from closing, and inheritance of objects without a
+    // descriptor.
+    std::unordered_map<ULONG_PTR, DWORD> flags;
     ULONG_PTR next = 0x1000;
 };
 
@@ -64,6 +68,7 @@ bool CloseKernelHandle(HANDLE handle) {
             return false;
         object = std::move(it->second);
         t.entries.erase(it);
+        t.flags.erase(reinterpret_cast<ULONG_PTR>(handle));
         auto c = t.counts.find(object.get());
         if (--c->second == 0) {
             t.counts.erase(c);
@@ -75,11 +80,78 @@ bool CloseKernelHandle(HANDLE handle) {
     return true;
 }
 
+bool HandleProtected(HANDLE handle) {
+    Table& t = GetTable();
+    std::lock_guard<std::mutex> g(t.lock);
+    auto it = t.flags.find(reinterpret_cast<ULONG_PTR>(handle));
+    return it != t.flags.end() && (it->second & HANDLE_FLAG_PROTECT_FROM_CLOSE);
+}
+
+bool GetHandleFlags(HANDLE handle, DWORD* flags) {
+    auto object = LookupHandle(handle);
+    if (!object)
+        return false;
+    DWORD kept = 0;
+    {
+        Table& t = GetTable();
+        std::lock_guard<std::mutex> g(t.lock);
+        auto it = t.flags.find(reinterpret_cast<ULONG_PTR>(handle));
+        if (it != t.flags.end())
+            kept = it->second;
+    }
+    int fd = object->Descriptor();
+    if (fd >= 0) {
+        int fdFlags = fcntl(fd, F_GETFD);
+        kept = (kept & ~HANDLE_FLAG_INHERIT) |
+               (fdFlags >= 0 && !(fdFlags & FD_CLOEXEC) ? HANDLE_FLAG_INHERIT : 0);
+    }
+    *flags = kept;
+    return true;
+}
+
+bool SetHandleFlags(HANDLE handle, DWORD mask, DWORD flags) {
+    auto object = LookupHandle(handle);
+    if (!object)
+        return false;
+    mask &= HANDLE_FLAG_INHERIT | HANDLE_FLAG_PROTECT_FROM_CLOSE;
+    int fd = object->Descriptor();
+    if (fd >= 0 && (mask & HANDLE_FLAG_INHERIT)) {
+        int fdFlags = fcntl(fd, F_GETFD);
+        if (fdFlags < 0) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return false;
+        }
+        fdFlags = flags & HANDLE_FLAG_INHERIT ? fdFlags & ~FD_CLOEXEC : fdFlags | FD_CLOEXEC;
+        if (fcntl(fd, F_SETFD, fdFlags) != 0) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return false;
+        }
+    }
+    Table& t = GetTable();
+    std::lock_guard<std::mutex> g(t.lock);
+    auto key = reinterpret_cast<ULONG_PTR>(handle);
+    if (!t.entries.count(key)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return false;
+    }
+    DWORD kept = t.flags.count(key) ? t.flags[key] : 0;
+    kept = (kept & ~mask) | (flags & mask);
+    if (kept)
+        t.flags[key] = kept;
+    else
+        t.flags.erase(key);
+    return true;
+}
+
 } // namespace marvane::kernel
 
 extern "C" {
 
 BOOL WINAPI CloseHandle(HANDLE hObject) {
+    if (marvane::kernel::HandleProtected(hObject)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
     if (!marvane::kernel::CloseKernelHandle(hObject)) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
@@ -94,18 +166,48 @@ BOOL WINAPI DuplicateHandle(HANDLE hSourceProcessHandle, HANDLE hSourceHandle,
     (void)hSourceProcessHandle;
     (void)hTargetProcessHandle;
     (void)dwDesiredAccess;
-    (void)bInheritHandle;
     if (!lpTargetHandle) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    HANDLE h = marvane::kernel::DuplicateKernelHandle(hSourceHandle);
-    if (!h)
+    using namespace marvane::kernel;
+    auto object = LookupHandle(hSourceHandle);
+    if (!object)
         return FALSE;
-    if (dwOptions & DUPLICATE_CLOSE_SOURCE)
+    // A descriptor's inheritance is shared by all its handles: a copy that is to differ gets a
+    // descriptor of its own.
+    HANDLE h;
+    int fd = object->Descriptor();
+    int fdFlags = fd >= 0 ? fcntl(fd, F_GETFD) : -1;
+    bool sourceInherits = fdFlags >= 0 && !(fdFlags & FD_CLOEXEC);
+    if (fdFlags >= 0 && sourceInherits != (bInheritHandle != FALSE)) {
+        auto own = object->WithOwnDescriptor(bInheritHandle != FALSE);
+        if (!own) {
+            SetLastError(ERROR_TOO_MANY_OPEN_FILES);
+            return FALSE;
+        }
+        h = NewHandle(std::move(own));
+    } else {
+        h = NewHandle(std::move(object));
+        if (fd < 0 && bInheritHandle)
+            SetHandleFlags(h, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+    }
+    if ((dwOptions & DUPLICATE_CLOSE_SOURCE) && !marvane::kernel::HandleProtected(hSourceHandle))
         marvane::kernel::CloseKernelHandle(hSourceHandle);
     *lpTargetHandle = h;
     SetLastError(ERROR_SUCCESS);
     return TRUE;
+}
+
+BOOL WINAPI GetHandleInformation(HANDLE hObject, LPDWORD lpdwFlags) {
+    if (!lpdwFlags) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    return marvane::kernel::GetHandleFlags(hObject, lpdwFlags) ? TRUE : FALSE;
+}
+
+BOOL WINAPI SetHandleInformation(HANDLE hObject, DWORD dwMask, DWORD dwFlags) {
+    return marvane::kernel::SetHandleFlags(hObject, dwMask, dwFlags) ? TRUE : FALSE;
 }
 }

@@ -90,8 +90,8 @@ MARVANE_API BOOL WINAPI SetStdHandle(DWORD nStdHandle, HANDLE hHandle) {
     return TRUE;
 }
 
-MARVANE_API BOOL WINAPI CreatePipe(PHANDLE hReadPipe, PHANDLE hWritePipe, LPSECURITY_ATTRIBUTES,
-                                   DWORD nSize) {
+MARVANE_API BOOL WINAPI CreatePipe(PHANDLE hReadPipe, PHANDLE hWritePipe,
+                                   LPSECURITY_ATTRIBUTES lpPipeAttributes, DWORD nSize) {
     if (!hReadPipe || !hWritePipe) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -104,6 +104,10 @@ MARVANE_API BOOL WINAPI CreatePipe(PHANDLE hReadPipe, PHANDLE hWritePipe, LPSECU
     }
     if (nSize > 4096)
         fcntl(fds[1], F_SETPIPE_SZ, static_cast<int>(nSize));
+    if (lpPipeAttributes && lpPipeAttributes->bInheritHandle) {
+        fcntl(fds[0], F_SETFD, 0);
+        fcntl(fds[1], F_SETFD, 0);
+    }
     *hReadPipe = files::HandleForDescriptor(fds[0], GENERIC_READ);
     *hWritePipe = files::HandleForDescriptor(fds[1], GENERIC_WRITE);
     return TRUE;

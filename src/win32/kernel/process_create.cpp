@@ -399,6 +399,10 @@ MARVANE_API BOOL WINAPI CreateProcessA(LPCSTR lpApplicationName, LPSTR lpCommand
             posix_spawn_file_actions_adddup2(&actions, fd, i);
         }
     }
+    // Inheritable descriptors (those without close-on-exec) reach the child only when it
+    // inherits handles.
+    if (!bInheritHandles)
+        posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     std::vector<char*> argv;
     for (auto& a : args)
         argv.push_back(a.data());

@@ -3,6 +3,7 @@
 // A thread handle names a Thread object that becomes signalled when the thread ends. Priorities
 // map onto the Linux per-thread nice value; a value the process may not set is still remembered
 // and reported.
+#include "win32/kernel/exceptions_internal.h"
 #include "win32/kernel/sync_objects.h"
 
 #include "win32/errors.h"
@@ -89,6 +90,7 @@ struct EndGuard {
 void* Trampoline(void* arg) {
     Thread* t = static_cast<Thread*>(arg);
     t_current = t;
+    PrepareThreadForFaults();
     int priority;
     {
         std::lock_guard<std::mutex> g(Sync().lock);

@@ -149,3 +149,60 @@ TEST(X11Display, MessageBoxIsARealModalBox) {
 }
 
 } // namespace
+
+namespace {
+
+int ScreenSaverTimeout(Display* d) {
+    int timeout = -1, interval = 0, blanking = 0, exposures = 0;
+    XGetScreenSaver(d, &timeout, &interval, &blanking, &exposures);
+    return timeout;
+}
+
+} // namespace
+
+TEST(X11Display, DisplayRequiredHoldsOffTheScreenSaver) {
+    VirtualServer server;
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    int r = marvane_test::RunInChild([&] {
+        setenv("DISPLAY", server.display().c_str(), 1);
+        setenv("MARVANE_DISPLAY", "x11", 1);
+        Display* d = XOpenDisplay(server.display().c_str());
+        if (!d)
+            return 2;
+        XSetScreenSaver(d, 600, 30, DefaultBlanking, DefaultExposures);
+        XSync(d, False);
+        if (std::string(MarvaneDisplayBackendName()) != "x11")
+            return 3;
+        if (ScreenSaverTimeout(d) != 600)
+            return 4;
+        SetThreadExecutionState(ES_CONTINUOUS | ES_DISPLAY_REQUIRED);
+        if (ScreenSaverTimeout(d) != 0)
+            return 5;
+        // Another thread letting go leaves it off while this one holds it.
+        bool held = false;
+        std::thread([&] {
+            SetThreadExecutionState(ES_CONTINUOUS | ES_DISPLAY_REQUIRED);
+            SetThreadExecutionState(ES_CONTINUOUS);
+            held = ScreenSaverTimeout(d) == 0;
+        }).join();
+        if (!held)
+            return 6;
+        SetThreadExecutionState(ES_CONTINUOUS);
+        if (ScreenSaverTimeout(d) != 600)
+            return 7;
+        // A thread's end gives up what it held.
+        std::thread([&] {
+            SetThreadExecutionState(ES_CONTINUOUS | ES_DISPLAY_REQUIRED);
+            held = ScreenSaverTimeout(d) == 0;
+        }).join();
+        if (!held || ScreenSaverTimeout(d) != 600)
+            return 8;
+        // The system's own requirement does not touch the display.
+        SetThreadExecutionState(ES_CONTINUOUS | ES_SYSTEM_REQUIRED);
+        if (ScreenSaverTimeout(d) != 600)
+            return 9;
+        XCloseDisplay(d);
+        return 0;
+    });
+    EXPECT_EQ(r, 0);
+}
