@@ -40,7 +40,7 @@ struct State {
     std::map<UINT, Entry> data;
     std::map<UINT, std::string> names; // registered formats
     DWORD sequence = 1;
-    HWND viewer = nullptr;        // the first window of the viewer chain
+    HWND viewer = nullptr;       // the first window of the viewer chain
     std::vector<HWND> listeners; // AddClipboardFormatListener
 };
 

@@ -24,7 +24,8 @@ struct Flash {
     UINT steps = 0; // changes of look left (two a flash); unused with FLASHW_TIMER
     DWORD period = 0;
     ULONGLONG next = 0;
-    bool trayOnly = false; // the count is done; the task bar entry asks until the window is in front
+    bool trayOnly =
+        false; // the count is done; the task bar entry asks until the window is in front
 };
 
 std::mutex& FlashLock() {
@@ -147,8 +148,8 @@ void FlashTick() {
                 Wnd* w = Find(h);
                 inverted = w && w->flashInverted;
             }
-            steps.push_back({h, (f.flags & FLASHW_CAPTION) ? !inverted : -1,
-                             (f.flags & FLASHW_TRAY) ? 1 : -1});
+            steps.push_back(
+                {h, (f.flags & FLASHW_CAPTION) ? !inverted : -1, (f.flags & FLASHW_TRAY) ? 1 : -1});
             if (!timed)
                 f.steps--;
             f.next = now + f.period;

@@ -202,7 +202,8 @@ BOOL WINAPI UpdateLayeredWindow(HWND hWnd, HDC hdcDst, POINT* pptDst, SIZE* psiz
     }
     int cx = psize ? psize->cx : rect.right - rect.left;
     int cy = psize ? psize->cy : rect.bottom - rect.top;
-    if ((dwFlags & ULW_EX_NORESIZE) && (cx != rect.right - rect.left || cy != rect.bottom - rect.top))
+    if ((dwFlags & ULW_EX_NORESIZE) &&
+        (cx != rect.right - rect.left || cy != rect.bottom - rect.top))
         return Fail(ERROR_INCORRECT_SIZE, FALSE);
     std::vector<uint32_t> pic;
     if (hdcSrc) {
@@ -251,8 +252,8 @@ BOOL WINAPI UpdateLayeredWindow(HWND hWnd, HDC hdcDst, POINT* pptDst, SIZE* psiz
 }
 
 HBITMAP WINAPI MarvaneCaptureScreen(const RECT* lprc) {
-    RECT r = lprc ? *lprc
-                  : RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    RECT r =
+        lprc ? *lprc : RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     int width = r.right - r.left, height = r.bottom - r.top;
     if (width <= 0 || height <= 0)
         return Fail(ERROR_INVALID_PARAMETER, (HBITMAP) nullptr);

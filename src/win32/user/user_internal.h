@@ -247,7 +247,7 @@ void CaretWindowGoes(HWND h);  // a window that goes takes its caret with it
 
 // ---- Message boxes (msgbox_window.cpp) ---------------------------------------------------------
 struct MessageBoxExtras {
-    HICON icon = nullptr;             // MB_USERICON's icon
+    HICON icon = nullptr;              // MB_USERICON's icon
     MSGBOXCALLBACK callback = nullptr; // called for help instead of WM_HELP to the owner
     DWORD_PTR contextId = 0;
 };
@@ -256,9 +256,9 @@ int PresentMessageBoxEx(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType,
                         const MessageBoxExtras& extras);
 
 // ---- Attention and foreground (flash.cpp, layered.cpp) ----------------------------------------
-void FlashTick();          // the calling thread's flashing windows change look when due
-bool ForegroundLocked();   // LockSetForegroundWindow holds SetForegroundWindow back
-void ForegroundUnlock();   // the user's input lifts the lock
+void FlashTick();                 // the calling thread's flashing windows change look when due
+bool ForegroundLocked();          // LockSetForegroundWindow holds SetForegroundWindow back
+void ForegroundUnlock();          // the user's input lifts the lock
 void ClipboardViewerGoes(HWND h); // a window that goes leaves the clipboard's listeners
 
 // ---- Hooks (hooks.cpp) -------------------------------------------------------------------------

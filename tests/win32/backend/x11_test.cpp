@@ -204,8 +204,8 @@ TEST(X11Display, UrgencyAndOpacityReachTheWindowManager) {
         HWND h = CreateWindowExA(0, "MvX11Attention", "Attention", WS_OVERLAPPEDWINDOW, 20, 20, 200,
                                  120, nullptr, nullptr, nullptr, nullptr);
         // made layered and flashed before it is shown: the X window starts with both
-        HWND l = CreateWindowExA(WS_EX_LAYERED, "MvX11Attention", "Layered", WS_POPUP, 300, 20,
-                                 100, 100, nullptr, nullptr, nullptr, nullptr);
+        HWND l = CreateWindowExA(WS_EX_LAYERED, "MvX11Attention", "Layered", WS_POPUP, 300, 20, 100,
+                                 100, nullptr, nullptr, nullptr, nullptr);
         if (!h || !l)
             return 2;
         SetLayeredWindowAttributes(l, 0, 128, LWA_ALPHA);
@@ -215,7 +215,8 @@ TEST(X11Display, UrgencyAndOpacityReachTheWindowManager) {
         if (!d)
             return 3;
         Window xh = 0, xl = 0;
-        if (!PumpUntil([&] { return (xh = ByName(d, "Attention")) && (xl = ByName(d, "Layered")); }))
+        if (!PumpUntil(
+                [&] { return (xh = ByName(d, "Attention")) && (xl = ByName(d, "Layered")); }))
             return 4;
         if (Urgent(d, xh))
             return 5;

@@ -70,7 +70,7 @@ struct TimedCase {
     const char* name;
     DWORD flags;
     UINT count;
-    DWORD timeout; // 0: the caret's blink time
+    DWORD timeout;       // 0: the caret's blink time
     const char* looks;   // the caption after the call, then after each period
     const char* urgency; // the display's urgency at the same times
 };
@@ -151,8 +151,8 @@ TEST_F(Flashing, FlashWindowExRefusesBadArguments) {
     EXPECT_FALSE(FlashWindowEx(&fi));
     EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_WINDOW_HANDLE);
     // a flashing window that goes takes its flashing with it
-    HWND gone = CreateWindowExA(0, "MvFlash", "Gone", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10,
-                                200, 100, nullptr, nullptr, nullptr, nullptr);
+    HWND gone = CreateWindowExA(0, "MvFlash", "Gone", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 200,
+                                100, nullptr, nullptr, nullptr, nullptr);
     SetForegroundWindow(other);
     FLASHWINFO g{sizeof g, gone, FLASHW_ALL | FLASHW_TIMER, 0, 50};
     FlashWindowEx(&g);

@@ -130,8 +130,8 @@ TEST_F(Layered, RefusesWindowsThatAreNotLayered) {
     ASSERT_TRUE(SetLayeredWindowAttributes(layer, 0, 200, LWA_ALPHA));
     BLENDFUNCTION bf{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
     POINT at{0, 0};
-    EXPECT_FALSE(UpdateLayeredWindow(layer, nullptr, &at, nullptr, nullptr, nullptr, 0, &bf,
-                                     ULW_ALPHA));
+    EXPECT_FALSE(
+        UpdateLayeredWindow(layer, nullptr, &at, nullptr, nullptr, nullptr, 0, &bf, ULW_ALPHA));
 }
 
 // A 32-bit top-down DIB section of premultiplied pixels: the left half opaque blue, the right
@@ -175,8 +175,8 @@ TEST_F(Layered, UpdateLayeredWindowBlendsEachPixel) {
     MarvaneSaveScreenAsPngA(&area, MARVANE_BINARY_DIR "/layered_update.png");
     // the constant alpha scales the picture's
     bf.SourceConstantAlpha = 0;
-    ASSERT_TRUE(UpdateLayeredWindow(layer, nullptr, nullptr, nullptr, nullptr, nullptr, 0, &bf,
-                                    ULW_ALPHA));
+    ASSERT_TRUE(
+        UpdateLayeredWindow(layer, nullptr, nullptr, nullptr, nullptr, nullptr, 0, &bf, ULW_ALPHA));
     EXPECT_EQ(ScreenPixel(130, 150), RGB(255, 0, 0));
     // opaque: the picture as it is
     ASSERT_TRUE(UpdateLayeredWindow(layer, nullptr, nullptr, nullptr, nullptr, nullptr, 0, &bf,
@@ -184,14 +184,13 @@ TEST_F(Layered, UpdateLayeredWindowBlendsEachPixel) {
     EXPECT_EQ(ScreenPixel(200, 150), RGB(128, 128, 128));
     // a new size needs a new picture; a size of nothing is refused
     SIZE bigger{150, 150};
-    EXPECT_FALSE(UpdateLayeredWindow(layer, nullptr, nullptr, &bigger, nullptr, nullptr, 0, &bf,
-                                     ULW_ALPHA));
-    SIZE none{0, 10};
     EXPECT_FALSE(
-        UpdateLayeredWindow(layer, nullptr, nullptr, &none, dc, &src, 0, &bf, ULW_ALPHA));
+        UpdateLayeredWindow(layer, nullptr, nullptr, &bigger, nullptr, nullptr, 0, &bf, ULW_ALPHA));
+    SIZE none{0, 10};
+    EXPECT_FALSE(UpdateLayeredWindow(layer, nullptr, nullptr, &none, dc, &src, 0, &bf, ULW_ALPHA));
     EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_PARAMETER);
-    EXPECT_FALSE(UpdateLayeredWindow(below, nullptr, nullptr, nullptr, dc, &src, 0, &bf,
-                                     ULW_ALPHA));
+    EXPECT_FALSE(
+        UpdateLayeredWindow(below, nullptr, nullptr, nullptr, dc, &src, 0, &bf, ULW_ALPHA));
     SelectObject(dc, old);
     DeleteDC(dc);
     DeleteObject(bmp);
