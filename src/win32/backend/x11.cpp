@@ -198,6 +198,8 @@ bool ReadTop(HWND h, TopInfo* t) {
             t->opacity = w->layerAlpha;
         else if (!w->layerSet && !w->layerPixels.empty() && (w->layerUpdateFlags & ULW_ALPHA))
             t->opacity = w->layerUpdateAlpha;
+        else if (!w->layerSet && w->layerPixels.empty())
+            t->opacity = 0; // nothing shows until the window is given its layering
     }
     auto big = w->props.find("MarvaneIconBig");
     auto small = w->props.find("MarvaneIconSmall");

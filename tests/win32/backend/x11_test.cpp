@@ -203,12 +203,10 @@ TEST(X11Display, UrgencyAndOpacityReachTheWindowManager) {
         RegisterClassA(&wc);
         HWND h = CreateWindowExA(0, "MvX11Attention", "Attention", WS_OVERLAPPEDWINDOW, 20, 20, 200,
                                  120, nullptr, nullptr, nullptr, nullptr);
-        // made layered and flashed before it is shown: the X window starts with both
         HWND l = CreateWindowExA(WS_EX_LAYERED, "MvX11Attention", "Layered", WS_POPUP, 300, 20, 100,
                                  100, nullptr, nullptr, nullptr, nullptr);
         if (!h || !l)
             return 2;
-        SetLayeredWindowAttributes(l, 0, 128, LWA_ALPHA);
         ShowWindow(h, SW_SHOW);
         ShowWindow(l, SW_SHOWNOACTIVATE);
         Display* d = XOpenDisplay(server.display().c_str());
@@ -220,6 +218,10 @@ TEST(X11Display, UrgencyAndOpacityReachTheWindowManager) {
             return 4;
         if (Urgent(d, xh))
             return 5;
+        // a layered window shows nothing until it is given its layering
+        if (!PumpUntil([&] { return Opacity(d, xl) == 0; }))
+            return 12;
+        SetLayeredWindowAttributes(l, 0, 128, LWA_ALPHA);
         FLASHWINFO fi{sizeof fi, h, FLASHW_TRAY | FLASHW_TIMER, 0, 50};
         FlashWindowEx(&fi);
         if (!PumpUntil([&] { return Urgent(d, xh); }) || !MarvaneDisplayWindowUrgent(h))
