@@ -23,6 +23,12 @@
 #define WM_DESTROYCLIPBOARD 0x0307
 #endif
 
+#ifndef WM_DRAWCLIPBOARD
+#define WM_DRAWCLIPBOARD 0x0308
+#define WM_CHANGECBCHAIN 0x030D
+#define WM_CLIPBOARDUPDATE 0x031D
+#endif
+
 #ifndef ERROR_CLIPBOARD_NOT_OPEN
 #define ERROR_CLIPBOARD_NOT_OPEN 1418L
 #endif
@@ -49,4 +55,16 @@ MARVANE_API int WINAPI GetClipboardFormatNameA(UINT format, LPSTR lpszFormatName
 MARVANE_API HWND WINAPI GetClipboardOwner(void);
 MARVANE_API HWND WINAPI GetOpenClipboardWindow(void);
 MARVANE_API DWORD WINAPI GetClipboardSequenceNumber(void);
+// The chain of clipboard viewers: hWndNewViewer becomes its first window and gets
+// WM_DRAWCLIPBOARD; returns the window that was first (which the new one passes messages on to).
+// Every change of the contents sends WM_DRAWCLIPBOARD to the first window.
+MARVANE_API HWND WINAPI SetClipboardViewer(HWND hWndNewViewer);
+MARVANE_API HWND WINAPI GetClipboardViewer(void);
+// Takes hWndRemove out of the chain: WM_CHANGECBCHAIN (wParam hWndRemove, lParam hWndNewNext)
+// goes to the first window, which passes it on; returns its answer. When hWndRemove is the first
+// window, hWndNewNext becomes the first, nothing is sent and the result is TRUE.
+MARVANE_API BOOL WINAPI ChangeClipboardChain(HWND hWndRemove, HWND hWndNewNext);
+// Windows that get WM_CLIPBOARDUPDATE (posted) at every change of the contents.
+MARVANE_API BOOL WINAPI AddClipboardFormatListener(HWND hwnd);
+MARVANE_API BOOL WINAPI RemoveClipboardFormatListener(HWND hwnd);
 }

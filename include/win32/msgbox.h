@@ -20,6 +20,7 @@
 #define MB_ICONSTOP MB_ICONHAND
 #define MB_ICONWARNING MB_ICONEXCLAMATION
 #define MB_ICONINFORMATION MB_ICONASTERISK
+#define MB_USERICON 0x00000080L
 #define MB_ICONMASK 0x000000F0L
 #define MB_DEFBUTTON1 0x00000000L
 #define MB_DEFBUTTON2 0x00000100L
@@ -29,6 +30,7 @@
 #define MB_APPLMODAL 0x00000000L
 #define MB_SYSTEMMODAL 0x00001000L
 #define MB_TASKMODAL 0x00002000L
+#define MB_HELP 0x00004000L
 #define MB_SETFOREGROUND 0x00010000L
 #define MB_TOPMOST 0x00040000L
 
@@ -44,6 +46,35 @@
 #define IDTRYAGAIN 10
 #define IDCONTINUE 11
 
+#ifndef WM_HELP
+#define WM_HELP 0x0053
+#define HELPINFO_WINDOW 0x0001
+#define HELPINFO_MENUITEM 0x0002
+typedef struct tagHELPINFO {
+    UINT cbSize;
+    int iContextType;
+    int iCtrlId;
+    HANDLE hItemHandle;
+    DWORD_PTR dwContextId;
+    POINT MousePos;
+} HELPINFO, *LPHELPINFO;
+#endif
+
+typedef void(CALLBACK* MSGBOXCALLBACK)(LPHELPINFO lpHelpInfo);
+typedef struct tagMSGBOXPARAMSA {
+    UINT cbSize;
+    HWND hwndOwner;
+    HINSTANCE hInstance;
+    LPCSTR lpszText;
+    LPCSTR lpszCaption;
+    DWORD dwStyle;
+    LPCSTR lpszIcon;
+    DWORD_PTR dwContextHelpId;
+    MSGBOXCALLBACK lpfnMsgBoxCallback;
+    DWORD dwLanguageId;
+} MSGBOXPARAMSA, *PMSGBOXPARAMSA, *LPMSGBOXPARAMSA;
+typedef const MSGBOXPARAMSA* LPCMSGBOXPARAMSA;
+
 // Returns the answer (an ID value), or 0 to let the box take its normal course.
 typedef int (*MARVANE_MESSAGEBOX_HANDLER)(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType,
                                           void* context);
@@ -52,6 +83,11 @@ typedef int (*MARVANE_MESSAGEBOX_PRESENTER)(HWND hWnd, LPCSTR lpText, LPCSTR lpC
 
 extern "C" {
 MARVANE_API int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType);
+// A box of MessageBoxA with more: MB_USERICON shows the icon lpszIcon of hInstance's resources,
+// MB_HELP adds a Help button whose presses call lpfnMsgBoxCallback (or send WM_HELP to the
+// owner) with dwContextHelpId. dwLanguageId is ignored: buttons are in the system's language.
+// 0 with ERROR_INVALID_PARAMETER for a null lpMbp or a cbSize other than sizeof(MSGBOXPARAMSA).
+MARVANE_API int WINAPI MessageBoxIndirectA(const MSGBOXPARAMSA* lpMbp);
 MARVANE_API int WINAPI MessageBeep(UINT uType);
 MARVANE_API void MarvaneSetMessageBoxHandler(MARVANE_MESSAGEBOX_HANDLER handler, void* context);
 MARVANE_API void MarvaneSetMessageBoxPresenter(MARVANE_MESSAGEBOX_PRESENTER presenter);

@@ -1095,3 +1095,5 @@ MARVANE_API void WINAPI MarvaneSetCreateHook(MARVANE_CREATE_HOOK hook, void* con
 // Name of the display backend in use ("headless").
 MARVANE_API LPCSTR WINAPI MarvaneDisplayBackendName(void);
 }
+
+#include "win32/layered.h"

@@ -37,6 +37,12 @@ public:
     virtual void TopIconChanged(HWND) {}
     // The window system made h its active window.
     virtual void TopActivated(HWND) {}
+    // The window asks for attention (urgent) or stops asking.
+    virtual void TopUrgencyChanged(HWND h, bool urgent) = 0;
+    // Whether the display has been asked to draw attention to h.
+    virtual bool TopUrgent(HWND h) = 0;
+    // The window's layering (WS_EX_LAYERED, its alpha) changed.
+    virtual void TopLayeringChanged(HWND) {}
     // The monitors, the primary first; never empty.
     virtual std::vector<Monitor> Monitors() = 0;
     // An icon of the notification area was added, changed or removed (NIM_ADD, NIM_MODIFY,

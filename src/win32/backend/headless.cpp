@@ -3,6 +3,9 @@
 
 #include "win32/msgbox.h"
 
+#include <mutex>
+#include <set>
+
 namespace marvane::backend {
 
 namespace {
@@ -11,14 +14,33 @@ class Headless final : public Backend {
 public:
     const char* Name() const override { return "headless"; }
     void TopCreated(HWND) override {}
-    void TopDestroyed(HWND) override {}
     void TopChanged(HWND, const RECT&, bool) override {}
     void Present(HWND, const uint32_t*, int, int, const RECT&) override {}
+    void TopDestroyed(HWND h) override {
+        std::lock_guard<std::mutex> g(m_);
+        urgent_.erase(h);
+    }
+    // Urgency is only recorded: there is nobody to show it to.
+    void TopUrgencyChanged(HWND h, bool urgent) override {
+        std::lock_guard<std::mutex> g(m_);
+        if (urgent)
+            urgent_.insert(h);
+        else
+            urgent_.erase(h);
+    }
+    bool TopUrgent(HWND h) override {
+        std::lock_guard<std::mutex> g(m_);
+        return urgent_.count(h) != 0;
+    }
     // A fixed screen without panels.
     std::vector<Monitor> Monitors() override {
         RECT r{0, 0, 1920, 1080};
         return {Monitor{r, r, true}};
     }
+
+private:
+    std::mutex m_;
+    std::set<HWND> urgent_;
 };
 
 } // namespace

@@ -178,6 +178,8 @@ struct TopInfo {
     std::string title;
     HICON icon = nullptr, iconSm = nullptr;
     bool dialogClass = false;
+    bool urgent = false;
+    int opacity = -1; // the layered window's constant alpha (0-255), -1 when it has none
 };
 
 bool ReadTop(HWND h, TopInfo* t) {
@@ -191,6 +193,15 @@ bool ReadTop(HWND h, TopInfo* t) {
     if (w->owner)
         if (user::Wnd* o = user::Find(w->owner))
             t->owner = user::Root(o)->h;
+    t->urgent = w->urgent;
+    if (w->exStyle & WS_EX_LAYERED) {
+        if (w->layerSet && (w->layerFlags & LWA_ALPHA))
+            t->opacity = w->layerAlpha;
+        else if (!w->layerSet && !w->layerPixels.empty() && (w->layerUpdateFlags & ULW_ALPHA))
+            t->opacity = w->layerUpdateAlpha;
+        else if (!w->layerSet && w->layerPixels.empty())
+            t->opacity = 0; // nothing shows until the window is given its layering
+    }
     auto big = w->props.find("MarvaneIconBig");
     auto small = w->props.find("MarvaneIconSmall");
     t->icon = big != w->props.end() ? (HICON)big->second : nullptr;
@@ -252,7 +263,8 @@ public:
                                "MANAGER",
                                "_NET_SYSTEM_TRAY_OPCODE",
                                "_XEMBED_INFO",
-                               "_NET_WM_WINDOW_TYPE_TOOLTIP"};
+                               "_NET_WM_WINDOW_TYPE_TOOLTIP",
+                               "_NET_WM_WINDOW_OPACITY"};
         static_assert(sizeof names / sizeof *names == kAtoms);
         XInternAtoms(d_, const_cast<char**>(names), kAtoms, False, atoms_);
         root_ = DefaultRootWindow(d_);
@@ -382,6 +394,39 @@ public:
         if (it == windows_.end() || !it->second.viewable)
             return; // focused when it appears
         Focus(it->second.w, CurrentTime);
+        XFlush(d_);
+    }
+
+    void TopUrgencyChanged(HWND h, bool urgent) override {
+        std::lock_guard<std::mutex> g(m_);
+        auto it = windows_.find(h);
+        if (it == windows_.end())
+            return; // set when it appears
+        Urgency(it->second.w, urgent);
+        XFlush(d_);
+    }
+
+    bool TopUrgent(HWND h) override {
+        std::lock_guard<std::mutex> g(m_);
+        auto it = windows_.find(h);
+        if (it == windows_.end())
+            return false;
+        XWMHints* wm = XGetWMHints(d_, it->second.w);
+        bool urgent = wm && (wm->flags & XUrgencyHint);
+        if (wm)
+            XFree(wm);
+        return urgent;
+    }
+
+    void TopLayeringChanged(HWND h) override {
+        TopInfo info;
+        if (!ReadTop(h, &info))
+            return;
+        std::lock_guard<std::mutex> g(m_);
+        auto it = windows_.find(h);
+        if (it == windows_.end())
+            return;
+        Opacity(it->second.w, info.opacity);
         XFlush(d_);
     }
 
@@ -552,6 +597,7 @@ private:
         TrayOpcode,
         XembedInfo,
         TypeTooltip,
+        NetOpacity,
         kAtoms
     };
     Atom At(AtomId a) const {
@@ -756,7 +802,11 @@ private:
         wm.input = True;
         wm.initial_state = (info.style & WS_MINIMIZE) ? IconicState : NormalState;
         e.iconic = (info.style & WS_MINIMIZE) != 0;
+        if (info.urgent)
+            wm.flags |= XUrgencyHint;
         XSetWMHints(d_, xw, &wm);
+        if (info.opacity >= 0)
+            Opacity(xw, info.opacity);
         std::string cls = program_;
         if (!cls.empty())
             cls[0] = (char)std::toupper((unsigned char)cls[0]);
@@ -795,6 +845,29 @@ private:
                             reinterpret_cast<unsigned char*>(st), 2);
             e.maximized = true;
         }
+    }
+
+    void Urgency(Window xw, bool urgent) {
+        XWMHints* old = XGetWMHints(d_, xw);
+        XWMHints wm = old ? *old : XWMHints{};
+        if (old)
+            XFree(old);
+        if (urgent)
+            wm.flags |= XUrgencyHint;
+        else
+            wm.flags &= ~XUrgencyHint;
+        XSetWMHints(d_, xw, &wm);
+    }
+
+    // The compositing manager's opacity: 0xFFFFFFFF is opaque; none for an unlayered window.
+    void Opacity(Window xw, int alpha) {
+        if (alpha < 0) {
+            XDeleteProperty(d_, xw, At(NetOpacity));
+            return;
+        }
+        unsigned long v = (unsigned long)((uint64_t)alpha * 0xFFFFFFFFull / 255);
+        XChangeProperty(d_, xw, At(NetOpacity), XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&v), 1);
     }
 
     void SizeHints(Entry& e, const TopInfo& info) {

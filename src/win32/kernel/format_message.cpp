@@ -136,6 +136,7 @@ const SystemMessage kSystemMessages[] = {
     {1442, "The window is not a child window."},
     {1444, "Invalid thread identifier."},
     {1460, "This operation returned because the timeout period expired."},
+    {1462, "Incorrect size argument."},
     {1617, "The device has been removed."},
     {1629, "The data type of the value is not the one requested."},
     {1630, "Data of this type is not supported."},

@@ -14,6 +14,7 @@
 #include <png.h>
 #include <strings.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -39,6 +40,8 @@ struct State {
     std::map<UINT, Entry> data;
     std::map<UINT, std::string> names; // registered formats
     DWORD sequence = 1;
+    HWND viewer = nullptr;       // the first window of the viewer chain
+    std::vector<HWND> listeners; // AddClipboardFormatListener
 };
 
 State& S() {
@@ -326,9 +329,37 @@ HANDLE Foreign(UINT f) {
     return nullptr;
 }
 
+// The contents changed: the first viewer hears of it (and passes it on down the chain), the
+// listeners get a posted notice. Called without the lock; the viewer is sent the message without
+// waiting for it when it belongs to another thread.
+void Changed() {
+    State& s = S();
+    HWND viewer;
+    std::vector<HWND> listeners;
+    {
+        std::lock_guard<std::mutex> g(s.m);
+        if (s.viewer && !IsWindow(s.viewer))
+            s.viewer = nullptr;
+        viewer = s.viewer;
+        listeners = s.listeners;
+    }
+    if (viewer)
+        SendNotifyMessageA(viewer, WM_DRAWCLIPBOARD, 0, 0);
+    for (HWND h : listeners)
+        PostMessageA(h, WM_CLIPBOARDUPDATE, 0, 0);
+}
+
 } // namespace
 
 namespace marvane::user {
+
+void ClipboardViewerGoes(HWND h) {
+    State& s = S();
+    std::lock_guard<std::mutex> g(s.m);
+    s.listeners.erase(std::remove(s.listeners.begin(), s.listeners.end(), h), s.listeners.end());
+    if (s.viewer == h) // gone without leaving the chain: the windows after it cannot be reached
+        s.viewer = nullptr;
+}
 
 bool ClipboardExport(ClipKind kind, std::string* out) {
     State& s = S();
@@ -361,13 +392,16 @@ bool ClipboardExport(ClipKind kind, std::string* out) {
 
 void ClipboardLost() {
     State& s = S();
-    std::lock_guard<std::mutex> g(s.m);
-    if (s.openTid && s.changed)
-        return; // being filled right now: the process claims it again when it closes
-    FreeAll(s);
-    s.local = false;
-    s.owner = nullptr;
-    s.sequence++;
+    {
+        std::lock_guard<std::mutex> g(s.m);
+        if (s.openTid && s.changed)
+            return; // being filled right now: the process claims it again when it closes
+        FreeAll(s);
+        s.local = false;
+        s.owner = nullptr;
+        s.sequence++;
+    }
+    Changed();
 }
 
 } // namespace marvane::user
@@ -406,8 +440,10 @@ BOOL WINAPI CloseClipboard(void) {
         if (claim)
             s.sequence++;
     }
-    if (claim)
+    if (claim) {
         marvane::backend::Current().ClipboardClaimed();
+        Changed();
+    }
     SetLastError(ERROR_SUCCESS);
     return TRUE;
 }
@@ -621,6 +657,72 @@ DWORD WINAPI GetClipboardSequenceNumber(void) {
     State& s = S();
     std::lock_guard<std::mutex> g(s.m);
     return s.sequence;
+}
+
+HWND WINAPI SetClipboardViewer(HWND hWndNewViewer) {
+    if (!IsWindow(hWndNewViewer))
+        return Fail(ERROR_INVALID_WINDOW_HANDLE, (HWND) nullptr);
+    State& s = S();
+    HWND next;
+    {
+        std::lock_guard<std::mutex> g(s.m);
+        next = s.viewer;
+        s.viewer = hWndNewViewer;
+    }
+    SendMessageA(hWndNewViewer, WM_DRAWCLIPBOARD, 0, 0);
+    SetLastError(ERROR_SUCCESS);
+    return next;
+}
+
+HWND WINAPI GetClipboardViewer(void) {
+    State& s = S();
+    std::lock_guard<std::mutex> g(s.m);
+    SetLastError(ERROR_SUCCESS);
+    return s.viewer;
+}
+
+BOOL WINAPI ChangeClipboardChain(HWND hWndRemove, HWND hWndNewNext) {
+    if (!IsWindow(hWndRemove))
+        return Fail(ERROR_INVALID_WINDOW_HANDLE, FALSE);
+    State& s = S();
+    HWND first;
+    {
+        std::lock_guard<std::mutex> g(s.m);
+        if (s.viewer == hWndRemove) {
+            s.viewer = hWndNewNext;
+            SetLastError(ERROR_SUCCESS);
+            return TRUE;
+        }
+        first = s.viewer;
+    }
+    SetLastError(ERROR_SUCCESS);
+    if (!first || !IsWindow(first))
+        return FALSE;
+    return SendMessageA(first, WM_CHANGECBCHAIN, (WPARAM)hWndRemove, (LPARAM)hWndNewNext) != 0;
+}
+
+BOOL WINAPI AddClipboardFormatListener(HWND hwnd) {
+    if (!IsWindow(hwnd))
+        return Fail(ERROR_INVALID_WINDOW_HANDLE, FALSE);
+    State& s = S();
+    std::lock_guard<std::mutex> g(s.m);
+    if (std::find(s.listeners.begin(), s.listeners.end(), hwnd) == s.listeners.end())
+        s.listeners.push_back(hwnd);
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
+
+BOOL WINAPI RemoveClipboardFormatListener(HWND hwnd) {
+    if (!IsWindow(hwnd))
+        return Fail(ERROR_INVALID_WINDOW_HANDLE, FALSE);
+    State& s = S();
+    std::lock_guard<std::mutex> g(s.m);
+    auto it = std::find(s.listeners.begin(), s.listeners.end(), hwnd);
+    if (it == s.listeners.end())
+        return Fail(ERROR_INVALID_PARAMETER, FALSE);
+    s.listeners.erase(it);
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
 }
 
 } // extern "C"

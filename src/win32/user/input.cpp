@@ -506,6 +506,8 @@ HWND WINAPI GetActiveWindow(void) {
 BOOL WINAPI SetForegroundWindow(HWND hWnd) {
     if (!IsWindow(hWnd))
         return Fail(ERROR_INVALID_WINDOW_HANDLE, FALSE);
+    if (ForegroundLocked())
+        return Fail(ERROR_ACCESS_DENIED, FALSE);
     SetWindowPos(hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     SetActiveWindow(hWnd);
     return TRUE;
@@ -598,6 +600,8 @@ BOOL WINAPI MarvaneInjectMouseButton(int button, BOOL down) {
     static const UINT dblMsg[] = {WM_LBUTTONDBLCLK, WM_RBUTTONDBLCLK, WM_MBUTTONDBLCLK};
     if (button < 0 || button > 2)
         return Fail(ERROR_INVALID_PARAMETER, FALSE);
+    if (down)
+        ForegroundUnlock(); // the user's press may change the foreground window again
     HWND target;
     bool client;
     POINT cp;

@@ -228,6 +228,7 @@ bool PeekInternal(MSG* out, HWND filter, UINT lo, UINT hi, UINT flags) {
     auto q = CurrentQueue();
     q->looked = q->version.load();
     CaretBlink();
+    FlashTick();
     ProcessSent(*q);
     bool remove = (flags & PM_REMOVE) != 0;
     {

@@ -1,6 +1,9 @@
 #include "win32/msgbox.h"
 
 #include "win32/errors.h"
+#include "win32/gdi.h"
+
+#include "user_internal.h"
 
 #include "../backend/backend.h"
 
@@ -72,6 +75,44 @@ int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
     std::fprintf(stderr, "[%s] %s\n", caption, text);
     std::fflush(stderr);
     return MarvaneMessageBoxDefaultAnswer(uType);
+}
+
+int WINAPI MessageBoxIndirectA(const MSGBOXPARAMSA* lpMbp) {
+    if (!lpMbp || lpMbp->cbSize != sizeof(MSGBOXPARAMSA))
+        return marvane::user::Fail(ERROR_INVALID_PARAMETER, 0);
+    MARVANE_MESSAGEBOX_HANDLER handler;
+    void* context;
+    {
+        std::lock_guard<std::mutex> g(HandlerLock());
+        handler = g_handler;
+        context = g_context;
+    }
+    const char* text = lpMbp->lpszText ? lpMbp->lpszText : "";
+    const char* caption = lpMbp->lpszCaption ? lpMbp->lpszCaption : "Error";
+    UINT type = lpMbp->dwStyle;
+    SetLastError(ERROR_SUCCESS);
+    if (handler) {
+        int answer = handler(lpMbp->hwndOwner, text, caption, type, context);
+        if (answer != 0)
+            return answer;
+    }
+    if (!g_presenter.load())
+        marvane::backend::Current();
+    MARVANE_MESSAGEBOX_PRESENTER p = g_presenter.load();
+    if (p == &MarvaneMessageBoxWindow || p == &marvane::user::PresentMessageBox) {
+        // The window system's own box shows the icon and the help button.
+        marvane::user::MessageBoxExtras extras;
+        if ((type & MB_ICONMASK) == MB_USERICON && lpMbp->lpszIcon)
+            extras.icon = LoadIconA(lpMbp->hInstance, lpMbp->lpszIcon);
+        extras.callback = lpMbp->lpfnMsgBoxCallback;
+        extras.contextId = lpMbp->dwContextHelpId;
+        return marvane::user::PresentMessageBoxEx(lpMbp->hwndOwner, text, caption, type, extras);
+    }
+    if (p)
+        return p(lpMbp->hwndOwner, text, caption, type);
+    std::fprintf(stderr, "[%s] %s\n", caption, text);
+    std::fflush(stderr);
+    return MarvaneMessageBoxDefaultAnswer(type);
 }
 
 int WINAPI MessageBeep(UINT uType) {

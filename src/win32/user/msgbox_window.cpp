@@ -22,7 +22,10 @@ struct BoxState {
     int defId = IDOK;
     int cancelId = 0;
     UINT icon = 0; // MB_ICONHAND, MB_ICONQUESTION, MB_ICONEXCLAMATION, MB_ICONASTERISK or 0
+    HICON userIcon = nullptr; // MB_USERICON: drawn instead
     RECT textRect{};
+    const MessageBoxExtras* extras = nullptr;
+    HWND owner = nullptr;
 };
 
 // Layout in pixels.
@@ -137,6 +140,8 @@ const char* ButtonText(int id) {
         return "Try Again";
     case IDCONTINUE:
         return "Continue";
+    case IDHELP:
+        return "Help";
     default:
         return "";
     }
@@ -166,6 +171,10 @@ LRESULT CALLBACK ButtonProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
         return 0;
     case WM_KILLFOCUS:
         InvalidateRect(h, nullptr, TRUE);
+        return 0;
+    case WM_KEYDOWN:
+        if (wp == VK_F1 && GetDlgItem(GetParent(h), IDHELP))
+            SendMessageA(GetParent(h), WM_COMMAND, MAKEWPARAM(IDHELP, BN_CLICKED), 0);
         return 0;
     case WM_KEYUP:
         if (wp == VK_SPACE)
@@ -209,6 +218,20 @@ LRESULT CALLBACK BoxProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
     auto* s = reinterpret_cast<BoxState*>(GetWindowLongPtrA(h, GWLP_USERDATA));
     switch (m) {
     case WM_COMMAND:
+        if (s && LOWORD(wp) == IDHELP) { // help leaves the box up
+            HELPINFO hi{};
+            hi.cbSize = sizeof hi;
+            hi.iContextType = HELPINFO_WINDOW;
+            hi.iCtrlId = IDHELP;
+            hi.hItemHandle = h;
+            hi.dwContextId = s->extras ? s->extras->contextId : 0;
+            GetCursorPos(&hi.MousePos);
+            if (s->extras && s->extras->callback)
+                s->extras->callback(&hi);
+            else if (s->owner)
+                SendMessageA(s->owner, WM_HELP, 0, (LPARAM)&hi);
+            return 0;
+        }
         // Escape (IDCANCEL) answers Cancel, or the only button; a box without either ignores it.
         if (s && LOWORD(wp))
             s->result = LOWORD(wp) == IDCANCEL ? s->cancelId : LOWORD(wp);
@@ -228,7 +251,10 @@ LRESULT CALLBACK BoxProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
         GetClientRect(h, &rc);
         FillRect(dc, &rc, GetSysColorBrush(COLOR_BTNFACE));
         if (s) {
-            if (s->icon)
+            if (s->userIcon)
+                DrawIconEx(dc, kMargin + 3, kMargin + 3, s->userIcon, kIcon, kIcon, 0, nullptr,
+                           DI_NORMAL);
+            else if (s->icon)
                 DrawBoxIcon(dc, kMargin + 3, kMargin + 3, s->icon);
             RECT tr = s->textRect;
             HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
@@ -268,6 +294,11 @@ void RegisterBoxClasses() {
 } // namespace
 
 int PresentMessageBox(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
+    return PresentMessageBoxEx(hWnd, lpText, lpCaption, uType, MessageBoxExtras{});
+}
+
+int PresentMessageBoxEx(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType,
+                        const MessageBoxExtras& extras) {
     RegisterBoxClasses();
     static const int sets[][3] = {{IDOK, 0, 0},
                                   {IDOK, IDCANCEL, 0},
@@ -283,6 +314,8 @@ int PresentMessageBox(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
     for (int id : sets[type])
         if (id)
             ids.push_back(id);
+    if (uType & MB_HELP)
+        ids.push_back(IDHELP);
     BoxState state;
     state.text = lpText;
     state.defId = MarvaneMessageBoxDefaultAnswer(uType);
@@ -296,9 +329,15 @@ int PresentMessageBox(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
     if (state.icon != MB_ICONHAND && state.icon != MB_ICONQUESTION &&
         state.icon != MB_ICONEXCLAMATION && state.icon != MB_ICONASTERISK)
         state.icon = 0;
+    state.extras = &extras;
+    if ((uType & MB_ICONMASK) == MB_USERICON && extras.icon) {
+        state.userIcon = extras.icon;
+        state.icon = MB_USERICON; // takes the icon's room
+    }
 
     // The owner's monitor bounds the box; the text wraps at five eighths of its work area.
     HWND owner = hWnd ? GetAncestor(hWnd, GA_ROOT) : nullptr;
+    state.owner = owner;
     RECT work = WorkAreaOf(owner);
     int wrap = std::max(200, (int)(work.right - work.left) * 5 / 8);
     HDC screen = GetDC(nullptr);

@@ -266,7 +266,8 @@ void DrawFrame(HWND h, HDC hdc) {
         ex = w->exStyle;
         r = RECT{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
         text = w->text;
-        active = Input().active == Root(w)->h;
+        // A flashed caption has the look of the other state.
+        active = (Input().active == Root(w)->h) != w->flashInverted;
     }
     RECT in = NcInsets(style, ex);
     int frame = in.left - ((ex & WS_EX_CLIENTEDGE) ? 2 : (ex & WS_EX_STATICEDGE) ? 1 : 0);

@@ -97,6 +97,21 @@ struct Wnd {
     bool hasNormal = false;
     bool restoreMaximized = false;    // minimised from the maximised state
     std::shared_ptr<void> scrollBars; // values of the window scroll bars (scrollbar_nc.cpp)
+    // attention (flash.cpp)
+    bool flashInverted = false; // the caption has the look of the other activation state
+    bool urgent = false;        // the display is asked to draw attention to the window
+    // layering (layered.cpp): what SetLayeredWindowAttributes set, or UpdateLayeredWindow's
+    // picture (premultiplied 0xAARRGGBB, lw by lh) with its blending
+    DWORD layerFlags = 0; // LWA_ALPHA, LWA_COLORKEY
+    bool layerSet = false;
+    BYTE layerAlpha = 255;
+    COLORREF layerKey = 0;
+    std::vector<uint32_t> layerPixels;
+    int lw = 0, lh = 0;
+    DWORD layerUpdateFlags = 0; // ULW_* of the last UpdateLayeredWindow
+    BYTE layerUpdateAlpha = 255;
+    bool layerPerPixel = false; // AC_SRC_ALPHA
+    COLORREF layerUpdateKey = 0;
 };
 
 // Window lookup (lock held). Null when the handle names no window.
@@ -229,6 +244,22 @@ void CaretBlink();             // the calling thread's caret blinks when its tim
 void CaretPaintBegins(HWND h); // BeginPaint: the caret leaves the window while it paints
 void CaretPaintEnds(HWND h);   // EndPaint: and comes back
 void CaretWindowGoes(HWND h);  // a window that goes takes its caret with it
+
+// ---- Message boxes (msgbox_window.cpp) ---------------------------------------------------------
+struct MessageBoxExtras {
+    HICON icon = nullptr;              // MB_USERICON's icon
+    MSGBOXCALLBACK callback = nullptr; // called for help instead of WM_HELP to the owner
+    DWORD_PTR contextId = 0;
+};
+int PresentMessageBox(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType);
+int PresentMessageBoxEx(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType,
+                        const MessageBoxExtras& extras);
+
+// ---- Attention and foreground (flash.cpp, layered.cpp) ----------------------------------------
+void FlashTick();                 // the calling thread's flashing windows change look when due
+bool ForegroundLocked();          // LockSetForegroundWindow holds SetForegroundWindow back
+void ForegroundUnlock();          // the user's input lifts the lock
+void ClipboardViewerGoes(HWND h); // a window that goes leaves the clipboard's listeners
 
 // ---- Hooks (hooks.cpp) -------------------------------------------------------------------------
 bool AnyHooks(); // cheap: whether any hook is installed at all

@@ -988,6 +988,7 @@ LONG_PTR WINAPI GetWindowLongPtrA(HWND hWnd, int nIndex) {
 LONG_PTR WINAPI SetWindowLongPtrA(HWND hWnd, int nIndex, LONG_PTR v) {
     STYLESTRUCT ss{};
     int styleIndex = 0;
+    bool layering = false;
     {
         Lock l(TreeLock());
         Wnd* w = FindOrFail(hWnd);
@@ -1042,7 +1043,20 @@ LONG_PTR WINAPI SetWindowLongPtrA(HWND hWnd, int nIndex, LONG_PTR v) {
             w->style = ss.styleNew;
         else
             w->exStyle = ss.styleNew;
+        if (styleIndex == GWL_EXSTYLE && ((ss.styleOld ^ ss.styleNew) & WS_EX_LAYERED)) {
+            // A window that stops being layered forgets its layering.
+            if (!(ss.styleNew & WS_EX_LAYERED)) {
+                w->layerSet = false;
+                w->layerFlags = 0;
+                w->layerPixels.clear();
+                w->lw = w->lh = 0;
+            }
+            if (!w->parent && w->created)
+                layering = true;
+        }
     }
+    if (layering)
+        marvane::backend::Current().TopLayeringChanged(hWnd);
     SendMessageA(hWnd, WM_STYLECHANGED, styleIndex, (LPARAM)&ss);
     SetLastError(ERROR_SUCCESS);
     return (LONG_PTR)(LONG)ss.styleOld;
@@ -1185,6 +1199,7 @@ void SendDestroy(HWND h) {
     }
     SendTo(h, WM_DESTROY, 0, 0);
     ForgetInputOf(h);
+    ClipboardViewerGoes(h);
     std::vector<HWND> kids;
     {
         Lock l(TreeLock());

@@ -4,6 +4,7 @@
 #include "xserver.h"
 #include "win32/windows.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <gtest/gtest.h>
@@ -143,6 +144,108 @@ TEST(X11Display, MessageBoxIsARealModalBox) {
         SetTimer(nullptr, 0, 20, PressEnter);
         if (MessageBoxA(nullptr, "Retry?", "Question", MB_RETRYCANCEL | MB_DEFBUTTON2) != IDCANCEL)
             return 4;
+        return 0;
+    });
+    EXPECT_EQ(r, 0);
+}
+
+// The top-level X window named title, or 0.
+Window ByName(Display* d, const char* title) {
+    Window root, parent, *kids = nullptr, found = 0;
+    unsigned n = 0;
+    XQueryTree(d, DefaultRootWindow(d), &root, &parent, &kids, &n);
+    for (unsigned i = 0; i < n && !found; i++) {
+        char* name = nullptr;
+        if (XFetchName(d, kids[i], &name) && name) {
+            if (std::string(name) == title)
+                found = kids[i];
+            XFree(name);
+        }
+    }
+    if (kids)
+        XFree(kids);
+    return found;
+}
+
+bool Urgent(Display* d, Window w) {
+    XWMHints* wm = XGetWMHints(d, w);
+    bool urgent = wm && (wm->flags & XUrgencyHint);
+    if (wm)
+        XFree(wm);
+    return urgent;
+}
+
+// _NET_WM_WINDOW_OPACITY, or -1 without it.
+long long Opacity(Display* d, Window w) {
+    Atom type;
+    int format;
+    unsigned long n = 0, after;
+    unsigned char* data = nullptr;
+    long long v = -1;
+    if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_WINDOW_OPACITY", False), 0, 1, False,
+                           XA_CARDINAL, &type, &format, &n, &after, &data) == Success &&
+        data && n == 1)
+        v = (long long)(*reinterpret_cast<unsigned long*>(data) & 0xFFFFFFFFul);
+    if (data)
+        XFree(data);
+    return v;
+}
+
+TEST(X11Display, UrgencyAndOpacityReachTheWindowManager) {
+    VirtualServer server;
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    int r = marvane_test::RunInChild([&] {
+        setenv("DISPLAY", server.display().c_str(), 1);
+        setenv("MARVANE_DISPLAY", "x11", 1);
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = RedProc;
+        wc.lpszClassName = "MvX11Attention";
+        RegisterClassA(&wc);
+        HWND h = CreateWindowExA(0, "MvX11Attention", "Attention", WS_OVERLAPPEDWINDOW, 20, 20, 200,
+                                 120, nullptr, nullptr, nullptr, nullptr);
+        HWND l = CreateWindowExA(WS_EX_LAYERED, "MvX11Attention", "Layered", WS_POPUP, 300, 20, 100,
+                                 100, nullptr, nullptr, nullptr, nullptr);
+        if (!h || !l)
+            return 2;
+        ShowWindow(h, SW_SHOW);
+        ShowWindow(l, SW_SHOWNOACTIVATE);
+        Display* d = XOpenDisplay(server.display().c_str());
+        if (!d)
+            return 3;
+        Window xh = 0, xl = 0;
+        if (!PumpUntil(
+                [&] { return (xh = ByName(d, "Attention")) && (xl = ByName(d, "Layered")); }))
+            return 4;
+        if (Urgent(d, xh))
+            return 5;
+        // a layered window shows nothing until it is given its layering
+        if (!PumpUntil([&] { return Opacity(d, xl) == 0; }))
+            return 12;
+        SetLayeredWindowAttributes(l, 0, 128, LWA_ALPHA);
+        FLASHWINFO fi{sizeof fi, h, FLASHW_TRAY | FLASHW_TIMER, 0, 50};
+        FlashWindowEx(&fi);
+        if (!PumpUntil([&] { return Urgent(d, xh); }) || !MarvaneDisplayWindowUrgent(h))
+            return 6;
+        fi.dwFlags = FLASHW_STOP;
+        FlashWindowEx(&fi);
+        if (!PumpUntil([&] { return !Urgent(d, xh); }) || MarvaneDisplayWindowUrgent(h))
+            return 7;
+        if (!PumpUntil([&] { return Opacity(d, xl) == 0x80808080ll; }))
+            return 8;
+        SetLayeredWindowAttributes(l, 0, 255, LWA_ALPHA);
+        if (!PumpUntil([&] { return Opacity(d, xl) == 0xFFFFFFFFll; }))
+            return 9;
+        // a colour key alone sets no opacity; a window no longer layered has none
+        SetLayeredWindowAttributes(l, RGB(255, 0, 0), 0, LWA_COLORKEY);
+        if (!PumpUntil([&] { return Opacity(d, xl) == -1; }))
+            return 10;
+        SetLayeredWindowAttributes(l, 0, 64, LWA_ALPHA);
+        SetWindowLongPtrA(l, GWL_EXSTYLE, 0);
+        if (!PumpUntil([&] { return Opacity(d, xl) == -1; }))
+            return 11;
+        XCloseDisplay(d);
+        DestroyWindow(l);
+        DestroyWindow(h);
         return 0;
     });
     EXPECT_EQ(r, 0);

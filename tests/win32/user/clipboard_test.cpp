@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -246,6 +247,148 @@ TEST(Clipboard, EditCutCopyPaste) {
     GetWindowTextA(e, buf, sizeof buf);
     EXPECT_STREQ(buf, "one");
     DestroyWindow(top);
+}
+
+} // namespace
+
+namespace {
+
+// Viewers that follow the chain's rules: each keeps the next window (GWLP_USERDATA) and passes
+// messages on to it. The log gets "<name>:draw", "<name>:change" and "<name>:update".
+std::vector<std::string>* g_chainLog = nullptr;
+
+std::string NameOf(HWND h) {
+    char buf[32] = {};
+    GetWindowTextA(h, buf, sizeof buf);
+    return buf;
+}
+
+LRESULT CALLBACK ViewerProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+    HWND next = (HWND)GetWindowLongPtrA(h, GWLP_USERDATA);
+    switch (m) {
+    case WM_DRAWCLIPBOARD:
+        if (g_chainLog)
+            g_chainLog->push_back(NameOf(h) + ":draw");
+        if (next)
+            SendMessageA(next, m, wp, lp);
+        return 0;
+    case WM_CHANGECBCHAIN:
+        if (g_chainLog)
+            g_chainLog->push_back(NameOf(h) + ":change");
+        if ((HWND)wp == next)
+            SetWindowLongPtrA(h, GWLP_USERDATA, lp);
+        else if (next)
+            SendMessageA(next, m, wp, lp);
+        return 0;
+    case WM_CLIPBOARDUPDATE:
+        if (g_chainLog)
+            g_chainLog->push_back(NameOf(h) + ":update");
+        return 0;
+    }
+    return DefWindowProcA(h, m, wp, lp);
+}
+
+struct Viewers : ::testing::Test {
+    Viewers() : cls("MvViewer", ViewerProc) {
+        g_chainLog = &log;
+        for (const char* name : {"A", "B", "C"})
+            w.push_back(CreateWindowExA(0, "MvViewer", name, WS_POPUP, 0, 0, 10, 10, nullptr,
+                                        nullptr, nullptr, nullptr));
+    }
+    ~Viewers() override {
+        g_chainLog = nullptr;
+        for (HWND h : w)
+            DestroyWindow(h);
+        MarvanePumpMessages();
+    }
+    // Joins the chain as its rules say: the window keeps the one that was first.
+    void Join(HWND h) {
+        HWND next = SetClipboardViewer(h);
+        SetWindowLongPtrA(h, GWLP_USERDATA, (LONG_PTR)next);
+    }
+    std::string Log() {
+        MarvanePumpMessages();
+        std::string s;
+        for (const std::string& e : log)
+            s += (s.empty() ? "" : " ") + e;
+        log.clear();
+        return s;
+    }
+    mvtest::Class cls;
+    std::vector<HWND> w;
+    std::vector<std::string> log;
+};
+
+TEST_F(Viewers, ChangesGoDownTheChainAndWindowsLeaveIt) {
+    EXPECT_EQ(GetClipboardViewer(), nullptr);
+    EXPECT_EQ(SetClipboardViewer(w[0]), nullptr); // hears at once, then the next ones pass it on
+    SetWindowLongPtrA(w[0], GWLP_USERDATA, 0);
+    EXPECT_EQ(Log(), "A:draw");
+    Join(w[1]);
+    Join(w[2]);
+    EXPECT_EQ(GetClipboardViewer(), w[2]);
+    EXPECT_EQ((HWND)GetWindowLongPtrA(w[2], GWLP_USERDATA), w[1]);
+    Log();
+    PutText("one");
+    EXPECT_EQ(Log(), "C:draw B:draw A:draw");
+    // opening and closing without a change says nothing
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    ASSERT_TRUE(CloseClipboard());
+    EXPECT_EQ(Log(), "");
+    // the middle one leaves: the first hears of it and its next is now A
+    EXPECT_FALSE(ChangeClipboardChain(w[1], w[0]));
+    EXPECT_EQ(Log(), "C:change");
+    EXPECT_EQ((HWND)GetWindowLongPtrA(w[2], GWLP_USERDATA), w[0]);
+    PutText("two");
+    EXPECT_EQ(Log(), "C:draw A:draw");
+    // the first one leaves: its next is first, nobody is told
+    EXPECT_TRUE(ChangeClipboardChain(w[2], w[0]));
+    EXPECT_EQ(Log(), "");
+    EXPECT_EQ(GetClipboardViewer(), w[0]);
+    PutText("three");
+    EXPECT_EQ(Log(), "A:draw");
+    // the last one
+    EXPECT_TRUE(ChangeClipboardChain(w[0], nullptr));
+    EXPECT_EQ(GetClipboardViewer(), nullptr);
+    PutText("four");
+    EXPECT_EQ(Log(), "");
+    EXPECT_EQ(SetClipboardViewer((HWND)(UINT_PTR)0x7654321), nullptr);
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_WINDOW_HANDLE);
+}
+
+TEST_F(Viewers, FirstViewerThatGoesLeavesNoDanglingHandle) {
+    Join(w[0]);
+    Join(w[1]);
+    DestroyWindow(w[1]);
+    EXPECT_EQ(GetClipboardViewer(), nullptr);
+    Log();
+    PutText("after");
+    EXPECT_EQ(Log(), "");
+}
+
+TEST_F(Viewers, ListenersGetAPostedUpdate) {
+    DWORD seq = GetClipboardSequenceNumber();
+    ASSERT_TRUE(AddClipboardFormatListener(w[0]));
+    ASSERT_TRUE(AddClipboardFormatListener(w[1]));
+    EXPECT_TRUE(AddClipboardFormatListener(w[1])); // once is enough
+    PutText("listened");
+    EXPECT_EQ(GetClipboardSequenceNumber(), seq + 1);
+    EXPECT_EQ(Log(), "A:update B:update");
+    ASSERT_TRUE(RemoveClipboardFormatListener(w[0]));
+    EXPECT_FALSE(RemoveClipboardFormatListener(w[0]));
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_PARAMETER);
+    PutText("again");
+    EXPECT_EQ(Log(), "B:update");
+    // a listener that goes is forgotten; its handle gets nothing later
+    DestroyWindow(w[1]);
+    PutText("gone");
+    EXPECT_EQ(Log(), "");
+    // updates posted by another thread's change reach the listener's thread
+    ASSERT_TRUE(AddClipboardFormatListener(w[2]));
+    std::thread([] { PutText("from a thread"); }).join();
+    EXPECT_EQ(Log(), "C:update");
+    EXPECT_FALSE(AddClipboardFormatListener((HWND)(UINT_PTR)0x7654321));
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_WINDOW_HANDLE);
 }
 
 } // namespace

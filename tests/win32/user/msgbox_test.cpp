@@ -6,6 +6,8 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -221,6 +223,162 @@ TEST_F(MessageBoxWindow, DefaultButtonHasTheFocusAndFrame) {
              Keys({VK_ESCAPE});
          });
     EXPECT_NE(focused, nullptr);
+}
+
+// ---- MessageBoxIndirectA
+
+std::vector<HELPINFO> g_help;
+void CALLBACK HelpCallback(LPHELPINFO hi) {
+    g_help.push_back(*hi);
+}
+
+LRESULT CALLBACK HelpOwnerProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == WM_HELP) {
+        g_help.push_back(*reinterpret_cast<HELPINFO*>(lp));
+        return TRUE;
+    }
+    return DefWindowProcA(h, m, wp, lp);
+}
+
+struct IndirectBox : MessageBoxWindow {
+    int ShowIndirect(const MSGBOXPARAMSA& p, std::function<void(HWND)> step) {
+        g_step = std::move(step);
+        PostMessageA(driver, kRun, 0, 0);
+        return MessageBoxIndirectA(&p);
+    }
+    MSGBOXPARAMSA Params(const char* text, DWORD style) const {
+        MSGBOXPARAMSA p{};
+        p.cbSize = sizeof p;
+        p.lpszText = text;
+        p.lpszCaption = "Indirect";
+        p.dwStyle = style;
+        p.dwLanguageId = 0x040C; // ignored
+        return p;
+    }
+    void TearDown() override {
+        MessageBoxWindow::TearDown();
+        g_help.clear();
+    }
+};
+
+TEST_F(IndirectBox, ShowsTheModulesIcon) {
+    HMODULE module = LoadLibraryA(MARVANE_TEST_DIALOG_MODULE);
+    ASSERT_NE(module, nullptr);
+    HICON icon = LoadIconA(module, MAKEINTRESOURCE(128));
+    ASSERT_NE(icon, nullptr);
+    // the icon as it should look on the box's face
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bmp = CreateBitmap(32, 32, 1, 32, nullptr);
+    HGDIOBJ old = SelectObject(dc, bmp);
+    RECT all{0, 0, 32, 32};
+    FillRect(dc, &all, GetSysColorBrush(COLOR_BTNFACE));
+    DrawIconEx(dc, 0, 0, icon, 32, 32, 0, nullptr, DI_NORMAL);
+    MSGBOXPARAMSA p = Params("With the program's icon.", MB_OK | MB_USERICON);
+    p.hInstance = module;
+    p.lpszIcon = MAKEINTRESOURCE(128);
+    int same = 0, plain = 0;
+    int answer = ShowIndirect(p, [&](HWND b) {
+        MarvanePumpMessages();
+        POINT o{0, 0};
+        ClientToScreen(b, &o);
+        RECT wr;
+        GetWindowRect(b, &wr);
+        HBITMAP shot = MarvaneCaptureWindow(b);
+        HDC sdc = CreateCompatibleDC(nullptr);
+        HGDIOBJ sold = SelectObject(sdc, shot);
+        for (int y = 0; y < 32; y++)
+            for (int x = 0; x < 32; x++) {
+                COLORREF want = GetPixel(dc, x, y);
+                same += GetPixel(sdc, o.x - wr.left + 14 + x, o.y - wr.top + 14 + y) == want;
+                plain += want == GetSysColor(COLOR_BTNFACE);
+            }
+        SelectObject(sdc, sold);
+        DeleteDC(sdc);
+        DeleteObject(shot);
+        MarvaneSaveWindowAsPngA(b, MARVANE_BINARY_DIR "/msgbox_usericon.png");
+        Keys({VK_RETURN});
+    });
+    EXPECT_EQ(answer, IDOK);
+    EXPECT_EQ(same, 32 * 32);
+    EXPECT_LT(plain, 32 * 32 / 2); // the icon covers most of its square
+    SelectObject(dc, old);
+    DeleteObject(bmp);
+    DeleteDC(dc);
+    FreeLibrary(module);
+}
+
+TEST_F(IndirectBox, HelpCallsTheCallbackElseTellsTheOwner) {
+    mvtest::Class ownerCls("MvHelpOwner", HelpOwnerProc);
+    HWND owner = CreateWindowExA(0, "MvHelpOwner", "Owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100,
+                                 100, 400, 300, nullptr, nullptr, nullptr, nullptr);
+    for (bool callback : {true, false}) {
+        SCOPED_TRACE(callback ? "callback" : "owner");
+        g_help.clear();
+        MSGBOXPARAMSA p = Params("Need help?", MB_OKCANCEL | MB_HELP);
+        p.hwndOwner = owner;
+        p.dwContextHelpId = 4711;
+        p.lpfnMsgBoxCallback = callback ? HelpCallback : nullptr;
+        size_t seen = 0;
+        bool stayed = false;
+        int answer = ShowIndirect(p, [&](HWND b) {
+            MarvanePumpMessages();
+            HWND help = GetDlgItem(b, IDHELP);
+            ASSERT_NE(help, nullptr);
+            char text[16] = {};
+            GetWindowTextA(help, text, sizeof text);
+            EXPECT_STREQ(text, "Help");
+            MarvaneSaveWindowAsPngA(b, MARVANE_BINARY_DIR "/msgbox_help.png");
+            RECT r;
+            GetWindowRect(help, &r);
+            MarvaneInjectMouseMove(r.left + 5, r.top + 5);
+            MarvaneInjectMouseButton(MARVANE_BUTTON_LEFT, TRUE);
+            MarvaneInjectMouseButton(MARVANE_BUTTON_LEFT, FALSE);
+            MSG m;
+            while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+                if (!IsDialogMessageA(b, &m)) {
+                    TranslateMessage(&m);
+                    DispatchMessageA(&m);
+                }
+            seen = g_help.size();
+            stayed = IsWindow(b) != FALSE;
+            Keys({VK_ESCAPE});
+        });
+        EXPECT_EQ(answer, IDCANCEL); // help is no answer
+        EXPECT_TRUE(stayed);
+        ASSERT_EQ(seen, 1u);
+        EXPECT_EQ(g_help[0].cbSize, sizeof(HELPINFO));
+        EXPECT_EQ(g_help[0].iContextType, HELPINFO_WINDOW);
+        EXPECT_EQ(g_help[0].dwContextId, 4711u);
+    }
+    DestroyWindow(owner);
+}
+
+TEST_F(IndirectBox, TheHandlerSeesItAndBadParametersAreRefused) {
+    MSGBOXPARAMSA p = Params("Handled", MB_YESNO | MB_ICONQUESTION);
+    p.cbSize = sizeof p + 4;
+    EXPECT_EQ(MessageBoxIndirectA(&p), 0);
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(MessageBoxIndirectA(nullptr), 0);
+    p.cbSize = sizeof p;
+    UINT seenType = 0;
+    std::string seenText;
+    std::pair<UINT*, std::string*> seen(&seenType, &seenText);
+    MarvaneSetMessageBoxHandler(
+        [](HWND, LPCSTR text, LPCSTR, UINT type, void* ctx) {
+            auto* seen = static_cast<std::pair<UINT*, std::string*>*>(ctx);
+            *seen->first = type;
+            *seen->second = text;
+            return IDNO;
+        },
+        &seen);
+    EXPECT_EQ(MessageBoxIndirectA(&p), IDNO);
+    EXPECT_EQ(seenType, (UINT)(MB_YESNO | MB_ICONQUESTION));
+    EXPECT_EQ(seenText, "Handled");
+    MarvaneSetMessageBoxHandler(nullptr, nullptr);
+    // without a display box, the default answer
+    MarvaneSetMessageBoxPresenter(nullptr);
+    p.dwStyle = MB_YESNO | MB_DEFBUTTON2;
+    EXPECT_EQ(MessageBoxIndirectA(&p), IDNO);
 }
 
 } // namespace
