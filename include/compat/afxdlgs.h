@@ -5,3 +5,6 @@
 #if __has_include("framework/CFileDialog.h")
 #include "framework/CFileDialog.h"
 #endif
+#if __has_include("framework/CPrintDialog.h")
+#include "framework/CPrintDialog.h"
+#endif
