@@ -96,6 +96,13 @@ private:
         return v;
     }
 
+    void Check(bool cond, const char* what) {
+        if (!cond) {
+            ADD_FAILURE() << "PDF: " << what;
+            good_ = false;
+        }
+    }
+
     bool Parse() {
         if (d_.compare(0, 8, "%PDF-1.4") != 0) {
             ADD_FAILURE() << "no PDF header";
@@ -125,10 +132,10 @@ private:
                 return false;
             }
             if (i == 0) {
-                EXPECT_EQ(e, "0000000000 65535 f \n");
+                Check(e == "0000000000 65535 f \n", "free list head");
                 continue;
             }
-            EXPECT_EQ(e[17], 'n');
+            Check(e[17] == 'n', "entry in use");
             size_t off = size_t(std::atoll(e.c_str()));
             std::string head = std::to_string(i) + " 0 obj\n";
             if (d_.compare(off, head.size(), head) != 0) {
@@ -138,16 +145,16 @@ private:
             offsets_[i] = off;
         }
         std::string trailer = d_.substr(d_.find("trailer", at));
-        EXPECT_EQ(std::atoi(Value(trailer, "/Size").c_str()), count);
+        Check(std::atoi(Value(trailer, "/Size").c_str()) == count, "trailer size");
         std::string catalog = Object(Ref(Value(trailer, "/Root")));
-        EXPECT_NE(catalog.find("/Type /Catalog"), std::string::npos);
+        Check(catalog.find("/Type /Catalog") != std::string::npos, "catalogue");
         std::string info = Object(Ref(Value(trailer, "/Info")));
         size_t t = info.find("/Title (");
         if (t != std::string::npos)
             title_ = info.substr(t + 8, info.find(") /Producer") - t - 8);
         int treeObj = Ref(Value(catalog, "/Pages"));
         std::string tree = Object(treeObj);
-        EXPECT_NE(tree.find("/Type /Pages"), std::string::npos);
+        Check(tree.find("/Type /Pages") != std::string::npos, "page tree");
         std::string kids = Value(tree, "/Kids");
         for (size_t k = 1; k < kids.size();) {
             size_t r = kids.find(" 0 R", k);
@@ -156,21 +163,22 @@ private:
             pages_.push_back(std::atoi(kids.c_str() + k));
             k = r + 4;
         }
-        EXPECT_EQ(std::atoi(Value(tree, "/Count").c_str()), int(pages_.size()));
+        Check(std::atoi(Value(tree, "/Count").c_str()) == int(pages_.size()), "page count");
         for (int p : pages_) {
             std::string page = Object(p);
-            EXPECT_NE(page.find("/Type /Page "), std::string::npos);
-            EXPECT_EQ(Ref(Value(page, "/Parent")), treeObj);
+            Check(page.find("/Type /Page ") != std::string::npos, "page type");
+            Check(Ref(Value(page, "/Parent")) == treeObj, "page parent");
             size_t im = page.find("/Im0 ");
             images_.push_back(im == std::string::npos ? 0 : std::atoi(page.c_str() + im + 5));
             std::string content = Object(Ref(Value(page, "/Contents")));
-            EXPECT_NE(content.find("/Im0 Do"), std::string::npos);
+            Check(content.find("/Im0 Do") != std::string::npos, "page content");
         }
-        return !::testing::Test::HasFailure();
+        return good_;
     }
 
     std::string d_;
     bool ok_ = false;
+    bool good_ = true;
     std::map<int, size_t> offsets_;
     std::vector<int> pages_, images_;
     std::string title_;
