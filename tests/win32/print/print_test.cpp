@@ -429,6 +429,45 @@ INSTANTIATE_TEST_SUITE_P(
                    SP_ERROR, ERROR_INVALID_HANDLE}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(PdfDocument, FullDiskAbandonsTheJob) {
+    TempDir tmp;
+    std::string dir = tmp / "small";
+    std::filesystem::create_directory(dir);
+    int r = marvane_test::RunOnSmallDisk(dir, 64 * 1024, [&] {
+        DEVMODEA m = Mode(DMPAPER_A5, DMORIENT_PORTRAIT, 150);
+        HDC dc = Printer(&m);
+        if (Start(dc, dir + "/big.pdf") <= 0 || StartPage(dc) <= 0)
+            return 2;
+        // Noise, which compresses to far more than the disk holds.
+        int w = GetDeviceCaps(dc, HORZRES), h = GetDeviceCaps(dc, VERTRES);
+        std::vector<uint32_t> noise(size_t(w) * h);
+        uint32_t x = 12345;
+        for (uint32_t& p : noise) {
+            x = x * 1103515245u + 12345u;
+            p = x >> 8;
+        }
+        BITMAPINFO bi{};
+        bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+        bi.bmiHeader.biWidth = w;
+        bi.bmiHeader.biHeight = -h;
+        bi.bmiHeader.biPlanes = 1;
+        bi.bmiHeader.biBitCount = 32;
+        StretchDIBits(dc, 0, 0, w, h, 0, 0, w, h, noise.data(), &bi, DIB_RGB_COLORS, SRCCOPY);
+        int page = EndPage(dc);
+        DWORD e = GetLastError();
+        int end = EndDoc(dc);
+        DeleteDC(dc);
+        if (page != SP_OUTOFDISK)
+            return 3;
+        if (e != ERROR_DISK_FULL)
+            return 4;
+        if (end != SP_ERROR)
+            return 5;
+        return Entries(dir) == 0 ? 0 : 6;
+    });
+    EXPECT_EQ(r, 0);
+}
+
 TEST(PdfDocument, UnwritableFolderRefused) {
     TempDir tmp;
     std::string dir = tmp / "locked";
