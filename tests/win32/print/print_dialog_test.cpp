@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -88,6 +89,39 @@ protected:
     marvane_test::ModalStep driver{"Print"};
     PRINTDLGA pd{};
 };
+
+// The records' layouts are the documented 64-bit ones, which ported programs read as bytes.
+TEST(PrintRecords, DocumentedLayouts) {
+    struct Field {
+        const char* name;
+        size_t at, want;
+    };
+    const Field fields[] = {
+        {"DEVMODEA size", sizeof(DEVMODEA), 156},
+        {"dmSize", offsetof(DEVMODEA, dmSize), 36},
+        {"dmFields", offsetof(DEVMODEA, dmFields), 40},
+        {"dmOrientation", offsetof(DEVMODEA, dmOrientation), 44},
+        {"dmCopies", offsetof(DEVMODEA, dmCopies), 54},
+        {"dmPrintQuality", offsetof(DEVMODEA, dmPrintQuality), 58},
+        {"dmColor", offsetof(DEVMODEA, dmColor), 60},
+        {"dmCollate", offsetof(DEVMODEA, dmCollate), 68},
+        {"dmFormName", offsetof(DEVMODEA, dmFormName), 70},
+        {"dmLogPixels", offsetof(DEVMODEA, dmLogPixels), 102},
+        {"dmPanningHeight", offsetof(DEVMODEA, dmPanningHeight), 152},
+        {"DEVNAMES size", sizeof(DEVNAMES), 8},
+        {"DOCINFOA size", sizeof(DOCINFOA), 40},
+        {"lpszOutput", offsetof(DOCINFOA, lpszOutput), 16},
+        {"PRINTDLGA size", sizeof(PRINTDLGA), 120},
+        {"hDC", offsetof(PRINTDLGA, hDC), 32},
+        {"Flags", offsetof(PRINTDLGA, Flags), 40},
+        {"nFromPage", offsetof(PRINTDLGA, nFromPage), 44},
+        {"nCopies", offsetof(PRINTDLGA, nCopies), 52},
+        {"hInstance", offsetof(PRINTDLGA, hInstance), 56},
+        {"hSetupTemplate", offsetof(PRINTDLGA, hSetupTemplate), 112},
+    };
+    for (const Field& f : fields)
+        EXPECT_EQ(f.at, f.want) << f.name;
+}
 
 TEST_F(PrintDialog, ReturnDefaultGivesRecordsAndContext) {
     for (DWORD kind : {DWORD(PD_RETURNDC), DWORD(PD_RETURNIC)}) {
