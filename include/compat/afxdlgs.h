@@ -8,3 +8,6 @@
 #if __has_include("framework/CFontDialog.h")
 #include "framework/CFontDialog.h"
 #endif
+#if __has_include("framework/CPrintDialog.h")
+#include "framework/CPrintDialog.h"
+#endif

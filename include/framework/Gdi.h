@@ -7,6 +7,7 @@
 #include "framework/CString.h"
 #include "win32/gdi.h"
 #include "win32/imagelist.h"
+#include "win32/print.h"
 
 #include <type_traits>
 #include <utility>
@@ -379,6 +380,14 @@ public:
     int SaveDC();
     BOOL RestoreDC(int nSavedDC);
     int GetDeviceCaps(int nIndex) const;
+    // Print jobs on a printer context.
+    int StartDoc(LPDOCINFOA lpDocInfo);
+    int StartDoc(LPCSTR lpszDocName);
+    int StartPage();
+    int EndPage();
+    int EndDoc();
+    int AbortDoc();
+    int SetAbortProc(BOOL(CALLBACK* lpfn)(HDC, int));
 
     // Selection: each returns the previous object as a wrapper (temporary when unknown).
     CPen* SelectObject(CPen* pPen);

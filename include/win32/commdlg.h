@@ -2,6 +2,7 @@
 // Common dialogs: choosing a file to open or save. Paths are given and returned in this
 // platform's form ('/' separated).
 #include "win32/types.h"
+#include "win32/print.h"
 
 #define OFN_READONLY 0x00000001
 #define OFN_OVERWRITEPROMPT 0x00000002

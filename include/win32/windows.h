@@ -87,6 +87,9 @@
 #if __has_include("win32/commdlg.h")
 #include "win32/commdlg.h"
 #endif
+#if __has_include("win32/print.h")
+#include "win32/print.h"
+#endif
 #if __has_include("win32/folderpicker.h")
 #include "win32/folderpicker.h"
 #endif

@@ -336,6 +336,30 @@ BOOL CDC::RestoreDC(int n) {
 int CDC::GetDeviceCaps(int i) const {
     return ::GetDeviceCaps(m_hDC, i);
 }
+int CDC::StartDoc(LPDOCINFOA di) {
+    return ::StartDocA(m_hDC, di);
+}
+int CDC::StartDoc(LPCSTR name) {
+    DOCINFOA di{};
+    di.cbSize = sizeof di;
+    di.lpszDocName = name;
+    return ::StartDocA(m_hDC, &di);
+}
+int CDC::StartPage() {
+    return ::StartPage(m_hDC);
+}
+int CDC::EndPage() {
+    return ::EndPage(m_hDC);
+}
+int CDC::EndDoc() {
+    return ::EndDoc(m_hDC);
+}
+int CDC::AbortDoc() {
+    return ::AbortDoc(m_hDC);
+}
+int CDC::SetAbortProc(BOOL(CALLBACK* fn)(HDC, int)) {
+    return ::SetAbortProc(m_hDC, fn);
+}
 
 CPen* CDC::SelectObject(CPen* p) {
     return CPen::FromHandle(static_cast<HPEN>(::SelectObject(m_hDC, p ? p->m_hObject : nullptr)));

@@ -251,8 +251,11 @@ HDC WINAPI CreateCompatibleDC(HDC hdc) {
     return static_cast<HDC>(h);
 }
 
-HDC WINAPI CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR, const void*) {
+HDC WINAPI CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR, const void* devmode) {
     const char* name = driver ? driver : device;
+    if (name && strcasecmp(name, "DISPLAY") != 0 && strcasecmp(name, "\\\\.\\DISPLAY1") != 0 &&
+        device)
+        return CreatePrinterContext(device, devmode, false);
     if (!name || (strcasecmp(name, "DISPLAY") != 0 && strcasecmp(name, "\\\\.\\DISPLAY1") != 0)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
@@ -306,6 +309,12 @@ BOOL WINAPI RestoreDC(HDC hdc, int n) {
 
 int WINAPI GetDeviceCaps(HDC hdc, int index) {
     return OnDC(hdc, 0, [index](DC& dc) {
+        if (dc.printer) {
+            bool known = false;
+            int v = PrinterCaps(*dc.printer, index, &known);
+            if (known)
+                return v;
+        }
         Surface s = dc.memory ? ScreenSurface() : dc.ext;
         switch (index) {
         case DRIVERVERSION:

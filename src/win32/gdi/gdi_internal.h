@@ -171,8 +171,10 @@ struct DCState {
     Rgn clip; // device coordinates of the context
 };
 
+struct Printer; // printer contexts (print.cpp)
 struct DC : Object {
     DC() : Object(Kind::DC) {}
+    std::shared_ptr<Printer> printer;
     DCState st;
     std::vector<DCState> saved;
     bool memory = true; // draws into its selected bitmap
@@ -360,6 +362,10 @@ bool SetSurfaceDCOrigin(HDC hdc, POINT origin);
 bool SetSurfaceDCVisible(HDC hdc, const RECT* rects, int count);
 // Puts the context back to its defaults (objects, colours, clip) as a fresh GetDC gives it.
 bool ResetContext(HDC hdc);
+// Device capabilities of a printer context (print.cpp).
+int PrinterCaps(const Printer& p, int index, bool* known);
+// A printer context or information context for a printer of this system; null when unknown.
+HDC CreatePrinterContext(LPCSTR device, const void* devmode, bool info);
 // The process-wide screen surface (width x height, memory-backed) behind CreateDCA("DISPLAY").
 Surface ScreenSurface();
 

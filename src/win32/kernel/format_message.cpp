@@ -53,6 +53,7 @@ const SystemMessage kSystemMessages[] = {
     {39, "The disk is full."},
     {50, "The request is not supported."},
     {53, "The network path was not found."},
+    {63, "Your file waiting to be printed was deleted."},
     {67, "The network name cannot be found."},
     {80, "The file exists."},
     {82, "The directory or file cannot be created."},
