@@ -5,6 +5,7 @@
 #include "win32/errors.h"
 #include "win32/kernel.h"
 #include "win32/kernel/handles.h"
+#include "win32/kernel/overlapped.h"
 #include "win32/time.h"
 
 #include <algorithm>
@@ -170,6 +171,7 @@ public:
     int rxData = -1;
     std::atomic<bool> readerWaiting{false};
     DWORD access = 0;
+    bool overlapped = false; // opened with FILE_FLAG_OVERLAPPED: overlapped transfers pend
     bool pseudo = false; // a pseudo-terminal's slave side
     std::string device;
 
@@ -709,6 +711,16 @@ BOOL WaitEvent(Port& port, DWORD mask, DWORD* events, DWORD timeoutMs, bool byMa
     }
 }
 
+// Records that a port handle was opened for overlapped transfers.
+void MarkOverlapped(HANDLE h, bool overlapped) {
+    if (h == INVALID_HANDLE_VALUE)
+        return;
+    DWORD saved = GetLastError();
+    if (auto port = kernel::LookupHandleAs<Port>(h))
+        port->overlapped = overlapped;
+    SetLastError(saved);
+}
+
 } // namespace
 
 bool OpenIfPort(const char* name, DWORD access, DWORD, DWORD disposition, DWORD flags,
@@ -741,12 +753,8 @@ bool OpenIfPort(const char* name, DWORD access, DWORD, DWORD disposition, DWORD 
             SetLastError(ERROR_INVALID_PARAMETER);
             return true;
         }
-        if (flags & kFlagOverlapped) {
-            *handle = INVALID_HANDLE_VALUE;
-            SetLastError(ERROR_NOT_SUPPORTED);
-            return true;
-        }
         *handle = OpenDevice(device, rights, true, nullptr);
+        MarkOverlapped(*handle, flags & kFlagOverlapped);
         return true;
     }
     // A device path is a port only when it names a terminal; other devices are files.
@@ -754,14 +762,13 @@ bool OpenIfPort(const char* name, DWORD access, DWORD, DWORD disposition, DWORD 
     HANDLE h = OpenDevice(device, rights, false, &notTty);
     if (notTty)
         return false;
-    if (h != INVALID_HANDLE_VALUE &&
-        ((disposition != kOpenExisting && disposition != kOpenAlways) ||
-         (flags & kFlagOverlapped))) {
+    if (h != INVALID_HANDLE_VALUE && disposition != kOpenExisting && disposition != kOpenAlways) {
         CloseHandle(h);
         *handle = INVALID_HANDLE_VALUE;
-        SetLastError((flags & kFlagOverlapped) ? ERROR_NOT_SUPPORTED : ERROR_INVALID_PARAMETER);
+        SetLastError(ERROR_INVALID_PARAMETER);
         return true;
     }
+    MarkOverlapped(h, flags & kFlagOverlapped);
     *handle = h;
     return true;
 }
@@ -965,6 +972,41 @@ BOOL WritePort(Port& port, const void* buffer, DWORD count, DWORD* written,
         *written = done;
     SetLastError(error);
     return result;
+}
+
+BOOL TransferPort(const std::shared_ptr<Port>& port, bool write, void* buffer, DWORD count,
+                  DWORD* moved, OVERLAPPED* ov) {
+    auto run = [port, write, buffer, count](DWORD* m) {
+        return write ? WritePort(*port, buffer, count, m, nullptr)
+                     : ReadPort(*port, buffer, count, m, nullptr);
+    };
+    auto runRequest = [run] {
+        DWORD m = 0;
+        BOOL ok = run(&m);
+        return kernel::IoResult{ok ? static_cast<DWORD>(ERROR_SUCCESS) : GetLastError(), m};
+    };
+    if (!ov)
+        return run(moved);
+    if (moved)
+        *moved = 0;
+    if (!(port->access & (write ? kGenericWrite : kGenericRead)))
+        return Fail(ERROR_ACCESS_DENIED);
+    if (!buffer && count)
+        return Fail(ERROR_INVALID_PARAMETER);
+    bool now = !port->overlapped || count == 0;
+    if (!now && !write) {
+        // A read of bytes that have already arrived does not wait.
+        int held = 0;
+        std::lock_guard<std::mutex> l(port->inLock);
+        if (ioctl(port->fd, FIONREAD, &held) != 0)
+            held = 0;
+        now = port->Buffered() + static_cast<size_t>(std::max(held, 0)) >= count;
+    }
+    if (now)
+        return kernel::FinishNow(ov, runRequest(), moved);
+    return kernel::StartPending(
+        port, ov, [runRequest](kernel::IoRequest&) { return runRequest(); },
+        [port, write] { Port::Wake(write ? port->txWake : port->rxWake); });
 }
 
 BOOL FlushPort(Port& port) {
