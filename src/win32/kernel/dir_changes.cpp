@@ -42,8 +42,8 @@ uint32_t MaskOf(DWORD filter) {
         m |= kNameEvents;
     if (filter & (FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE))
         m |= IN_MODIFY;
-    if (filter &
-        (FILE_NOTIFY_CHANGE_ATTRIBUTES | FILE_NOTIFY_CHANGE_SECURITY | FILE_NOTIFY_CHANGE_LAST_WRITE))
+    if (filter & (FILE_NOTIFY_CHANGE_ATTRIBUTES | FILE_NOTIFY_CHANGE_SECURITY |
+                  FILE_NOTIFY_CHANGE_LAST_WRITE))
         m |= IN_ATTRIB;
     if (filter & FILE_NOTIFY_CHANGE_LAST_ACCESS)
         m |= IN_ACCESS;
@@ -148,8 +148,8 @@ private:
     void Add(DWORD action, const std::string& path) {
         Record r{action, Wide(path)};
         // Several writes to one file in a row make one record.
-        if (action == FILE_ACTION_MODIFIED && !records.empty() &&
-            records.back().action == action && records.back().name == r.name)
+        if (action == FILE_ACTION_MODIFIED && !records.empty() && records.back().action == action &&
+            records.back().name == r.name)
             return;
         bytes += RecordSize(r.name);
         records.push_back(std::move(r));
@@ -248,8 +248,8 @@ IoResult WaitAndFill(DirWatch& w, void* buffer, DWORD size, IoRequest* request) 
 extern "C" {
 
 BOOL WINAPI ReadDirectoryChangesW(HANDLE hDirectory, LPVOID lpBuffer, DWORD nBufferLength,
-                                  BOOL bWatchSubtree, DWORD dwNotifyFilter,
-                                  LPDWORD lpBytesReturned, LPOVERLAPPED lpOverlapped,
+                                  BOOL bWatchSubtree, DWORD dwNotifyFilter, LPDWORD lpBytesReturned,
+                                  LPOVERLAPPED lpOverlapped,
                                   LPOVERLAPPED_COMPLETION_ROUTINE lpCompletionRoutine) {
     auto object = LookupHandle(hDirectory);
     int fd = files::DescriptorOf(hDirectory);
@@ -281,8 +281,8 @@ BOOL WINAPI ReadDirectoryChangesW(HANDLE hDirectory, LPVOID lpBuffer, DWORD nBuf
             std::string link = "/proc/self/fd/" + std::to_string(fd);
             ssize_t n = readlink(link.c_str(), path, sizeof path - 1);
             auto watch = std::make_shared<DirWatch>(dwNotifyFilter, nBufferLength);
-            if (n <= 0 || !watch->Start(std::string(path, static_cast<size_t>(n)),
-                                        bWatchSubtree != FALSE)) {
+            if (n <= 0 ||
+                !watch->Start(std::string(path, static_cast<size_t>(n)), bWatchSubtree != FALSE)) {
                 Watches().erase(object.get());
                 SetLastError(errno == ENOSPC || errno == EMFILE ? ERROR_TOO_MANY_OPEN_FILES
                                                                 : ERROR_ACCESS_DENIED);

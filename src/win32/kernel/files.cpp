@@ -77,7 +77,7 @@ public:
     FileKey key{};
     OpenEntry entry{};
     bool registered = false;
-    bool stream = false; // a pipe or terminal: reads return what has arrived
+    bool stream = false;     // a pipe or terminal: reads return what has arrived
     bool overlapped = false; // opened with FILE_FLAG_OVERLAPPED
     std::string native;
     std::mutex ioMutex;
@@ -229,8 +229,8 @@ BOOL TransferFile(HANDLE hFile, Buffer buffer, DWORD size, LPDWORD lpDone, LPOVE
             return pipes::ReadPipe(pipe, buffer, size, lpDone, ov);
     }
     if (auto port = serial::PortOf(hFile))
-        return serial::TransferPort(port, Write, const_cast<void*>(static_cast<const void*>(buffer)),
-                                    size, lpDone, ov);
+        return serial::TransferPort(
+            port, Write, const_cast<void*>(static_cast<const void*>(buffer)), size, lpDone, ov);
     auto f = kernel::LookupHandleAs<FileObject>(hFile);
     if (!ov || !f)
         return TransferNow<Write>(hFile, buffer, size, lpDone, ov);

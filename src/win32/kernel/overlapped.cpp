@@ -217,8 +217,7 @@ using namespace marvane::kernel;
 extern "C" {
 
 BOOL WINAPI GetOverlappedResultEx(HANDLE hFile, LPOVERLAPPED lpOverlapped,
-                                  LPDWORD lpNumberOfBytesTransferred, DWORD dwMilliseconds,
-                                  BOOL) {
+                                  LPDWORD lpNumberOfBytesTransferred, DWORD dwMilliseconds, BOOL) {
     if (!lpOverlapped || !lpNumberOfBytesTransferred) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;

@@ -21,7 +21,7 @@ std::shared_ptr<PipeEnd> PipeOf(HANDLE handle);
 // ReadFile and WriteFile on a pipe end; they set the last error.
 BOOL ReadPipe(const std::shared_ptr<PipeEnd>& end, void* buffer, DWORD count, DWORD* read,
               OVERLAPPED* ov);
-BOOL WritePipe(const std::shared_ptr<PipeEnd>& end, const void* buffer, DWORD count,
-               DWORD* written, OVERLAPPED* ov);
+BOOL WritePipe(const std::shared_ptr<PipeEnd>& end, const void* buffer, DWORD count, DWORD* written,
+               OVERLAPPED* ov);
 
 } // namespace marvane::pipes

@@ -181,13 +181,20 @@ struct Settings {
 
 struct Name;
 
+// A connection's socket, closed when the last transfer that uses it lets it go.
+struct Connection {
+    explicit Connection(int fd) : fd(fd) {}
+    ~Connection() { close(fd); }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    const int fd;
+};
+
 } // namespace
 
 class PipeEnd final : public kernel::KernelObject {
 public:
-    PipeEnd() {
-        wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    }
+    PipeEnd() { wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK); }
     ~PipeEnd() override {
         Shut();
         if (wake >= 0)
@@ -208,14 +215,14 @@ public:
     std::atomic<bool> readMessage{false};
     std::atomic<bool> noWait{false};
 
-    // Under g_lock.
+    // Under g_lock; conn is set while Connected.
     State state = State::Listening;
-    int fd = -1;
+    std::shared_ptr<Connection> conn;
 
     // Signalled on every change of state (a client came, a disconnect, the close).
     int wake = -1;
 
-    // Readers and writers hold these while they use fd; fd is closed only with both held.
+    // readLock guards the inbox; writeLock keeps each write's bytes together.
     std::mutex readLock, writeLock;
 
     // The receive side, under readLock. Each segment is a message (a byte pipe has one that
@@ -237,8 +244,8 @@ public:
     size_t Available() const;
     // Shuts the connection down so that waits on it end (fd stays open), under g_lock.
     void Shut() {
-        if (fd >= 0)
-            shutdown(fd, SHUT_RDWR);
+        if (conn)
+            shutdown(conn->fd, SHUT_RDWR);
     }
     void ResetInbox() {
         inbox.clear();
@@ -334,7 +341,7 @@ void Serve(Name& n, int conn) {
         close(conn);
         return;
     }
-    e->fd = conn;
+    e->conn = std::make_shared<Connection>(conn);
     e->state = PipeEnd::State::Connected;
     Wake(e->wake);
 }
@@ -380,7 +387,8 @@ DWORD Listen(Name& n) {
         if (err != EADDRINUSE)
             return ERROR_ACCESS_DENIED;
         int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        bool live = probe >= 0 && connect(probe, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+        bool live =
+            probe >= 0 && connect(probe, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
         if (probe >= 0)
             close(probe);
         if (live)
@@ -407,7 +415,7 @@ void StopName(const std::shared_ptr<Name>& n) {
     n->waiters.clear();
 }
 
-// Closes the connection of an end: waits for its readers and writers to leave first.
+// Ends the connection of an end; transfers waiting on it return.
 void CloseConnection(PipeEnd& e, PipeEnd::State next) {
     {
         std::lock_guard<std::mutex> g(g_lock);
@@ -416,9 +424,7 @@ void CloseConnection(PipeEnd& e, PipeEnd::State next) {
     }
     std::scoped_lock io(e.readLock, e.writeLock);
     std::lock_guard<std::mutex> g(g_lock);
-    if (e.fd >= 0)
-        close(e.fd);
-    e.fd = -1;
+    e.conn.reset();
     e.state = next;
     e.ResetInbox();
     Wake(e.wake);
@@ -445,14 +451,14 @@ DWORD UnconnectedError(PipeEnd::State s) {
     }
 }
 
-// The end's connection for a transfer, or -1 with *error set.
-int ConnectionOf(PipeEnd& e, DWORD* error) {
+// The end's connection for a transfer, or null with *error set.
+std::shared_ptr<Connection> ConnectionOf(PipeEnd& e, DWORD* error) {
     std::lock_guard<std::mutex> g(g_lock);
-    if (e.state != PipeEnd::State::Connected || e.fd < 0) {
+    if (e.state != PipeEnd::State::Connected || !e.conn) {
         *error = UnconnectedError(e.state);
-        return -1;
+        return nullptr;
     }
-    return e.fd;
+    return e.conn;
 }
 
 // Waits until sock is ready for events, the end changes state or the request is cancelled.
@@ -546,28 +552,32 @@ bool TakeFromInbox(PipeEnd& e, char* dst, DWORD count, IoResult& result) {
 // A read: at once when wait is false (nothing there: ERROR_NO_DATA for a no-wait end, else
 // false to go on waiting).
 bool ReadStep(PipeEnd& e, char* dst, DWORD count, bool wait, IoRequest* request, IoResult& result) {
-    std::lock_guard<std::mutex> l(e.readLock);
     for (;;) {
         DWORD error = ERROR_SUCCESS;
-        int sock = ConnectionOf(e, &error);
-        if (sock < 0) {
-            result = {error, 0};
-            return true;
-        }
-        e.Pull(sock);
-        if (TakeFromInbox(e, dst, count, result))
-            return true;
-        if (e.eof) {
-            result = {ERROR_BROKEN_PIPE, 0};
-            return true;
-        }
-        if (e.noWait) {
-            result = {ERROR_NO_DATA, 0};
-            return true;
+        std::shared_ptr<Connection> c;
+        {
+            // Waits happen outside the lock, so that each waiting read can be cancelled.
+            std::lock_guard<std::mutex> l(e.readLock);
+            c = ConnectionOf(e, &error);
+            if (!c) {
+                result = {error, 0};
+                return true;
+            }
+            e.Pull(c->fd);
+            if (TakeFromInbox(e, dst, count, result))
+                return true;
+            if (e.eof) {
+                result = {ERROR_BROKEN_PIPE, 0};
+                return true;
+            }
+            if (e.noWait) {
+                result = {ERROR_NO_DATA, 0};
+                return true;
+            }
         }
         if (!wait)
             return false;
-        if (!WaitSocket(e, sock, POLLIN, request, &error)) {
+        if (!WaitSocket(e, c->fd, POLLIN, request, &error)) {
             result = {error, 0};
             return true;
         }
@@ -580,9 +590,10 @@ IoResult WriteStep(PipeEnd& e, const char* src, DWORD count, size_t& sent, bool 
                    IoRequest* request) {
     std::lock_guard<std::mutex> l(e.writeLock);
     DWORD error = ERROR_SUCCESS;
-    int sock = ConnectionOf(e, &error);
-    if (sock < 0)
+    auto c = ConnectionOf(e, &error);
+    if (!c)
         return {error, 0};
+    const int sock = c->fd;
     char header[4];
     std::memcpy(header, &count, 4);
     const size_t headerSize = e.messageType ? 4 : 0;
@@ -777,7 +788,7 @@ HANDLE OpenClient(const char* name, DWORD desired, DWORD flags) {
     e->messageType = e->settings.type & PIPE_TYPE_MESSAGE;
     e->overlapped = flags & FILE_FLAG_OVERLAPPED;
     e->access = access;
-    e->fd = s;
+    e->conn = std::make_shared<Connection>(s);
     e->state = PipeEnd::State::Connected;
     SetLastError(ERROR_SUCCESS);
     return kernel::NewHandle(e);
@@ -803,8 +814,8 @@ BOOL ReadPipe(const std::shared_ptr<PipeEnd>& end, void* buffer, DWORD count, DW
     });
 }
 
-BOOL WritePipe(const std::shared_ptr<PipeEnd>& end, const void* buffer, DWORD count,
-               DWORD* written, OVERLAPPED* ov) {
+BOOL WritePipe(const std::shared_ptr<PipeEnd>& end, const void* buffer, DWORD count, DWORD* written,
+               OVERLAPPED* ov) {
     if (written)
         *written = 0;
     if (!(end->access & GENERIC_WRITE))
@@ -871,11 +882,10 @@ HANDLE WINAPI CreateNamedPipeA(LPCSTR lpName, DWORD dwOpenMode, DWORD dwPipeMode
     const DWORD direction = dwOpenMode & PIPE_ACCESS_DUPLEX;
     const bool message = dwPipeMode & PIPE_TYPE_MESSAGE;
     if (direction == 0 || nMaxInstances == 0 || nMaxInstances > PIPE_UNLIMITED_INSTANCES ||
-        (!message && (dwPipeMode & PIPE_READMODE_MESSAGE)) ||
-        (dwPipeMode & ~DWORD{0xF}) ||
-        (dwOpenMode & ~DWORD{PIPE_ACCESS_DUPLEX | FILE_FLAG_FIRST_PIPE_INSTANCE |
-                             FILE_FLAG_OVERLAPPED | FILE_FLAG_WRITE_THROUGH | 0x000C0000 |
-                             0x01000000})) {
+        (!message && (dwPipeMode & PIPE_READMODE_MESSAGE)) || (dwPipeMode & ~DWORD{0xF}) ||
+        (dwOpenMode &
+         ~DWORD{PIPE_ACCESS_DUPLEX | FILE_FLAG_FIRST_PIPE_INSTANCE | FILE_FLAG_OVERLAPPED |
+                FILE_FLAG_WRITE_THROUGH | 0x000C0000 | 0x01000000})) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
     }
@@ -896,8 +906,7 @@ HANDLE WINAPI CreateNamedPipeA(LPCSTR lpName, DWORD dwOpenMode, DWORD dwPipeMode
             SetLastError(ERROR_ACCESS_DENIED);
             return INVALID_HANDLE_VALUE;
         }
-        if (n->maxInstances != PIPE_UNLIMITED_INSTANCES &&
-            n->instances.size() >= n->maxInstances) {
+        if (n->maxInstances != PIPE_UNLIMITED_INSTANCES && n->instances.size() >= n->maxInstances) {
             SetLastError(ERROR_PIPE_BUSY);
             return INVALID_HANDLE_VALUE;
         }
@@ -942,7 +951,7 @@ BOOL WINAPI ConnectNamedPipe(HANDLE hNamedPipe, LPOVERLAPPED lpOverlapped) {
         if (e->state == PipeEnd::State::Connected) {
             // A client that came and already went leaves nothing to connect to.
             char c;
-            bool gone = e->fd >= 0 && recv(e->fd, &c, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+            bool gone = e->conn && recv(e->conn->fd, &c, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
             return Fail(gone ? ERROR_NO_DATA : ERROR_PIPE_CONNECTED);
         }
         if (e->state == PipeEnd::State::Disconnected) {
@@ -984,9 +993,10 @@ BOOL WINAPI WaitNamedPipeA(LPCSTR lpNamedPipeName, DWORD nTimeOut) {
     if (s < 0)
         return Fail(error);
     // The default wait of a pipe is 50 ms.
-    int ms = nTimeOut == NMPWAIT_WAIT_FOREVER       ? -1
-             : nTimeOut == NMPWAIT_USE_DEFAULT_WAIT ? 50
-                                                    : static_cast<int>(std::min<DWORD>(nTimeOut, INT32_MAX));
+    int ms = nTimeOut == NMPWAIT_WAIT_FOREVER ? -1
+             : nTimeOut == NMPWAIT_USE_DEFAULT_WAIT
+                 ? 50
+                 : static_cast<int>(std::min<DWORD>(nTimeOut, INT32_MAX));
     pollfd p{s, POLLIN, 0};
     int r;
     do {
@@ -1011,10 +1021,10 @@ BOOL WINAPI PeekNamedPipe(HANDLE hNamedPipe, LPVOID lpBuffer, DWORD nBufferSize,
         return Fail(ERROR_INVALID_PARAMETER);
     std::lock_guard<std::mutex> l(e->readLock);
     DWORD error = ERROR_SUCCESS;
-    int sock = ConnectionOf(*e, &error);
-    if (sock < 0)
+    auto c = ConnectionOf(*e, &error);
+    if (!c)
         return Fail(error);
-    e->Pull(sock);
+    e->Pull(c->fd);
     const size_t avail = e->Available();
     if (avail == 0 && e->eof)
         return Fail(ERROR_BROKEN_PIPE);
@@ -1048,8 +1058,8 @@ BOOL WINAPI PeekNamedPipe(HANDLE hNamedPipe, LPVOID lpBuffer, DWORD nBufferSize,
     return TRUE;
 }
 
-BOOL WINAPI SetNamedPipeHandleState(HANDLE hNamedPipe, LPDWORD lpMode,
-                                    LPDWORD lpMaxCollectionCount, LPDWORD lpCollectDataTimeout) {
+BOOL WINAPI SetNamedPipeHandleState(HANDLE hNamedPipe, LPDWORD lpMode, LPDWORD lpMaxCollectionCount,
+                                    LPDWORD lpCollectDataTimeout) {
     auto e = LookupPipe(hNamedPipe);
     if (!e)
         return FALSE;

@@ -172,7 +172,7 @@ public:
     std::atomic<bool> readerWaiting{false};
     DWORD access = 0;
     bool overlapped = false; // opened with FILE_FLAG_OVERLAPPED: overlapped transfers pend
-    bool pseudo = false; // a pseudo-terminal's slave side
+    bool pseudo = false;     // a pseudo-terminal's slave side
     std::string device;
 
     std::mutex stateLock; // dcb, timeouts, counters

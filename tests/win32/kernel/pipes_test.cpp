@@ -194,9 +194,9 @@ TEST_F(Pipe, ByteReadModesAndModeRefusals) {
 }
 
 TEST_F(Pipe, NamesOutsideThePipeFolderAreRefused) {
-    for (const char* bad : {"\\\\.\\pipe\\", "\\\\.\\pipe\\..", "\\\\.\\pipe\\.",
-                            "\\\\.\\pipe\\a/b", "\\\\.\\pipe\\..\\x", "\\\\.\\pipe\\sub\\x",
-                            "\\\\.\\pipe\\../../etc"}) {
+    for (const char* bad :
+         {"\\\\.\\pipe\\", "\\\\.\\pipe\\..", "\\\\.\\pipe\\.", "\\\\.\\pipe\\a/b",
+          "\\\\.\\pipe\\..\\x", "\\\\.\\pipe\\sub\\x", "\\\\.\\pipe\\../../etc"}) {
         SetLastError(0);
         EXPECT_EQ(Server(bad), INVALID_HANDLE_VALUE) << bad;
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_NAME)) << bad;
