@@ -21,7 +21,7 @@ public:
         m_ov.hEvent = CreateEventA(nullptr, TRUE, TRUE, nullptr); // set: the start resets it
     }
     ~Record() { CloseHandle(m_ov.hEvent); }
-    OVERLAPPED* operator&() { return &m_ov; }
+    OVERLAPPED* get() { return &m_ov; }
     OVERLAPPED* at(uint64_t offset) {
         m_ov.Offset = static_cast<DWORD>(offset);
         m_ov.OffsetHigh = static_cast<DWORD>(offset >> 32);
@@ -47,12 +47,12 @@ TEST(OverlappedFile, TransfersAtTheRecordsOffsetCompleteAtOnce) {
         ASSERT_TRUE(ReadFile(h, buf, 4, &n, r.at(6))) << flags;
         EXPECT_EQ(std::string(buf, n), "6789");
         EXPECT_TRUE(r.Signalled());
-        EXPECT_TRUE(HasOverlappedIoCompleted(&r));
+        EXPECT_TRUE(HasOverlappedIoCompleted(r.get()));
         DWORD got = 0;
-        EXPECT_TRUE(GetOverlappedResult(h, &r, &got, FALSE));
+        EXPECT_TRUE(GetOverlappedResult(h, r.get(), &got, FALSE));
         EXPECT_EQ(got, 4u);
         ASSERT_TRUE(WriteFile(h, "AB", 2, &n, r.at(2)));
-        EXPECT_TRUE(GetOverlappedResult(h, &r, &got, TRUE));
+        EXPECT_TRUE(GetOverlappedResult(h, r.get(), &got, TRUE));
         EXPECT_EQ(got, 2u);
         // The file pointer is not moved by overlapped transfers.
         ASSERT_TRUE(ReadFile(h, buf, 4, &n, nullptr));
@@ -63,11 +63,11 @@ TEST(OverlappedFile, TransfersAtTheRecordsOffsetCompleteAtOnce) {
         if (flags) {
             EXPECT_FALSE(ok);
             EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_HANDLE_EOF));
-            EXPECT_FALSE(GetOverlappedResult(h, &r, &got, TRUE));
+            EXPECT_FALSE(GetOverlappedResult(h, r.get(), &got, TRUE));
             EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_HANDLE_EOF));
         } else {
             EXPECT_TRUE(ok);
-            EXPECT_TRUE(GetOverlappedResult(h, &r, &got, TRUE));
+            EXPECT_TRUE(GetOverlappedResult(h, r.get(), &got, TRUE));
         }
         EXPECT_EQ(got, 0u);
         EXPECT_TRUE(r.Signalled());
@@ -119,34 +119,34 @@ protected:
 
 TEST_F(OverlappedPipe, ConnectAndReadPendUntilTheyComplete) {
     Record connect;
-    ASSERT_FALSE(ConnectNamedPipe(m_server, &connect));
+    ASSERT_FALSE(ConnectNamedPipe(m_server, connect.get()));
     ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
     EXPECT_FALSE(connect.Signalled());
     DWORD n = 3;
-    EXPECT_FALSE(GetOverlappedResult(m_server, &connect, &n, FALSE));
+    EXPECT_FALSE(GetOverlappedResult(m_server, connect.get(), &n, FALSE));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_INCOMPLETE));
-    EXPECT_FALSE(GetOverlappedResultEx(m_server, &connect, &n, 10, FALSE));
+    EXPECT_FALSE(GetOverlappedResultEx(m_server, connect.get(), &n, 10, FALSE));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(WAIT_TIMEOUT));
     Connect();
     EXPECT_TRUE(connect.WaitSignalled());
-    EXPECT_TRUE(GetOverlappedResult(m_server, &connect, &n, TRUE));
+    EXPECT_TRUE(GetOverlappedResult(m_server, connect.get(), &n, TRUE));
 
     Record read;
     char buf[16];
-    ASSERT_FALSE(ReadFile(m_server, buf, 4, nullptr, &read));
+    ASSERT_FALSE(ReadFile(m_server, buf, 4, nullptr, read.get()));
     ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
     Record write;
     // There is room in the socket: the write is done at once.
-    ASSERT_TRUE(WriteFile(m_client, "message", 7, &n, &write));
+    ASSERT_TRUE(WriteFile(m_client, "message", 7, &n, write.get()));
     EXPECT_EQ(n, 7u);
     EXPECT_TRUE(read.WaitSignalled());
-    EXPECT_FALSE(GetOverlappedResult(m_server, &read, &n, TRUE));
+    EXPECT_FALSE(GetOverlappedResult(m_server, read.get(), &n, TRUE));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MORE_DATA));
     EXPECT_EQ(std::string(buf, n), "mess");
     // What is there is read at once.
-    ASSERT_TRUE(ReadFile(m_server, buf, sizeof buf, &n, &read));
+    ASSERT_TRUE(ReadFile(m_server, buf, sizeof buf, &n, read.get()));
     EXPECT_EQ(std::string(buf, n), "age");
-    EXPECT_TRUE(GetOverlappedResult(m_server, &read, &n, FALSE));
+    EXPECT_TRUE(GetOverlappedResult(m_server, read.get(), &n, FALSE));
     EXPECT_EQ(n, 3u);
 
     // A record without an event is waited on by itself.
@@ -156,7 +156,7 @@ TEST_F(OverlappedPipe, ConnectAndReadPendUntilTheyComplete) {
     std::thread late([&] {
         DWORD w;
         Record wr;
-        EXPECT_TRUE(WriteFile(m_server, "reply", 5, &w, &wr));
+        EXPECT_TRUE(WriteFile(m_server, "reply", 5, &w, wr.get()));
     });
     EXPECT_TRUE(GetOverlappedResult(m_client, &bare, &n, TRUE));
     late.join();
@@ -167,39 +167,39 @@ TEST_F(OverlappedPipe, CancelEndsOnlyTheCallersRequests) {
     Connect();
     Record mine, theirs;
     char a[8], b[8];
-    ASSERT_FALSE(ReadFile(m_server, a, sizeof a, nullptr, &mine));
+    ASSERT_FALSE(ReadFile(m_server, a, sizeof a, nullptr, mine.get()));
     ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
     std::thread other([&] {
-        EXPECT_FALSE(ReadFile(m_server, b, sizeof b, nullptr, &theirs));
+        EXPECT_FALSE(ReadFile(m_server, b, sizeof b, nullptr, theirs.get()));
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
     });
     other.join();
     ASSERT_TRUE(CancelIo(m_server)); // this thread's request only
     DWORD n = 1;
-    EXPECT_FALSE(GetOverlappedResult(m_server, &mine, &n, TRUE));
+    EXPECT_FALSE(GetOverlappedResult(m_server, mine.get(), &n, TRUE));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_OPERATION_ABORTED));
     EXPECT_EQ(n, 0u);
     EXPECT_FALSE(theirs.Signalled());
-    ASSERT_TRUE(CancelIoEx(m_server, &theirs));
-    EXPECT_FALSE(GetOverlappedResult(m_server, &theirs, &n, TRUE));
+    ASSERT_TRUE(CancelIoEx(m_server, theirs.get()));
+    EXPECT_FALSE(GetOverlappedResult(m_server, theirs.get(), &n, TRUE));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_OPERATION_ABORTED));
     // Nothing was taken from the pipe by the cancelled reads.
     DWORD w;
     Record wr;
-    ASSERT_TRUE(WriteFile(m_client, "kept", 4, &w, &wr));
+    ASSERT_TRUE(WriteFile(m_client, "kept", 4, &w, wr.get()));
     Record again;
-    BOOL ok = ReadFile(m_server, a, sizeof a, &n, &again);
+    BOOL ok = ReadFile(m_server, a, sizeof a, &n, again.get());
     if (!ok) {
         ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
     }
-    EXPECT_TRUE(GetOverlappedResult(m_server, &again, &n, TRUE));
+    EXPECT_TRUE(GetOverlappedResult(m_server, again.get(), &n, TRUE));
     EXPECT_EQ(std::string(a, n), "kept");
 
     // Closing the other end ends a pending read.
-    ASSERT_FALSE(ReadFile(m_server, a, sizeof a, nullptr, &mine));
+    ASSERT_FALSE(ReadFile(m_server, a, sizeof a, nullptr, mine.get()));
     CloseHandle(m_client);
     m_client = INVALID_HANDLE_VALUE;
-    EXPECT_FALSE(GetOverlappedResult(m_server, &mine, &n, TRUE));
+    EXPECT_FALSE(GetOverlappedResult(m_server, mine.get(), &n, TRUE));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BROKEN_PIPE));
 }
 
@@ -211,28 +211,28 @@ TEST(OverlappedSerial, ReadPendsUntilBytesComeAndCancels) {
     ASSERT_NE(port, INVALID_HANDLE_VALUE) << GetLastError();
     Record read;
     char buf[8] = {};
-    ASSERT_FALSE(ReadFile(port, buf, 3, nullptr, &read));
+    ASSERT_FALSE(ReadFile(port, buf, 3, nullptr, read.get()));
     ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
     EXPECT_FALSE(read.Signalled());
     ASSERT_TRUE(pty.Write("xyz"));
     EXPECT_TRUE(read.WaitSignalled());
     DWORD n = 0;
-    EXPECT_TRUE(GetOverlappedResult(port, &read, &n, TRUE));
+    EXPECT_TRUE(GetOverlappedResult(port, read.get(), &n, TRUE));
     EXPECT_EQ(std::string(buf, n), "xyz");
 
     Record write;
-    BOOL ok = WriteFile(port, "out", 3, nullptr, &write);
+    BOOL ok = WriteFile(port, "out", 3, nullptr, write.get());
     if (!ok) {
         ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
     }
-    EXPECT_TRUE(GetOverlappedResult(port, &write, &n, TRUE));
+    EXPECT_TRUE(GetOverlappedResult(port, write.get(), &n, TRUE));
     EXPECT_EQ(n, 3u);
     EXPECT_EQ(pty.Read(3, 2000), "out");
 
-    ASSERT_FALSE(ReadFile(port, buf, 3, nullptr, &read));
+    ASSERT_FALSE(ReadFile(port, buf, 3, nullptr, read.get()));
     ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
     ASSERT_TRUE(CancelIo(port));
-    EXPECT_FALSE(GetOverlappedResult(port, &read, &n, TRUE));
+    EXPECT_FALSE(GetOverlappedResult(port, read.get(), &n, TRUE));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_OPERATION_ABORTED));
     // Bytes already there are read at once; the port still works after the cancel.
     ASSERT_TRUE(pty.Write("ab"));
@@ -243,7 +243,7 @@ TEST(OverlappedSerial, ReadPendsUntilBytesComeAndCancels) {
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    ASSERT_TRUE(ReadFile(port, buf, 2, &n, &read));
+    ASSERT_TRUE(ReadFile(port, buf, 2, &n, read.get()));
     EXPECT_EQ(std::string(buf, n), "ab");
     CloseHandle(port);
 
@@ -253,10 +253,10 @@ TEST(OverlappedSerial, ReadPendsUntilBytesComeAndCancels) {
     ASSERT_NE(plain, INVALID_HANDLE_VALUE);
     ASSERT_TRUE(pty.Write("q"));
     Record sync;
-    ASSERT_TRUE(ReadFile(plain, buf, 1, &n, &sync));
+    ASSERT_TRUE(ReadFile(plain, buf, 1, &n, sync.get()));
     EXPECT_EQ(buf[0], 'q');
     EXPECT_TRUE(sync.Signalled());
-    EXPECT_TRUE(GetOverlappedResult(plain, &sync, &n, FALSE));
+    EXPECT_TRUE(GetOverlappedResult(plain, sync.get(), &n, FALSE));
     EXPECT_EQ(n, 1u);
     CloseHandle(plain);
 }
