@@ -203,6 +203,7 @@ public:
     int evWake = -1;
     std::atomic<DWORD> eventMask{0};
     std::atomic<unsigned> maskChanges{0};
+    std::atomic<unsigned> eventCancels{0}; // CancelIo of an overlapped WaitCommEvent
     std::atomic<int> eventWaiters{0};
 
     size_t Buffered() const { return inTail - inHead; }
@@ -655,10 +656,13 @@ DWORD AfterWait(const Port& port, int w) {
 
 // Waits until an event of mask happens on the port: EV_RXCHAR when bytes wait (at once when
 // the buffer holds some). Ends with *events = 0 when timeoutMs (INFINITE: none) passes or,
-// for byMask, when SetCommMask changes the mask. FALSE with the last error set when the port
-// closes or the device hangs up.
-BOOL WaitEvent(Port& port, DWORD mask, DWORD* events, DWORD timeoutMs, bool byMask) {
-    const unsigned changes = port.maskChanges;
+// for byMask, when SetCommMask changes the mask (after *changesAtCall changes, when given).
+// FALSE with the last error set when the port closes, the device hangs up or an overlapped wait
+// is cancelled.
+BOOL WaitEvent(Port& port, DWORD mask, DWORD* events, DWORD timeoutMs, bool byMask,
+               const unsigned* changesAtCall = nullptr) {
+    const unsigned changes = changesAtCall ? *changesAtCall : port.maskChanges.load();
+    const unsigned cancels = port.eventCancels;
     Stopwatch clock;
     struct Waiter {
         Port& port;
@@ -667,7 +671,7 @@ BOOL WaitEvent(Port& port, DWORD mask, DWORD* events, DWORD timeoutMs, bool byMa
     } waiter{port};
     for (;;) {
         Port::Drain(port.evWake);
-        if (port.closing || port.fd < 0)
+        if (port.closing || port.fd < 0 || port.eventCancels != cancels)
             return Fail(ERROR_OPERATION_ABORTED);
         if (mask & EV_RXCHAR) {
             std::lock_guard<std::mutex> l(port.inLock);
@@ -1246,9 +1250,32 @@ BOOL WINAPI WaitCommEvent(HANDLE hFile, LPDWORD lpEvtMask, LPOVERLAPPED lpOverla
     if (!port)
         return FALSE;
     const DWORD mask = port->eventMask;
-    if (!lpEvtMask || lpOverlapped || mask == 0)
+    if (!lpEvtMask || mask == 0)
         return Fail(ERROR_INVALID_PARAMETER);
-    return marvane::serial::WaitEvent(*port, mask, lpEvtMask, INFINITE, true);
+    if (!lpOverlapped)
+        return marvane::serial::WaitEvent(*port, mask, lpEvtMask, INFINITE, true);
+    // A mask set after the call ends the wait, even before the wait's thread runs.
+    const unsigned changes = port->maskChanges;
+    auto wait = [port, mask, lpEvtMask, changes] {
+        BOOL ok = marvane::serial::WaitEvent(*port, mask, lpEvtMask, INFINITE, true, &changes);
+        return marvane::kernel::IoResult{ok ? static_cast<DWORD>(ERROR_SUCCESS) : GetLastError(),
+                                         0};
+    };
+    // An event that is there already completes at once.
+    bool now = !port->overlapped;
+    if (!now && (mask & EV_RXCHAR)) {
+        std::lock_guard<std::mutex> l(port->inLock);
+        int held = 0;
+        now = port->Buffered() > 0 || (ioctl(port->fd, FIONREAD, &held) == 0 && held > 0);
+    }
+    if (now)
+        return marvane::kernel::FinishNow(lpOverlapped, wait(), nullptr);
+    return marvane::kernel::StartPending(
+        port, lpOverlapped, [wait](marvane::kernel::IoRequest&) { return wait(); },
+        [port] {
+            ++port->eventCancels;
+            marvane::serial::Port::Wake(port->evWake);
+        });
 }
 
 BOOL WINAPI MarvaneWaitCommEvent(HANDLE hFile, DWORD dwEvtMask, LPDWORD lpEvtMask,

@@ -260,3 +260,42 @@ TEST(OverlappedSerial, ReadPendsUntilBytesComeAndCancels) {
     EXPECT_EQ(n, 1u);
     CloseHandle(plain);
 }
+
+TEST(OverlappedSerial, WaitCommEventPendsAndCancels) {
+    Pty pty;
+    ScopedEnv env("MARVANE_COM9", pty.path());
+    HANDLE port = CreateFileA("COM9", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_OVERLAPPED, nullptr);
+    ASSERT_NE(port, INVALID_HANDLE_VALUE) << GetLastError();
+    ASSERT_TRUE(SetCommMask(port, EV_RXCHAR));
+    Record wait;
+    DWORD events = 77, n = 0;
+    ASSERT_FALSE(WaitCommEvent(port, &events, wait.get()));
+    ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
+    EXPECT_FALSE(wait.Signalled());
+    ASSERT_TRUE(pty.Write("z"));
+    EXPECT_TRUE(GetOverlappedResult(port, wait.get(), &n, TRUE));
+    EXPECT_EQ(events, static_cast<DWORD>(EV_RXCHAR));
+    // A byte waits: the next wait completes at once.
+    events = 0;
+    EXPECT_TRUE(WaitCommEvent(port, &events, wait.get()));
+    EXPECT_EQ(events, static_cast<DWORD>(EV_RXCHAR));
+    EXPECT_TRUE(wait.Signalled());
+    char c;
+    Record read;
+    ASSERT_TRUE(ReadFile(port, &c, 1, &n, read.get()));
+    EXPECT_EQ(c, 'z');
+
+    ASSERT_FALSE(WaitCommEvent(port, &events, wait.get()));
+    ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
+    ASSERT_TRUE(CancelIoEx(port, wait.get()));
+    EXPECT_FALSE(GetOverlappedResult(port, wait.get(), &n, TRUE));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_OPERATION_ABORTED));
+    // The mask changing ends a pending wait with no event.
+    events = 5;
+    ASSERT_FALSE(WaitCommEvent(port, &events, wait.get()));
+    ASSERT_TRUE(SetCommMask(port, EV_RXCHAR));
+    EXPECT_TRUE(GetOverlappedResult(port, wait.get(), &n, TRUE));
+    EXPECT_EQ(events, 0u);
+    CloseHandle(port);
+}
