@@ -23,6 +23,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <semaphore>
 #include <poll.h>
 #include <string>
 #include <sys/eventfd.h>
@@ -222,8 +223,10 @@ public:
     // Signalled on every change of state (a client came, a disconnect, the close).
     int wake = -1;
 
-    // readLock guards the inbox; writeLock keeps each write's bytes together.
-    std::mutex readLock, writeLock;
+    // readLock guards the inbox. The write turn keeps each write's bytes together; a write that
+    // pends part-way hands it to its worker thread, which gives it back when done.
+    std::mutex readLock;
+    std::binary_semaphore writeTurn{1};
 
     // The receive side, under readLock. Each segment is a message (a byte pipe has one that
     // grows); complete once all of its bytes arrived.
@@ -422,12 +425,16 @@ void CloseConnection(PipeEnd& e, PipeEnd::State next) {
         e.Shut();
         Wake(e.wake);
     }
-    std::scoped_lock io(e.readLock, e.writeLock);
-    std::lock_guard<std::mutex> g(g_lock);
-    e.conn.reset();
-    e.state = next;
-    e.ResetInbox();
-    Wake(e.wake);
+    std::lock_guard<std::mutex> io(e.readLock);
+    e.writeTurn.acquire();
+    {
+        std::lock_guard<std::mutex> g(g_lock);
+        e.conn.reset();
+        e.state = next;
+        e.ResetInbox();
+        Wake(e.wake);
+    }
+    e.writeTurn.release();
 }
 
 DWORD AccessOf(DWORD desired) {
@@ -586,9 +593,9 @@ bool ReadStep(PipeEnd& e, char* dst, DWORD count, bool wait, IoRequest* request,
 
 // Sends bytes (with the message header first on a message pipe) from offset sent on;
 // returns when all went, when the socket is full and wait is false, or on an error.
+// The caller holds the end's write turn.
 IoResult WriteStep(PipeEnd& e, const char* src, DWORD count, size_t& sent, bool wait,
                    IoRequest* request) {
-    std::lock_guard<std::mutex> l(e.writeLock);
     DWORD error = ERROR_SUCCESS;
     auto c = ConnectionOf(e, &error);
     if (!c)
@@ -619,7 +626,9 @@ IoResult WriteStep(PipeEnd& e, const char* src, DWORD count, size_t& sent, bool 
         if (r < 0 && errno == EAGAIN) {
             if (!wait)
                 break;
-            if (!WaitSocket(e, sock, POLLOUT, request, &error))
+            // A message once begun is finished: a cut one would break the framing.
+            IoRequest* cancel = e.messageType && sent > 0 ? nullptr : request;
+            if (!WaitSocket(e, sock, POLLOUT, cancel, &error))
                 return {error, static_cast<DWORD>(sent > headerSize ? sent - headerSize : 0)};
             continue;
         }
@@ -825,12 +834,28 @@ BOOL WritePipe(const std::shared_ptr<PipeEnd>& end, const void* buffer, DWORD co
     const char* src = static_cast<const char*>(buffer);
     const bool pend = ov && end->overlapped;
     size_t sent = 0;
-    IoResult result = WriteStep(*end, src, count, sent, !pend, nullptr);
-    const size_t total = count + (end->messageType ? 4 : 0);
-    if (!pend || result.error != ERROR_SUCCESS || sent == total)
+    if (!pend) {
+        end->writeTurn.acquire();
+        IoResult result = WriteStep(*end, src, count, sent, true, nullptr);
+        end->writeTurn.release();
         return kernel::FinishNow(ov, result, written);
-    return kernel::StartPending(end, ov, [end, src, count, sent](IoRequest& r) mutable {
-        return WriteStep(*end, src, count, sent, true, &r);
+    }
+    // Another write holds the turn: this one waits for it on its worker.
+    const bool haveTurn = end->writeTurn.try_acquire();
+    if (haveTurn) {
+        IoResult result = WriteStep(*end, src, count, sent, false, nullptr);
+        const size_t total = count + (end->messageType ? 4 : 0);
+        if (result.error != ERROR_SUCCESS || sent == total) {
+            end->writeTurn.release();
+            return kernel::FinishNow(ov, result, written);
+        }
+    }
+    return kernel::StartPending(end, ov, [end, src, count, sent, haveTurn](IoRequest& r) mutable {
+        if (!haveTurn)
+            end->writeTurn.acquire();
+        IoResult result = WriteStep(*end, src, count, sent, true, &r);
+        end->writeTurn.release();
+        return result;
     });
 }
 

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 #include <thread>
 
 using marvane_test::ScopedEnv;
@@ -201,6 +203,44 @@ TEST_F(OverlappedPipe, CancelEndsOnlyTheCallersRequests) {
     m_client = INVALID_HANDLE_VALUE;
     EXPECT_FALSE(GetOverlappedResult(m_server, mine.get(), &n, TRUE));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BROKEN_PIPE));
+}
+
+TEST_F(OverlappedPipe, LargeMessagesPendAndArriveWhole) {
+    Connect();
+    // Each message is far larger than the socket takes at once.
+    const size_t size = 1 << 20;
+    std::vector<std::string> messages;
+    for (char c : {'a', 'b', 'c'})
+        messages.push_back(std::string(size, c) + "-end");
+    Record writes[3];
+    int pending = 0;
+    for (int i = 0; i < 3; ++i) {
+        DWORD n;
+        if (!WriteFile(m_client, messages[i].data(), static_cast<DWORD>(messages[i].size()), &n,
+                       writes[i].get())) {
+            ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING)) << i;
+            ++pending;
+        }
+    }
+    EXPECT_GT(pending, 0);
+    std::vector<std::string> got;
+    std::string buf(size + 16, '\0');
+    for (int i = 0; i < 3; ++i) {
+        Record read;
+        DWORD n = 0;
+        if (!ReadFile(m_server, buf.data(), static_cast<DWORD>(buf.size()), &n, read.get())) {
+            ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
+        }
+        ASSERT_TRUE(GetOverlappedResult(m_server, read.get(), &n, TRUE)) << GetLastError();
+        got.push_back(buf.substr(0, n));
+    }
+    for (int i = 0; i < 3; ++i) {
+        DWORD n = 0;
+        EXPECT_TRUE(GetOverlappedResult(m_client, writes[i].get(), &n, TRUE));
+        EXPECT_EQ(n, messages[i].size());
+    }
+    std::sort(got.begin(), got.end());
+    EXPECT_TRUE(got == messages); // whole, whatever the order of the waiting writes
 }
 
 TEST(OverlappedSerial, ReadPendsUntilBytesComeAndCancels) {
