@@ -68,6 +68,11 @@ typedef struct _OVERLAPPED {
     HANDLE hEvent;
 } OVERLAPPED, *LPOVERLAPPED;
 
+#ifndef STATUS_PENDING
+#define STATUS_PENDING ((DWORD)0x00000103L)
+#endif
+#define HasOverlappedIoCompleted(lpOverlapped) ((lpOverlapped)->Internal != STATUS_PENDING)
+
 typedef struct _WIN32_FIND_DATAA {
     DWORD dwFileAttributes;
     FILETIME ftCreationTime;
@@ -124,6 +129,20 @@ MARVANE_API BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfB
                                  LPDWORD lpNumberOfBytesRead, LPOVERLAPPED lpOverlapped);
 MARVANE_API BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
                                   LPDWORD lpNumberOfBytesWritten, LPOVERLAPPED lpOverlapped);
+// Overlapped requests: a read or write with an OVERLAPPED record on a handle opened with
+// FILE_FLAG_OVERLAPPED returns FALSE with ERROR_IO_PENDING when it has to wait (pipes, serial
+// ports); it completes on its own, signalling the record's event. Files never wait. A record on
+// a handle opened without the flag completes before the call returns.
+MARVANE_API BOOL WINAPI GetOverlappedResult(HANDLE hFile, LPOVERLAPPED lpOverlapped,
+                                            LPDWORD lpNumberOfBytesTransferred, BOOL bWait);
+// There are no asynchronous procedure calls: bAlertable has no effect.
+MARVANE_API BOOL WINAPI GetOverlappedResultEx(HANDLE hFile, LPOVERLAPPED lpOverlapped,
+                                              LPDWORD lpNumberOfBytesTransferred,
+                                              DWORD dwMilliseconds, BOOL bAlertable);
+// Cancelled requests complete with ERROR_OPERATION_ABORTED (CancelIo: those the calling thread
+// started; CancelIoEx: any, or the one of lpOverlapped, ERROR_NOT_FOUND when none is pending).
+MARVANE_API BOOL WINAPI CancelIo(HANDLE hFile);
+MARVANE_API BOOL WINAPI CancelIoEx(HANDLE hFile, LPOVERLAPPED lpOverlapped);
 MARVANE_API DWORD WINAPI SetFilePointer(HANDLE hFile, LONG lDistanceToMove,
                                         PLONG lpDistanceToMoveHigh, DWORD dwMoveMethod);
 MARVANE_API BOOL WINAPI SetFilePointerEx(HANDLE hFile, LARGE_INTEGER liDistanceToMove,

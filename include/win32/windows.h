@@ -27,6 +27,9 @@
 #if __has_include("win32/memory.h")
 #include "win32/memory.h"
 #endif
+#if __has_include("win32/pipes.h")
+#include "win32/pipes.h"
+#endif
 #if __has_include("win32/changes.h")
 #include "win32/changes.h"
 #endif

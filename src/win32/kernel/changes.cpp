@@ -2,6 +2,7 @@
 #include "win32/changes.h"
 #include "win32/errors.h"
 #include "win32/kernel/file_common.h"
+#include "win32/kernel/folder_watch.h"
 #include "win32/kernel/sync_objects.h"
 
 #include <cerrno>
@@ -37,145 +38,178 @@ uint32_t MaskOf(DWORD filter) {
 
 class ChangeWatch final : public Waitable {
 public:
-    ~ChangeWatch() override { Stop(); }
+    ~ChangeWatch() override { m_watcher.Stop(); }
     bool IsReady(DWORD) const override { return signalled; }
     bool Acquire(DWORD) override { return false; } // stays signalled until re-armed
-    void OnLastHandleClosed() override { Stop(); }
+    void OnLastHandleClosed() override { m_watcher.Stop(); }
 
     bool Start(const std::string& root, bool subtree, DWORD filter) {
         m_filter = filter;
-        m_subtree = subtree;
         m_mask = MaskOf(filter);
-        m_fd = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-        m_stop = eventfd(0, EFD_CLOEXEC);
-        if (m_fd < 0 || m_stop < 0)
-            return false;
-        if (!Add(root, true))
-            return false;
-        m_thread = std::thread([this] { Run(); });
-        return true;
+        return m_watcher.Start(root, subtree, m_mask,
+                               [this](const std::vector<FolderWatcher::Change>& changes) {
+                                   for (const auto& c : changes)
+                                       if (Wanted(c.mask)) {
+                                           Signal();
+                                           return;
+                                       }
+                               });
     }
 
     bool signalled = false; // under Sync().lock
 
 private:
-    bool Add(const std::string& dir, bool top) {
-        uint32_t mask = m_mask | (m_subtree ? IN_CREATE | IN_MOVED_TO : 0) | IN_ONLYDIR;
-        int wd = inotify_add_watch(m_fd, dir.c_str(), mask);
-        if (wd < 0)
-            return !top;
-        m_dirs[wd] = dir;
-        if (!m_subtree)
-            return true;
-        if (DIR* d = opendir(dir.c_str())) {
-            while (dirent* e = readdir(d)) {
-                std::string n = e->d_name;
-                if (n == "." || n == "..")
-                    continue;
-                std::string child = dir + "/" + n;
-                struct stat st;
-                if (lstat(child.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-                    Add(child, false);
-            }
-            closedir(d);
+    void Signal() {
+        {
+            std::lock_guard<std::mutex> g(Sync().lock);
+            signalled = true;
         }
-        return true;
-    }
-
-    static bool HasEntries(const std::string& dir) {
-        DIR* d = opendir(dir.c_str());
-        if (!d)
-            return false;
-        bool any = false;
-        while (dirent* e = readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-                any = true;
-        closedir(d);
-        return any;
+        Sync().changed.notify_all();
     }
 
     // Whether an event is one the filter asked for.
-    bool Wanted(const inotify_event& e) const {
-        bool dir = e.mask & IN_ISDIR;
-        if (e.mask & (IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO)) {
+    bool Wanted(uint32_t mask) const {
+        bool dir = mask & IN_ISDIR;
+        if (mask & IN_Q_OVERFLOW)
+            return true;
+        if (mask & (IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO)) {
             if (m_filter & FILE_NOTIFY_CHANGE_CREATION)
                 return true;
             return dir ? (m_filter & FILE_NOTIFY_CHANGE_DIR_NAME)
                        : (m_filter & FILE_NOTIFY_CHANGE_FILE_NAME);
         }
-        return (e.mask & m_mask) != 0;
-    }
-
-    void Run() {
-        alignas(inotify_event) char buf[8192];
-        pollfd fds[2] = {{m_fd, POLLIN, 0}, {m_stop, POLLIN, 0}};
-        for (;;) {
-            if (poll(fds, 2, -1) < 0) {
-                if (errno == EINTR)
-                    continue;
-                return;
-            }
-            if (fds[1].revents)
-                return;
-            ssize_t n = read(m_fd, buf, sizeof buf);
-            if (n <= 0)
-                continue;
-            bool hit = false;
-            for (char* p = buf; p < buf + n;) {
-                auto* e = reinterpret_cast<inotify_event*>(p);
-                p += sizeof(inotify_event) + e->len;
-                if (m_subtree && (e->mask & IN_ISDIR) && (e->mask & (IN_CREATE | IN_MOVED_TO)) &&
-                    e->len) {
-                    auto it = m_dirs.find(e->wd);
-                    if (it != m_dirs.end()) {
-                        std::string made = it->second + "/" + e->name;
-                        Add(made, false);
-                        // Names made in it before its watch existed are changes too.
-                        if ((m_filter &
-                             (FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME |
-                              FILE_NOTIFY_CHANGE_CREATION)) &&
-                            HasEntries(made))
-                            hit = true;
-                    }
-                }
-                if (Wanted(*e))
-                    hit = true;
-            }
-            if (hit) {
-                {
-                    std::lock_guard<std::mutex> g(Sync().lock);
-                    signalled = true;
-                }
-                Sync().changed.notify_all();
-            }
-        }
-    }
-
-    void Stop() {
-        if (m_thread.joinable()) {
-            uint64_t one = 1;
-            (void)!write(m_stop, &one, sizeof one);
-            if (m_thread.get_id() == std::this_thread::get_id())
-                m_thread.detach();
-            else
-                m_thread.join();
-        }
-        if (m_fd >= 0)
-            close(m_fd);
-        if (m_stop >= 0)
-            close(m_stop);
-        m_fd = m_stop = -1;
+        return (mask & m_mask) != 0;
     }
 
     DWORD m_filter = 0;
-    bool m_subtree = false;
     uint32_t m_mask = 0;
-    int m_fd = -1, m_stop = -1;
-    std::map<int, std::string> m_dirs; // used by the watching thread once it runs
-    std::thread m_thread;
+    FolderWatcher m_watcher;
 };
 
 } // namespace
+
+namespace marvane::kernel {
+
+bool FolderWatcher::Start(const std::string& root, bool subtree, uint32_t mask, Sink sink) {
+    m_root = root;
+    while (m_root.size() > 1 && m_root.back() == '/')
+        m_root.pop_back();
+    m_subtree = subtree;
+    m_mask = mask;
+    m_sink = std::move(sink);
+    m_fd = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    m_stop = eventfd(0, EFD_CLOEXEC);
+    if (m_fd < 0 || m_stop < 0)
+        return false;
+    if (!Add(m_root, true))
+        return false;
+    m_thread = std::thread([this] { Run(); });
+    return true;
+}
+
+bool FolderWatcher::Add(const std::string& dir, bool top) {
+    uint32_t mask = m_mask | (m_subtree ? IN_CREATE | IN_MOVED_TO : 0) | IN_ONLYDIR;
+    int wd = inotify_add_watch(m_fd, dir.c_str(), mask);
+    if (wd < 0)
+        return !top;
+    m_dirs[wd] = dir; // a folder moved within the tree keeps its watch under its new name
+    if (!m_subtree)
+        return true;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d)) {
+            std::string n = e->d_name;
+            if (n == "." || n == "..")
+                continue;
+            std::string child = dir + "/" + n;
+            struct stat st;
+            if (lstat(child.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+                Add(child, false);
+        }
+        closedir(d);
+    }
+    return true;
+}
+
+// The entries of a folder just made, as creations (its folders' entries too).
+void FolderWatcher::Scan(const std::string& dir, std::vector<Change>& out) {
+    DIR* d = opendir(dir.c_str());
+    if (!d)
+        return;
+    while (dirent* e = readdir(d)) {
+        std::string n = e->d_name;
+        if (n == "." || n == "..")
+            continue;
+        std::string child = dir + "/" + n;
+        struct stat st;
+        bool isDir = lstat(child.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        out.push_back({IN_CREATE | (isDir ? IN_ISDIR : 0u), 0, child.substr(m_root.size() + 1)});
+        if (isDir)
+            Scan(child, out);
+    }
+    closedir(d);
+}
+
+void FolderWatcher::Run() {
+    alignas(inotify_event) char buf[8192];
+    pollfd fds[2] = {{m_fd, POLLIN, 0}, {m_stop, POLLIN, 0}};
+    std::vector<Change> changes;
+    for (;;) {
+        if (poll(fds, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        if (fds[1].revents)
+            return;
+        ssize_t n = read(m_fd, buf, sizeof buf);
+        if (n <= 0)
+            continue;
+        changes.clear();
+        for (char* p = buf; p < buf + n;) {
+            auto* e = reinterpret_cast<inotify_event*>(p);
+            p += sizeof(inotify_event) + e->len;
+            if (e->mask & IN_IGNORED) {
+                m_dirs.erase(e->wd);
+                continue;
+            }
+            if (e->mask & IN_Q_OVERFLOW) {
+                changes.push_back({IN_Q_OVERFLOW, 0, {}});
+                continue;
+            }
+            auto it = m_dirs.find(e->wd);
+            if (it == m_dirs.end() || !e->len)
+                continue;
+            std::string full = it->second + "/" + e->name;
+            if (e->mask & m_mask)
+                changes.push_back({e->mask, e->cookie, full.substr(m_root.size() + 1)});
+            if (m_subtree && (e->mask & IN_ISDIR) && (e->mask & (IN_CREATE | IN_MOVED_TO))) {
+                Add(full, false);
+                if (e->mask & IN_CREATE)
+                    Scan(full, changes);
+            }
+        }
+        if (!changes.empty())
+            m_sink(changes);
+    }
+}
+
+void FolderWatcher::Stop() {
+    if (m_thread.joinable()) {
+        uint64_t one = 1;
+        (void)!write(m_stop, &one, sizeof one);
+        if (m_thread.get_id() == std::this_thread::get_id())
+            m_thread.detach();
+        else
+            m_thread.join();
+    }
+    if (m_fd >= 0)
+        close(m_fd);
+    if (m_stop >= 0)
+        close(m_stop);
+    m_fd = m_stop = -1;
+}
+
+} // namespace marvane::kernel
 
 extern "C" {
 

@@ -2,6 +2,8 @@
 #include "console_internal.h"
 #include "file_common.h"
 #include "handles.h"
+#include "overlapped.h"
+#include "pipe_object.h"
 #include "serial_port.h"
 
 #include <cerrno>
@@ -76,7 +78,8 @@ public:
     FileKey key{};
     OpenEntry entry{};
     bool registered = false;
-    bool stream = false; // a pipe or terminal: reads return what has arrived
+    bool stream = false;     // a pipe or terminal: reads return what has arrived
+    bool overlapped = false; // opened with FILE_FLAG_OVERLAPPED
     std::string native;
     std::mutex ioMutex;
 
@@ -187,13 +190,7 @@ std::shared_ptr<FileObject> LookupFileFor(HANDLE h, DWORD access) {
 // file pointer. A read ends early at the end of the file.
 // Serial ports have their own transfer.
 template <bool Write, class Buffer>
-BOOL TransferFile(HANDLE hFile, Buffer buffer, DWORD size, LPDWORD lpDone, LPOVERLAPPED ov) {
-    if (auto port = serial::PortOf(hFile)) {
-        if constexpr (Write)
-            return serial::WritePort(*port, buffer, size, lpDone, ov);
-        else
-            return serial::ReadPort(*port, buffer, size, lpDone, ov);
-    }
+BOOL TransferNow(HANDLE hFile, Buffer buffer, DWORD size, LPDWORD lpDone, LPOVERLAPPED ov) {
     if (lpDone)
         *lpDone = 0;
     auto f = LookupFileFor(hFile, Write ? GENERIC_WRITE : GENERIC_READ);
@@ -239,6 +236,31 @@ BOOL TransferFile(HANDLE hFile, Buffer buffer, DWORD size, LPDWORD lpDone, LPOVE
         *lpDone = done;
     SetLastError(ERROR_SUCCESS);
     return TRUE;
+}
+
+// A read or write on any handle that ReadFile and WriteFile take. Pipes and ports pend on an
+// overlapped handle; a file completes at once, its record taking the result.
+template <bool Write, class Buffer>
+BOOL TransferFile(HANDLE hFile, Buffer buffer, DWORD size, LPDWORD lpDone, LPOVERLAPPED ov) {
+    if (auto pipe = pipes::PipeOf(hFile)) {
+        if constexpr (Write)
+            return pipes::WritePipe(pipe, buffer, size, lpDone, ov);
+        else
+            return pipes::ReadPipe(pipe, buffer, size, lpDone, ov);
+    }
+    if (auto port = serial::PortOf(hFile))
+        return serial::TransferPort(
+            port, Write, const_cast<void*>(static_cast<const void*>(buffer)), size, lpDone, ov);
+    auto f = kernel::LookupHandleAs<FileObject>(hFile);
+    if (!ov || !f)
+        return TransferNow<Write>(hFile, buffer, size, lpDone, ov);
+    DWORD done = 0;
+    BOOL ok = TransferNow<Write>(hFile, buffer, size, &done, ov);
+    kernel::IoResult result{ok ? static_cast<DWORD>(ERROR_SUCCESS) : GetLastError(), done};
+    // An overlapped read at the end of the file fails.
+    if (!Write && ok && done == 0 && size > 0 && f->overlapped && !f->stream)
+        result.error = ERROR_HANDLE_EOF;
+    return kernel::FinishNow(ov, result, lpDone);
 }
 
 } // namespace
@@ -296,6 +318,8 @@ extern "C" {
 HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
                           LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
                           DWORD dwFlagsAndAttributes, HANDLE) {
+    if (pipes::IsPipeName(lpFileName))
+        return pipes::OpenClient(lpFileName, dwDesiredAccess, dwFlagsAndAttributes);
     HANDLE port;
     if (console::OpenIfConsole(lpFileName, dwDesiredAccess, &port))
         return port;
@@ -403,6 +427,7 @@ HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShar
     f->fd = fd;
     f->native = native;
     f->entry = OpenEntry{access, dwShareMode};
+    f->overlapped = dwFlagsAndAttributes & FILE_FLAG_OVERLAPPED;
     struct stat st;
     if (fstat(fd, &st) != 0) {
         FailErrno(native);
@@ -539,6 +564,10 @@ BOOL WINAPI SetEndOfFile(HANDLE hFile) {
 BOOL WINAPI FlushFileBuffers(HANDLE hFile) {
     if (auto port = serial::PortOf(hFile))
         return serial::FlushPort(*port);
+    if (pipes::PipeOf(hFile)) {
+        SetLastError(ERROR_SUCCESS);
+        return TRUE;
+    }
     auto f = LookupFileFor(hFile, GENERIC_WRITE);
     if (!f)
         return FALSE;

@@ -81,6 +81,10 @@ const SystemMessage kSystemMessages[] = {
     {193, "%1 is not a valid Win32 application."},
     {203, "The system could not find the environment option that was entered."},
     {206, "The filename or extension is too long."},
+    {230, "The pipe state is invalid."},
+    {231, "All pipe instances are busy."},
+    {232, "The pipe is being closed."},
+    {233, "No process is on the other end of the pipe."},
     {234, "More data is available."},
     {258, "The wait operation timed out."},
     {259, "No more data is available."},
@@ -90,6 +94,8 @@ const SystemMessage kSystemMessages[] = {
     {317, "The system cannot find message text for message number 0x%1 in the message file for "
           "%2."},
     {487, "Attempt to access invalid address."},
+    {535, "There is a process on other end of the pipe."},
+    {536, "Waiting for a process to open the other end of the pipe."},
     {740, "The requested operation requires elevation."},
     {995, "The I/O operation has been aborted because of either a thread exit or an application "
           "request."},
@@ -106,6 +112,9 @@ const SystemMessage kSystemMessages[] = {
     {1012, "The configuration registry key could not be read."},
     {1013, "The configuration registry key could not be written."},
     {1018, "Illegal operation attempted on a registry key that has been marked for deletion."},
+    {1022, "A notify change request is being completed and the information is not being "
+           "returned in the caller's buffer. The caller now needs to enumerate the files to "
+           "find the changes."},
     {1113, "No mapping for the Unicode character exists in the target multi-byte code page."},
     {1132, "The base address or the file offset specified does not have the proper alignment."},
     {1155, "No application is associated with the specified file for this operation."},

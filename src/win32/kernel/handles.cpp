@@ -1,4 +1,5 @@
 #include "win32/kernel/handles.h"
+#include "win32/kernel/overlapped.h"
 
 #include "win32/errors.h"
 #include "win32/kernel.h"
@@ -75,8 +76,10 @@ bool CloseKernelHandle(HANDLE handle) {
             last = true;
         }
     }
-    if (last)
+    if (last) {
         object->OnLastHandleClosed();
+        CancelRequestsOf(object.get());
+    }
     return true;
 }
 

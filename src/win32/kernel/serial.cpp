@@ -5,6 +5,7 @@
 #include "win32/errors.h"
 #include "win32/kernel.h"
 #include "win32/kernel/handles.h"
+#include "win32/kernel/overlapped.h"
 #include "win32/time.h"
 
 #include <algorithm>
@@ -170,7 +171,8 @@ public:
     int rxData = -1;
     std::atomic<bool> readerWaiting{false};
     DWORD access = 0;
-    bool pseudo = false; // a pseudo-terminal's slave side
+    bool overlapped = false; // opened with FILE_FLAG_OVERLAPPED: overlapped transfers pend
+    bool pseudo = false;     // a pseudo-terminal's slave side
     std::string device;
 
     std::mutex stateLock; // dcb, timeouts, counters
@@ -201,6 +203,7 @@ public:
     int evWake = -1;
     std::atomic<DWORD> eventMask{0};
     std::atomic<unsigned> maskChanges{0};
+    std::atomic<unsigned> eventCancels{0}; // CancelIo of an overlapped WaitCommEvent
     std::atomic<int> eventWaiters{0};
 
     size_t Buffered() const { return inTail - inHead; }
@@ -653,10 +656,13 @@ DWORD AfterWait(const Port& port, int w) {
 
 // Waits until an event of mask happens on the port: EV_RXCHAR when bytes wait (at once when
 // the buffer holds some). Ends with *events = 0 when timeoutMs (INFINITE: none) passes or,
-// for byMask, when SetCommMask changes the mask. FALSE with the last error set when the port
-// closes or the device hangs up.
-BOOL WaitEvent(Port& port, DWORD mask, DWORD* events, DWORD timeoutMs, bool byMask) {
-    const unsigned changes = port.maskChanges;
+// for byMask, when SetCommMask changes the mask (after *changesAtCall changes, when given).
+// FALSE with the last error set when the port closes, the device hangs up or an overlapped wait
+// is cancelled.
+BOOL WaitEvent(Port& port, DWORD mask, DWORD* events, DWORD timeoutMs, bool byMask,
+               const unsigned* changesAtCall = nullptr) {
+    const unsigned changes = changesAtCall ? *changesAtCall : port.maskChanges.load();
+    const unsigned cancels = port.eventCancels;
     Stopwatch clock;
     struct Waiter {
         Port& port;
@@ -665,7 +671,7 @@ BOOL WaitEvent(Port& port, DWORD mask, DWORD* events, DWORD timeoutMs, bool byMa
     } waiter{port};
     for (;;) {
         Port::Drain(port.evWake);
-        if (port.closing || port.fd < 0)
+        if (port.closing || port.fd < 0 || port.eventCancels != cancels)
             return Fail(ERROR_OPERATION_ABORTED);
         if (mask & EV_RXCHAR) {
             std::lock_guard<std::mutex> l(port.inLock);
@@ -709,6 +715,16 @@ BOOL WaitEvent(Port& port, DWORD mask, DWORD* events, DWORD timeoutMs, bool byMa
     }
 }
 
+// Records that a port handle was opened for overlapped transfers.
+void MarkOverlapped(HANDLE h, bool overlapped) {
+    if (h == INVALID_HANDLE_VALUE)
+        return;
+    DWORD saved = GetLastError();
+    if (auto port = kernel::LookupHandleAs<Port>(h))
+        port->overlapped = overlapped;
+    SetLastError(saved);
+}
+
 } // namespace
 
 bool OpenIfPort(const char* name, DWORD access, DWORD, DWORD disposition, DWORD flags,
@@ -741,12 +757,8 @@ bool OpenIfPort(const char* name, DWORD access, DWORD, DWORD disposition, DWORD 
             SetLastError(ERROR_INVALID_PARAMETER);
             return true;
         }
-        if (flags & kFlagOverlapped) {
-            *handle = INVALID_HANDLE_VALUE;
-            SetLastError(ERROR_NOT_SUPPORTED);
-            return true;
-        }
         *handle = OpenDevice(device, rights, true, nullptr);
+        MarkOverlapped(*handle, flags & kFlagOverlapped);
         return true;
     }
     // A device path is a port only when it names a terminal; other devices are files.
@@ -754,14 +766,13 @@ bool OpenIfPort(const char* name, DWORD access, DWORD, DWORD disposition, DWORD 
     HANDLE h = OpenDevice(device, rights, false, &notTty);
     if (notTty)
         return false;
-    if (h != INVALID_HANDLE_VALUE &&
-        ((disposition != kOpenExisting && disposition != kOpenAlways) ||
-         (flags & kFlagOverlapped))) {
+    if (h != INVALID_HANDLE_VALUE && disposition != kOpenExisting && disposition != kOpenAlways) {
         CloseHandle(h);
         *handle = INVALID_HANDLE_VALUE;
-        SetLastError((flags & kFlagOverlapped) ? ERROR_NOT_SUPPORTED : ERROR_INVALID_PARAMETER);
+        SetLastError(ERROR_INVALID_PARAMETER);
         return true;
     }
+    MarkOverlapped(h, flags & kFlagOverlapped);
     *handle = h;
     return true;
 }
@@ -965,6 +976,41 @@ BOOL WritePort(Port& port, const void* buffer, DWORD count, DWORD* written,
         *written = done;
     SetLastError(error);
     return result;
+}
+
+BOOL TransferPort(const std::shared_ptr<Port>& port, bool write, void* buffer, DWORD count,
+                  DWORD* moved, OVERLAPPED* ov) {
+    auto run = [port, write, buffer, count](DWORD* m) {
+        return write ? WritePort(*port, buffer, count, m, nullptr)
+                     : ReadPort(*port, buffer, count, m, nullptr);
+    };
+    auto runRequest = [run] {
+        DWORD m = 0;
+        BOOL ok = run(&m);
+        return kernel::IoResult{ok ? static_cast<DWORD>(ERROR_SUCCESS) : GetLastError(), m};
+    };
+    if (!ov)
+        return run(moved);
+    if (moved)
+        *moved = 0;
+    if (!(port->access & (write ? kGenericWrite : kGenericRead)))
+        return Fail(ERROR_ACCESS_DENIED);
+    if (!buffer && count)
+        return Fail(ERROR_INVALID_PARAMETER);
+    bool now = !port->overlapped || count == 0;
+    if (!now && !write) {
+        // A read of bytes that have already arrived does not wait.
+        int held = 0;
+        std::lock_guard<std::mutex> l(port->inLock);
+        if (ioctl(port->fd, FIONREAD, &held) != 0)
+            held = 0;
+        now = port->Buffered() + static_cast<size_t>(std::max(held, 0)) >= count;
+    }
+    if (now)
+        return kernel::FinishNow(ov, runRequest(), moved);
+    return kernel::StartPending(
+        port, ov, [runRequest](kernel::IoRequest&) { return runRequest(); },
+        [port, write] { Port::Wake(write ? port->txWake : port->rxWake); });
 }
 
 BOOL FlushPort(Port& port) {
@@ -1204,9 +1250,32 @@ BOOL WINAPI WaitCommEvent(HANDLE hFile, LPDWORD lpEvtMask, LPOVERLAPPED lpOverla
     if (!port)
         return FALSE;
     const DWORD mask = port->eventMask;
-    if (!lpEvtMask || lpOverlapped || mask == 0)
+    if (!lpEvtMask || mask == 0)
         return Fail(ERROR_INVALID_PARAMETER);
-    return marvane::serial::WaitEvent(*port, mask, lpEvtMask, INFINITE, true);
+    if (!lpOverlapped)
+        return marvane::serial::WaitEvent(*port, mask, lpEvtMask, INFINITE, true);
+    // A mask set after the call ends the wait, even before the wait's thread runs.
+    const unsigned changes = port->maskChanges;
+    auto wait = [port, mask, lpEvtMask, changes] {
+        BOOL ok = marvane::serial::WaitEvent(*port, mask, lpEvtMask, INFINITE, true, &changes);
+        return marvane::kernel::IoResult{ok ? static_cast<DWORD>(ERROR_SUCCESS) : GetLastError(),
+                                         0};
+    };
+    // An event that is there already completes at once.
+    bool now = !port->overlapped;
+    if (!now && (mask & EV_RXCHAR)) {
+        std::lock_guard<std::mutex> l(port->inLock);
+        int held = 0;
+        now = port->Buffered() > 0 || (ioctl(port->fd, FIONREAD, &held) == 0 && held > 0);
+    }
+    if (now)
+        return marvane::kernel::FinishNow(lpOverlapped, wait(), nullptr);
+    return marvane::kernel::StartPending(
+        port, lpOverlapped, [wait](marvane::kernel::IoRequest&) { return wait(); },
+        [port] {
+            ++port->eventCancels;
+            marvane::serial::Port::Wake(port->evWake);
+        });
 }
 
 BOOL WINAPI MarvaneWaitCommEvent(HANDLE hFile, DWORD dwEvtMask, LPDWORD lpEvtMask,

@@ -1,6 +1,7 @@
 #pragma once
 // Serial ports as kernel objects: opening by port name or device path, and the transfers that
 // the file functions hand over for port handles.
+#include "win32/files.h"
 #include "win32/serial.h"
 #include "win32/types.h"
 
@@ -24,5 +25,11 @@ std::shared_ptr<Port> PortOf(HANDLE handle);
 BOOL ReadPort(Port& port, void* buffer, DWORD count, DWORD* read, const void* overlapped);
 BOOL WritePort(Port& port, const void* buffer, DWORD count, DWORD* written, const void* overlapped);
 BOOL FlushPort(Port& port);
+
+// ReadFile (write false) or WriteFile on a port with or without an overlapped record: on a port
+// opened with FILE_FLAG_OVERLAPPED a transfer that has to wait pends; otherwise the record
+// takes the result of the finished transfer.
+BOOL TransferPort(const std::shared_ptr<Port>& port, bool write, void* buffer, DWORD count,
+                  DWORD* moved, OVERLAPPED* ov);
 
 } // namespace marvane::serial

@@ -109,6 +109,10 @@ DWORD ErrorFromErrno(int e) {
 
 } // namespace
 
+std::string UserRuntimeFolder() {
+    return RuntimeFolder();
+}
+
 std::unique_ptr<NamedMutexFile> NamedMutexFile::Claim(const std::string& name, bool create,
                                                       bool* existed, DWORD* error) {
     *existed = false;

@@ -69,6 +69,10 @@ public:
 // Called when a thread ends (takes Sync().lock): the mutexes it owns become abandoned.
 void AbandonOwnedMutexes();
 
+// The per-user runtime folder ($XDG_RUNTIME_DIR/marvane, else /tmp/marvane-<uid>), private to
+// the user; empty when neither place can be one.
+std::string UserRuntimeFolder();
+
 // A claim on a name in the per-user runtime folder, held by every process that has the name
 // open; see sync_names.cpp.
 class NamedMutexFile {

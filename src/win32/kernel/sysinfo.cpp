@@ -5,6 +5,7 @@
 #include "win32/kernel/file_common.h"
 #include "win32/kernel/handles.h"
 #include "win32/kernel/serial_port.h"
+#include "win32/kernel/pipe_object.h"
 #include "win32/locale.h"
 #include "win32/text.h"
 #include "win32/time.h"
@@ -303,6 +304,10 @@ MARVANE_API DWORD WINAPI GetFileType(HANDLE hFile) {
     if (serial::PortOf(hFile)) {
         SetLastError(NO_ERROR);
         return FILE_TYPE_CHAR;
+    }
+    if (pipes::PipeOf(hFile)) {
+        SetLastError(NO_ERROR);
+        return FILE_TYPE_PIPE;
     }
     int fd = files::DescriptorOf(hFile);
     struct stat st;

@@ -139,10 +139,6 @@ TEST(SerialOpen, RefusedOpenForms) {
     EXPECT_EQ(CreateFileA("COM4", GENERIC_READ, 0, nullptr, CREATE_ALWAYS, 0, nullptr),
               INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
-    EXPECT_EQ(
-        CreateFileA("COM4", GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr),
-        INVALID_HANDLE_VALUE);
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
     // Access rights of the handle hold.
     HANDLE ro = OpenPort("COM4", GENERIC_READ);
     ASSERT_NE(ro, INVALID_HANDLE_VALUE);
@@ -151,9 +147,8 @@ TEST(SerialOpen, RefusedOpenForms) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
     EXPECT_EQ(n, 0u);
     OVERLAPPED ov{};
-    char c;
-    EXPECT_FALSE(ReadFile(ro, &c, 1, &n, &ov));
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    EXPECT_FALSE(WriteFile(ro, "x", 1, &n, &ov));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
     CloseHandle(ro);
 }
 
