@@ -5,3 +5,4 @@
 #include "win32/shell.h"
 #include "win32/shelllink.h"
 #include "win32/shellfolder.h"
+#include "win32/shellchange.h"

@@ -29,8 +29,11 @@ MARVANE_API UINT WINAPI DragQueryFileA(HDROP hDrop, UINT iFile, LPSTR lpszFile, 
 MARVANE_API BOOL WINAPI DragQueryPoint(HDROP hDrop, POINT* ppt);
 MARVANE_API void WINAPI DragFinish(HDROP hDrop);
 
-// Builds the HDROP of a drop at a screen point and posts WM_DROPFILES to the window under it
-// that accepts files (the window itself or its nearest ancestor). FALSE when none accepts.
+// Builds the HDROP of a drop at a screen point for the window under it that takes files (the
+// window itself or its nearest ancestor): a window with a registered drop target gets, on the
+// thread that registered it, DragEnter with a CF_HDROP data object and then Drop (or DragLeave
+// when it takes none of copy, move, link); a window that accepts files gets WM_DROPFILES.
+// Both are posted. FALSE when no window takes files.
 MARVANE_API BOOL WINAPI MarvaneInjectDropFiles(int x, int y, const char* const* paths, UINT count);
 }
 

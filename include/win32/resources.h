@@ -55,10 +55,18 @@ typedef struct MARVANE_RESOURCE_TABLE {
 #define MARVANE_RESOURCE_TABLE_SYMBOL "MarvaneResourceTable"
 typedef const MARVANE_RESOURCE_TABLE* (*MARVANE_RESOURCE_TABLE_FN)(void);
 
+typedef BOOL(CALLBACK* ENUMRESNAMEPROCA)(HMODULE hModule, LPCSTR lpType, LPSTR lpName,
+                                         LONG_PTR lParam);
+
 extern "C" {
 MARVANE_API HRSRC WINAPI FindResourceA(HMODULE hModule, LPCSTR lpName, LPCSTR lpType);
 MARVANE_API HRSRC WINAPI FindResourceExA(HMODULE hModule, LPCSTR lpType, LPCSTR lpName,
                                          WORD wLanguage);
+// Calls lpEnumFunc with each name of the module's resources of type lpType (a text name in
+// upper case) until it returns FALSE (then FALSE, ERROR_RESOURCE_ENUM_USER_STOP); FALSE with
+// ERROR_RESOURCE_TYPE_NOT_FOUND when there are none.
+MARVANE_API BOOL WINAPI EnumResourceNamesA(HMODULE hModule, LPCSTR lpType,
+                                           ENUMRESNAMEPROCA lpEnumFunc, LONG_PTR lParam);
 MARVANE_API HGLOBAL WINAPI LoadResource(HMODULE hModule, HRSRC hResInfo);
 MARVANE_API LPVOID WINAPI LockResource(HGLOBAL hResData);
 MARVANE_API DWORD WINAPI SizeofResource(HMODULE hModule, HRSRC hResInfo);

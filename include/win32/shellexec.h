@@ -58,6 +58,19 @@ MARVANE_API HINSTANCE WINAPI ShellExecuteA(HWND hwnd, LPCSTR lpOperation, LPCSTR
 MARVANE_API BOOL WINAPI ShellExecuteExA(SHELLEXECUTEINFOA* pExecInfo);
 }
 
+extern "C" {
+// Icons of a file: an .ico file holds one icon; a module (a library with compiled resources)
+// holds its icon groups, counted in the order of its resource directory (named groups first).
+// nIconIndex -1 with no arrays: the number of icons. Otherwise up to nIcons icons from
+// nIconIndex on (for a negative index, from the group whose identifier is its absolute value),
+// in the large (SM_CXICON) and small (SM_CXSMICON) sizes asked for; the count extracted, 0 for a
+// file that is neither. The caller destroys the icons.
+MARVANE_API UINT WINAPI ExtractIconExA(LPCSTR lpszFile, int nIconIndex, HICON* phiconLarge,
+                                       HICON* phiconSmall, UINT nIcons);
+// The large icon at nIconIndex, or for nIconIndex (UINT)-1 the number of icons as a handle value.
+MARVANE_API HICON WINAPI ExtractIconA(HINSTANCE hInst, LPCSTR pszExeFileName, UINT nIconIndex);
+}
+
 #define ShellExecute ShellExecuteA
 #define ShellExecuteEx ShellExecuteExA
 #define SHELLEXECUTEINFO SHELLEXECUTEINFOA

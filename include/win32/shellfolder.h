@@ -118,6 +118,16 @@ MARVANE_API HRESULT WINAPI SHGetSpecialFolderLocation(HWND hwnd, int csidl,
 MARVANE_API HRESULT WINAPI SHBindToParent(PCIDLIST_ABSOLUTE pidl, REFIID riid, void** ppv,
                                           PCUITEMID_CHILD* ppidlLast);
 
+// Shows the folder in the desktop's file manager with the items (lists relative to the folder;
+// none: pidlFolder itself is the item, in its parent folder) selected, through the
+// org.freedesktop.FileManager1 ShowItems call (gdbus, else dbus-send, on PATH) when there is a
+// session bus; otherwise, or when that call fails, the folder is opened as ShellExecuteA opens
+// folders. The flags are not used.
+#define OFASI_EDIT 0x0001
+#define OFASI_OPENDESKTOP 0x0002
+MARVANE_API HRESULT WINAPI SHOpenFolderAndSelectItems(PCIDLIST_ABSOLUTE pidlFolder, UINT cidl,
+                                                      PCUITEMID_CHILD_ARRAY apidl, DWORD dwFlags);
+
 MARVANE_API UINT WINAPI ILGetSize(PCUIDLIST_RELATIVE pidl);
 MARVANE_API PIDLIST_RELATIVE WINAPI ILGetNext(PCUIDLIST_RELATIVE pidl);
 MARVANE_API PIDLIST_RELATIVE WINAPI ILFindLastID(PCUIDLIST_RELATIVE pidl);

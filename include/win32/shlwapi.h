@@ -3,11 +3,47 @@
 // place take a buffer of MAX_PATH characters and refuse (FALSE or null, the buffer unchanged) a
 // result that would not fit. Separators that they add follow the path: '/' for a path written
 // with '/' only, '\' otherwise. Wildcards are those of FindFirstFileA.
+#include "win32/registry.h"
 #include "win32/types.h"
 
 #define PMSF_NORMAL 0x00000000
 #define PMSF_MULTIPLE 0x00000001
 #define PMSF_DONT_STRIP_SPACES 0x00010000
+
+typedef DWORD ASSOCF;
+#define ASSOCF_NONE 0x00000000
+#define ASSOCF_INIT_NOREMAPCLSID 0x00000001
+#define ASSOCF_INIT_BYEXENAME 0x00000002
+#define ASSOCF_OPEN_BYEXENAME 0x00000002
+#define ASSOCF_INIT_DEFAULTTOSTAR 0x00000004
+#define ASSOCF_INIT_DEFAULTTOFOLDER 0x00000008
+#define ASSOCF_NOUSERSETTINGS 0x00000010
+#define ASSOCF_NOTRUNCATE 0x00000020
+#define ASSOCF_VERIFY 0x00000040
+#define ASSOCF_REMAPRUNDLL 0x00000080
+#define ASSOCF_NOFIXUPS 0x00000100
+#define ASSOCF_IGNOREBASECLASS 0x00000200
+#define ASSOCF_INIT_IGNOREUNKNOWN 0x00000400
+
+typedef enum {
+    ASSOCSTR_COMMAND = 1,
+    ASSOCSTR_EXECUTABLE,
+    ASSOCSTR_FRIENDLYDOCNAME,
+    ASSOCSTR_FRIENDLYAPPNAME,
+    ASSOCSTR_NOOPEN,
+    ASSOCSTR_SHELLNEWVALUE,
+    ASSOCSTR_DDECOMMAND,
+    ASSOCSTR_DDEIFEXEC,
+    ASSOCSTR_DDEAPPLICATION,
+    ASSOCSTR_DDETOPIC,
+    ASSOCSTR_INFOTIP,
+    ASSOCSTR_QUICKTIP,
+    ASSOCSTR_TILEINFO,
+    ASSOCSTR_CONTENTTYPE,
+    ASSOCSTR_DEFAULTICON,
+    ASSOCSTR_SHELLEXTENSION,
+    ASSOCSTR_MAX
+} ASSOCSTR;
 
 extern "C" {
 // Whether pszFile matches the pattern pszSpec ('*', '?', without regard to case).
@@ -82,4 +118,30 @@ MARVANE_API LPSTR WINAPI StrFormatByteSizeA(DWORD dw, LPSTR pszBuf, UINT cchBuf)
 MARVANE_API LPSTR WINAPI StrFormatByteSize64A(LONGLONG qdw, LPSTR pszBuf, UINT cchBuf);
 // 0 for "A:...", 25 for "Z:...", -1 for a path without a drive letter.
 MARVANE_API int WINAPI PathGetDriveNumberA(LPCSTR pszPath);
+// Shortens a path to at most cchMax - 1 characters: the path as it is when it fits; else the
+// start of its folder up to a separator, "..." and the last separator with the name
+// ("C:\...\report.txt", "/home/.../notes"); else the name cut before a "..." ("My Fil..."),
+// never inside a character. The flags are not used.
+MARVANE_API BOOL WINAPI PathCompactPathExA(LPSTR pszOut, LPCSTR pszSrc, UINT cchMax, DWORD dwFlags);
+
+// Deletes the subkey with everything below it (ERROR_INVALID_PARAMETER for no subkey, so that
+// hkey itself is never emptied by mistake).
+MARVANE_API LSTATUS WINAPI SHDeleteKeyA(HKEY hkey, LPCSTR pszSubKey);
+// Deletes a value of a subkey (null or "": of hkey).
+MARVANE_API LSTATUS WINAPI SHDeleteValueA(HKEY hkey, LPCSTR pszSubKey, LPCSTR pszValue);
+
+// Strings of an association, from the desktop's MIME associations: pszAssoc is an extension
+// (".txt", typed through the shared MIME database) or a MIME type; its default application is
+// the first installed one that the mimeapps.list files name (user files first, then the
+// system's, desktop-specific ones before each plain one; Default Applications, then Added
+// Associations), else the first of mimeinfo.cache. ASSOCSTR_EXECUTABLE: the program of its
+// Exec line, found on PATH; ASSOCSTR_COMMAND: that program quoted and the arguments, with the
+// file field codes as "%1" (added at the end when there are none); ASSOCSTR_FRIENDLYAPPNAME:
+// its Name; ASSOCSTR_CONTENTTYPE: the MIME type; ASSOCSTR_FRIENDLYDOCNAME: the type's
+// description. pszExtra is the verb: only "open" (or none) has an answer. A null pszOut gives
+// the size needed with S_FALSE; a short buffer takes the start of the text, or with
+// ASSOCF_NOTRUNCATE gives E_POINTER and the size needed. No answer:
+// HRESULT_FROM_WIN32(ERROR_NO_ASSOCIATION). ASSOCF_NOUSERSETTINGS leaves the user's files out.
+MARVANE_API HRESULT WINAPI AssocQueryStringA(ASSOCF flags, ASSOCSTR str, LPCSTR pszAssoc,
+                                             LPCSTR pszExtra, LPSTR pszOut, DWORD* pcchOut);
 }

@@ -144,6 +144,9 @@
 #if __has_include("win32/shellnotify.h")
 #include "win32/shellnotify.h"
 #endif
+#if __has_include("win32/shellchange.h")
+#include "win32/shellchange.h"
+#endif
 #if __has_include("win32/shlwapi.h")
 #include "win32/shlwapi.h"
 #endif

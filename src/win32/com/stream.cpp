@@ -1,4 +1,4 @@
-// OleInitialize and the stream on global memory.
+// The stream on global memory.
 #include "win32/ole.h"
 
 #include <algorithm>
@@ -208,14 +208,6 @@ private:
 } // namespace
 
 extern "C" {
-
-MARVANE_API HRESULT WINAPI OleInitialize(LPVOID) {
-    return CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-}
-
-MARVANE_API void WINAPI OleUninitialize(void) {
-    CoUninitialize();
-}
 
 MARVANE_API HRESULT WINAPI CreateStreamOnHGlobal(HGLOBAL hGlobal, BOOL fDeleteOnRelease,
                                                  LPSTREAM* ppstm) {

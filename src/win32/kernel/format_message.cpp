@@ -156,6 +156,7 @@ const SystemMessage kSystemMessages[] = {
     {1814, "The specified resource name cannot be found in the image file."},
     {1815, "The specified resource language ID cannot be found in the image file."},
     {2000, "The pixel format is invalid."},
+    {15106, "User stopped resource enumeration."},
 };
 
 const char* SystemText(DWORD code) {

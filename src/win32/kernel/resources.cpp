@@ -450,6 +450,47 @@ HRSRC WINAPI FindResourceExA(HMODULE hModule, LPCSTR lpType, LPCSTR lpName, WORD
     return Find(hModule, lpType, lpName, wLanguage, false);
 }
 
+BOOL WINAPI EnumResourceNamesA(HMODULE hModule, LPCSTR lpType, ENUMRESNAMEPROCA lpEnumFunc,
+                               LONG_PTR lParam) {
+    Key type;
+    if (!ParseKey(lpType, type) || lpEnumFunc == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const MARVANE_RESOURCE_TABLE* t = TableOf(hModule);
+    if (t == nullptr) {
+        SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
+        return FALSE;
+    }
+    // Names once each (a name may come in several languages): texts first in alphabetical
+    // order, then identifiers in ascending order, as a resource directory lists them.
+    std::vector<Key> names;
+    ForEach(t, [&](const Entry& e) {
+        if (Same(e.type, type) &&
+            std::none_of(names.begin(), names.end(), [&](const Key& k) { return Same(k, e.name); }))
+            names.push_back(e.name);
+        return true;
+    });
+    if (names.empty()) {
+        SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
+        return FALSE;
+    }
+    std::stable_sort(names.begin(), names.end(), [](const Key& a, const Key& b) {
+        if (a.isId != b.isId)
+            return !a.isId;
+        return a.isId ? a.id < b.id : a.text < b.text;
+    });
+    for (const Key& k : names) {
+        LPSTR name = k.isId ? MAKEINTRESOURCEA(k.id) : const_cast<LPSTR>(k.text.c_str());
+        if (!lpEnumFunc(hModule, lpType, name, lParam)) {
+            SetLastError(ERROR_RESOURCE_ENUM_USER_STOP);
+            return FALSE;
+        }
+    }
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
+
 HGLOBAL WINAPI LoadResource(HMODULE, HRSRC hResInfo) {
     const Record* r = Known(hResInfo);
     if (r == nullptr) {

@@ -1,5 +1,6 @@
 // Dropped files: the HDROP block, its queries, and drops injected at a screen point.
 #include "win32/dropfiles.h"
+#include "win32/com/dragdrop.h"
 #include "win32/errors.h"
 
 #include <cstring>
@@ -84,9 +85,14 @@ MARVANE_API void WINAPI DragFinish(HDROP hDrop) {
 
 MARVANE_API BOOL WINAPI MarvaneInjectDropFiles(int x, int y, const char* const* paths, UINT count) {
     POINT screen{x, y};
+    // the nearest window that takes files: a registered drop target, or one accepting files
     HWND target = WindowFromPoint(screen);
-    while (target && !(GetWindowLongPtrA(target, GWL_EXSTYLE) & WS_EX_ACCEPTFILES))
-        target = GetParent(target);
+    bool ole = false;
+    for (; target; target = GetParent(target)) {
+        ole = marvane::ole::DropTargetWindow(target) == target;
+        if (ole || (GetWindowLongPtrA(target, GWL_EXSTYLE) & WS_EX_ACCEPTFILES))
+            break;
+    }
     if (!target || (count && !paths)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -121,6 +127,8 @@ MARVANE_API BOOL WINAPI MarvaneInjectDropFiles(int x, int y, const char* const* 
         p += n;
     }
     GlobalUnlock(h);
+    if (ole)
+        return marvane::ole::PostFileDrop(target, screen, h) ? TRUE : FALSE;
     if (!PostMessageA(target, WM_DROPFILES, reinterpret_cast<WPARAM>(h), 0)) {
         GlobalFree(h);
         return FALSE;

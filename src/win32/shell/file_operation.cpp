@@ -7,6 +7,7 @@
 #include "win32/format.h"
 #include "win32/kernel/paths.h"
 #include "win32/msgbox.h"
+#include "win32/shellchange.h"
 #include "win32/shlwapi.h"
 
 #include <cerrno>
@@ -32,6 +33,11 @@ std::vector<std::string> List(LPCSTR p) {
         p += n + 1;
     }
     return v;
+}
+
+// Tells the registered windows of a change the operation made.
+void Notice(LONG event, const std::string& a, const std::string& b = {}) {
+    SHChangeNotify(event, SHCNF_PATHA, a.c_str(), b.empty() ? nullptr : b.c_str());
 }
 
 bool IsSep(char c) {
@@ -333,7 +339,9 @@ bool Operation::MakeFolders(const std::string& folder, bool ask, int& result) {
     std::string parent = ParentOf(folder);
     if (!parent.empty() && parent != folder && !MakeFolders(parent, false, result))
         return false;
-    if (!CreateDirectoryA(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+    if (CreateDirectoryA(folder.c_str(), nullptr)) {
+        Notice(SHCNE_MKDIR, folder);
+    } else if (GetLastError() != ERROR_ALREADY_EXISTS) {
         result = Fail(GetLastError(), folder);
         return false;
     }
@@ -354,6 +362,7 @@ int Operation::CopyOne(const std::string& from, const std::string& to) {
     }
     if (!CopyFileA(from.c_str(), to.c_str(), FALSE))
         return Fail(GetLastError(), from);
+    Notice(k == Kind::File ? SHCNE_UPDATEITEM : SHCNE_CREATE, to);
     return 0;
 }
 
@@ -370,8 +379,11 @@ int Operation::CopyFolder(const std::string& from, const std::string& to,
     Kind k = KindOf(to);
     if (k == Kind::File)
         return Refuse(DE_FLDDESTISFILE, to);
-    if (k == Kind::None && !CreateDirectoryA(to.c_str(), nullptr))
-        return Fail(GetLastError(), to);
+    if (k == Kind::None) {
+        if (!CreateDirectoryA(to.c_str(), nullptr))
+            return Fail(GetLastError(), to);
+        Notice(SHCNE_MKDIR, to);
+    }
     std::vector<std::pair<std::string, Kind>> items;
     if (!Children(from, items, e))
         return Fail(e, from);
@@ -401,8 +413,11 @@ int Operation::MergeMove(const std::string& from, const std::string& to) {
         if (int r = Transfer(p, Join(to, NameOf(p)), true))
             return r;
     std::vector<std::pair<std::string, Kind>> left;
-    if (Children(from, left, e) && left.empty() && !RemoveDirectoryA(from.c_str()))
-        return Fail(GetLastError(), from);
+    if (Children(from, left, e) && left.empty()) {
+        if (!RemoveDirectoryA(from.c_str()))
+            return Fail(GetLastError(), from);
+        Notice(SHCNE_RMDIR, from);
+    }
     return 0;
 }
 
@@ -444,8 +459,10 @@ int Operation::Transfer(const std::string& from, std::string to, bool move) {
         if (a == IDNO)
             return 0;
     }
-    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED))
+    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED)) {
+        Notice(folder ? SHCNE_RENAMEFOLDER : SHCNE_RENAMEITEM, from, to);
         return 0;
+    }
     DWORD e = GetLastError();
     if (e != ERROR_NOT_SAME_DEVICE || !folder)
         return Fail(e, from);
@@ -517,6 +534,7 @@ int Operation::Remove(const std::string& path) {
                 return r;
         if (!RemoveDirectoryA(path.c_str()))
             return Fail(GetLastError(), path);
+        Notice(SHCNE_RMDIR, path);
         return 0;
     }
     if (LinkToFolder(path) || k == Kind::File) {
@@ -528,6 +546,7 @@ int Operation::Remove(const std::string& path) {
             ClearReadOnly(path);
         if (!DeleteFileA(path.c_str()))
             return Fail(GetLastError(), path);
+        Notice(SHCNE_DELETE, path);
     }
     return 0;
 }
@@ -560,8 +579,10 @@ int Operation::Delete() {
             DWORD e = 0;
             if (!paths::ToNative(f.c_str(), native, &e))
                 return Fail(e, f);
+            bool folder = KindOf(f) == Kind::Folder;
             if (DWORD r = shell::MoveToTrash(native))
                 return Fail(r, f);
+            Notice(folder ? SHCNE_RMDIR : SHCNE_DELETE, f);
             continue;
         }
         if (int r = Remove(f))
@@ -593,8 +614,10 @@ int Operation::Rename() {
         return 0;
     if (KindOf(dst) != Kind::None && !SameEntry(src, dst))
         return Fail(ERROR_ALREADY_EXISTS, dst);
+    bool folder = KindOf(src) == Kind::Folder;
     if (!MoveFileA(src.c_str(), dst.c_str()))
         return Fail(GetLastError(), src);
+    Notice(folder ? SHCNE_RENAMEFOLDER : SHCNE_RENAMEITEM, src, dst);
     return 0;
 }
 

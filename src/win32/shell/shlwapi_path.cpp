@@ -90,6 +90,15 @@ std::string Canonical(const std::string& path) {
     return out;
 }
 
+// The longest start of s, cut between characters, of at most n bytes.
+size_t CutAt(const std::string& s, size_t n) {
+    if (n >= s.size())
+        return s.size();
+    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80)
+        --n;
+    return n;
+}
+
 } // namespace
 
 extern "C" {
@@ -363,6 +372,36 @@ void WINAPI PathUnquoteSpacesA(LPSTR lpsz) {
         std::memmove(lpsz, lpsz + 1, n - 2);
         lpsz[n - 2] = '\0';
     }
+}
+
+BOOL WINAPI PathCompactPathExA(LPSTR pszOut, LPCSTR pszSrc, UINT cchMax, DWORD) {
+    if (!pszOut || !pszSrc || cchMax == 0)
+        return FALSE;
+    std::string src = pszSrc, out;
+    size_t room = cchMax - 1;
+    size_t sep = src.find_last_of("\\/");
+    if (src.size() <= room) {
+        out = src;
+    } else if (sep != std::string::npos && sep + 1 < src.size() && src.size() - sep + 3 <= room) {
+        // the start of the folder up to a separator, the ellipsis, then the name with its
+        // separator before it
+        std::string name = src.substr(sep);
+        size_t keep = 0;
+        for (size_t i = 0; i < sep; ++i)
+            if ((src[i] == '\\' || src[i] == '/') && i + 1 + 3 + name.size() <= room)
+                keep = i + 1;
+        out = src.substr(0, keep) + "..." + name;
+    } else {
+        // the name alone (or the whole text, without a separator), cut before an ellipsis
+        std::string name = sep == std::string::npos ? src : src.substr(sep + 1);
+        if (room <= 3)
+            out = std::string(room, '.');
+        else
+            out = name.substr(0, CutAt(name, room - 3)) + "...";
+    }
+    std::memcpy(pszOut, out.c_str(), out.size() + 1);
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
 }
 
 } // extern "C"
