@@ -143,11 +143,6 @@ struct IDataObject : public IUnknown {
 typedef IDataObject* LPDATAOBJECT;
 
 // ---- Drag and drop
-typedef struct _POINTL {
-    LONG x;
-    LONG y;
-} POINTL, *PPOINTL;
-
 typedef DWORD DROPEFFECT;
 #define DROPEFFECT_NONE 0
 #define DROPEFFECT_COPY 1

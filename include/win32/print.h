@@ -64,11 +64,6 @@ typedef BOOL(CALLBACK* ABORTPROC)(HDC, int);
 #define DMRES_MEDIUM (-3)
 #define DMRES_HIGH (-4)
 
-typedef struct _POINTL {
-    LONG x;
-    LONG y;
-} POINTL, *PPOINTL;
-
 typedef struct _devicemodeA {
     BYTE dmDeviceName[CCHDEVICENAME];
     WORD dmSpecVersion;
