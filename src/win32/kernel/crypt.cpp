@@ -138,7 +138,7 @@ MARVANE_API BOOL WINAPI CryptAcquireContextA(HCRYPTPROV* phProv, LPCSTR szContai
         if (*type != dwProvType)
             return Fail(NTE_PROV_TYPE_NO_MATCH);
     }
-    if (action == CRYPT_VERIFYCONTEXT && szContainer)
+    if (action == CRYPT_VERIFYCONTEXT && szContainer && *szContainer)
         return Fail(NTE_BAD_FLAGS);
     auto& s = S();
     std::lock_guard<std::mutex> g(s.lock);

@@ -360,7 +360,9 @@ HMODULE Load(LPCSTR fileName, DWORD flags) {
         for (const auto& f : Enumerate())
             if (!lmName.empty() && f.path == lmName)
                 base = reinterpret_cast<HMODULE>(f.base);
-        if (!base) {
+        // A relative folder in the loader's own search path would reach into the current
+        // folder, which only the standard order searches, and by name.
+        if (!base || (c.loaderSearch && lmName[0] != '/')) {
             dlclose(dl);
             continue;
         }

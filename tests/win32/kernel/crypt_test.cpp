@@ -7,6 +7,8 @@
 
 #include <bitset>
 #include <cstdio>
+#include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -337,4 +339,26 @@ TEST_F(Crypt, ForkedChildGetsOtherBytes) {
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_NE(mine, theirs);
+}
+
+// Every code of the cryptographic calls has its text.
+TEST(CryptProvider, EveryCodeHasText) {
+    std::ifstream in(MARVANE_SOURCE_DIR "/include/win32/wincrypt.h");
+    ASSERT_TRUE(in);
+    std::regex def(R"(#define (NTE_\w+) \(\(HRESULT\)0x([0-9A-F]+)L\))");
+    std::string line;
+    int seen = 0;
+    while (std::getline(in, line)) {
+        std::smatch m;
+        if (!std::regex_search(line, m, def))
+            continue;
+        ++seen;
+        char text[256] = "";
+        DWORD code = static_cast<DWORD>(std::stoul(m[2], nullptr, 16));
+        EXPECT_GT(FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, code, 0, text, sizeof text,
+                                 nullptr),
+                  0u)
+            << m[1];
+    }
+    EXPECT_GT(seen, 10);
 }
