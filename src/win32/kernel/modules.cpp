@@ -338,12 +338,16 @@ HMODULE Load(LPCSTR fileName, DWORD flags) {
         SetLastError(plan.error);
         return nullptr;
     }
-    bool sawFile = false;
+    bool sawFile = false, denied = false;
     for (const auto& c : plan.files) {
         const std::string& target = c.file;
         if (!c.loaderSearch) {
             if (!IsRegularFile(target))
                 continue;
+            if (access(target.c_str(), R_OK) != 0) {
+                denied = true;
+                continue;
+            }
             sawFile = true;
         }
         void* dl = dlopen(target.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -373,7 +377,9 @@ HMODULE Load(LPCSTR fileName, DWORD flags) {
         SetLastError(ERROR_SUCCESS);
         return base;
     }
-    SetLastError(sawFile ? ERROR_BAD_EXE_FORMAT : ERROR_MOD_NOT_FOUND);
+    SetLastError(sawFile  ? ERROR_BAD_EXE_FORMAT
+                 : denied ? ERROR_ACCESS_DENIED
+                          : ERROR_MOD_NOT_FOUND);
     return nullptr;
 }
 

@@ -299,6 +299,18 @@ TEST(CryptProvider, ContainersAreMadeOpenedAndDeleted) {
     EXPECT_TRUE(CryptAcquireContextA(&h, name.c_str(), nullptr, PROV_RSA_FULL, CRYPT_DELETEKEYSET));
 }
 
+// The usual sequence of ported programs on the user's container: open, else make it.
+TEST(CryptProvider, DefaultContainerOpenElseMake) {
+    HCRYPTPROV h = 0;
+    EXPECT_FALSE(CryptAcquireContextA(&h, nullptr, nullptr, PROV_RSA_FULL, 0));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(NTE_BAD_KEYSET));
+    ASSERT_TRUE(CryptAcquireContextA(&h, nullptr, nullptr, PROV_RSA_FULL, CRYPT_NEWKEYSET));
+    EXPECT_TRUE(CryptReleaseContext(h, 0));
+    ASSERT_TRUE(CryptAcquireContextA(&h, "", MS_ENHANCED_PROV_A, PROV_RSA_FULL, 0));
+    EXPECT_TRUE(CryptReleaseContext(h, 0));
+    EXPECT_TRUE(CryptAcquireContextA(&h, nullptr, nullptr, PROV_RSA_FULL, CRYPT_DELETEKEYSET));
+}
+
 TEST_F(Crypt, RandomBytesLookRandom) {
     EXPECT_TRUE(CryptGenRandom(prov, 0, nullptr));
     EXPECT_FALSE(CryptGenRandom(prov, 4, nullptr));

@@ -321,3 +321,23 @@ TEST_F(DllSearch, DefaultDirectoriesReplaceTheStandardOrder) {
     });
     EXPECT_EQ(report, "");
 }
+
+// A module the user may not read is refused as such, found by name or by its full path.
+TEST_F(DllSearch, UnreadableModuleIsDenied) {
+    const std::string name = "dllsearch-denied-" + std::to_string(getpid()) + ".dll";
+    const std::string dir = root.path() + "/libs";
+    const std::string file = PlaceProbe(dir + "/" + name);
+    fs::permissions(root.path(), fs::perms(0755));
+    fs::permissions(dir, fs::perms(0755));
+    fs::permissions(file, fs::perms::none);
+    int rc = marvane_test::RunUnprivileged([&] {
+        if (LoadLibraryA(file.c_str()) || GetLastError() != ERROR_ACCESS_DENIED)
+            return 1;
+        if (!SetDllDirectoryA(dir.c_str()))
+            return 2;
+        if (LoadLibraryA(name.c_str()) || GetLastError() != ERROR_ACCESS_DENIED)
+            return 3;
+        return 0;
+    });
+    EXPECT_EQ(rc, 0);
+}
