@@ -28,6 +28,9 @@
 #define LOAD_LIBRARY_SEARCH_SYSTEM32 0x00000800
 #define LOAD_LIBRARY_SEARCH_DEFAULT_DIRS 0x00001000
 
+typedef PVOID DLL_DIRECTORY_COOKIE;
+typedef PVOID* PDLL_DIRECTORY_COOKIE;
+
 #define SEM_FAILCRITICALERRORS 0x0001
 #define SEM_NOGPFAULTERRORBOX 0x0002
 #define SEM_NOALIGNMENTFAULTEXCEPT 0x0004
@@ -55,9 +58,28 @@ MARVANE_API LPVOID WINAPI MapViewOfFile(HANDLE hFileMappingObject, DWORD dwDesir
                                         SIZE_T dwNumberOfBytesToMap);
 MARVANE_API BOOL WINAPI UnmapViewOfFile(LPCVOID lpBaseAddress);
 MARVANE_API BOOL WINAPI FlushViewOfFile(LPCVOID lpBaseAddress, SIZE_T dwNumberOfBytesToFlush);
-// The flags that only change how Windows searches or maps the module are accepted; a module is
-// always loaded as LoadLibraryA loads it, which also serves its resources.
+// The LOAD_LIBRARY_SEARCH_* flags choose the folders searched for a name without a full path,
+// as SetDefaultDllDirectories does for every load; the flags that only change how Windows maps
+// the module are accepted, and a module is always loaded as LoadLibraryA loads it, which also
+// serves its resources. LOAD_WITH_ALTERED_SEARCH_PATH with a search flag, a name with a
+// relative folder when search flags apply, or LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR alone for a name
+// without a full path fail with ERROR_INVALID_PARAMETER.
 MARVANE_API HMODULE WINAPI LoadLibraryExA(LPCSTR lpLibFileName, HANDLE hFile, DWORD dwFlags);
+// A folder searched after the program's own, before the system's libraries; while one is set
+// (an empty one too) the current folder is not searched. NULL restores the standard order. A
+// relative folder is taken from the current folder at the time of the call.
+MARVANE_API BOOL WINAPI SetDllDirectoryA(LPCSTR lpPathName);
+// The folder as SetDllDirectoryA was given it; the size needed with its 0 when the buffer is
+// too small; 0 when none is set.
+MARVANE_API DWORD WINAPI GetDllDirectoryA(DWORD nBufferLength, LPSTR lpBuffer);
+// Replaces the standard order, for the rest of the process, by the folders the
+// LOAD_LIBRARY_SEARCH_* flags name: the program's folder, the folders of AddDllDirectory and
+// SetDllDirectoryA, the system's libraries. The current folder is never searched then.
+MARVANE_API BOOL WINAPI SetDefaultDllDirectories(DWORD DirectoryFlags);
+// A folder for LOAD_LIBRARY_SEARCH_USER_DIRS: an absolute path ("." and ".." resolved); a
+// relative one fails with ERROR_INVALID_PARAMETER. Folders are searched in the order added.
+MARVANE_API DLL_DIRECTORY_COOKIE WINAPI AddDllDirectory(PCWSTR NewDirectory);
+MARVANE_API BOOL WINAPI RemoveDllDirectory(DLL_DIRECTORY_COOKIE Cookie);
 // Kept and given back; this platform shows no critical-error boxes either way.
 MARVANE_API UINT WINAPI SetErrorMode(UINT uMode);
 MARVANE_API UINT WINAPI GetErrorMode(void);

@@ -13,7 +13,31 @@
 #define WC_NO_BEST_FIT_CHARS 0x00000400
 #define WC_ERR_INVALID_CHARS 0x00000080
 
+#define IS_TEXT_UNICODE_ASCII16 0x0001
+#define IS_TEXT_UNICODE_REVERSE_ASCII16 0x0010
+#define IS_TEXT_UNICODE_STATISTICS 0x0002
+#define IS_TEXT_UNICODE_REVERSE_STATISTICS 0x0020
+#define IS_TEXT_UNICODE_CONTROLS 0x0004
+#define IS_TEXT_UNICODE_REVERSE_CONTROLS 0x0040
+#define IS_TEXT_UNICODE_SIGNATURE 0x0008
+#define IS_TEXT_UNICODE_REVERSE_SIGNATURE 0x0080
+#define IS_TEXT_UNICODE_ILLEGAL_CHARS 0x0100
+#define IS_TEXT_UNICODE_ODD_LENGTH 0x0200
+#define IS_TEXT_UNICODE_DBCS_LEADBYTE 0x0400
+#define IS_TEXT_UNICODE_NULL_BYTES 0x1000
+#define IS_TEXT_UNICODE_UNICODE_MASK 0x000F
+#define IS_TEXT_UNICODE_REVERSE_MASK 0x00F0
+#define IS_TEXT_UNICODE_NOT_UNICODE_MASK 0x0F00
+#define IS_TEXT_UNICODE_NOT_ASCII_MASK 0xF000
+
 extern "C" {
+// Whether iSize bytes look like UTF-16 text (the form of Unicode files, whatever WCHAR is
+// here). *lpiResult names the tests to apply (all of them when lpiResult is null) and receives
+// those that held. The text passes when the signature 0xFEFF leads it, or when an
+// IS_TEXT_UNICODE_UNICODE_MASK test holds (a reversed-order test, when only those were asked)
+// and no IS_TEXT_UNICODE_NOT_UNICODE_MASK test does; a reversed signature fails it. A 0 as
+// the last character is a terminator. The ANSI code page (UTF-8) has no DBCS lead bytes.
+MARVANE_API BOOL WINAPI IsTextUnicode(const VOID* lpv, int iSize, LPINT lpiResult);
 MARVANE_API LPSTR WINAPI CharUpperA(LPSTR lpsz);
 MARVANE_API LPSTR WINAPI CharLowerA(LPSTR lpsz);
 MARVANE_API DWORD WINAPI CharUpperBuffA(LPSTR lpsz, DWORD cchLength);

@@ -45,6 +45,9 @@
 #if __has_include("win32/format.h")
 #include "win32/format.h"
 #endif
+#if __has_include("win32/wincrypt.h")
+#include "win32/wincrypt.h"
+#endif
 #if __has_include("win32/security.h")
 #include "win32/security.h"
 #endif

@@ -157,6 +157,27 @@ const SystemMessage kSystemMessages[] = {
     {1815, "The specified resource language ID cannot be found in the image file."},
     {2000, "The pixel format is invalid."},
     {15106, "User stopped resource enumeration."},
+    // The cryptographic services' codes (wincrypt.h).
+    {0x80090001, "Bad UID."},
+    {0x80090002, "Bad Hash."},
+    {0x80090003, "Bad Key."},
+    {0x80090004, "Bad Length."},
+    {0x80090005, "Bad Data."},
+    {0x80090008, "Invalid algorithm specified."},
+    {0x80090009, "Invalid flags specified."},
+    {0x8009000A, "Invalid type specified."},
+    {0x8009000C, "Hash not valid for use in specified state."},
+    {0x8009000E, "Insufficient memory available for the operation."},
+    {0x8009000F, "Object already exists."},
+    {0x80090010, "Access denied."},
+    {0x80090011, "Object was not found."},
+    {0x80090014, "Invalid provider type specified."},
+    {0x80090016, "Keyset does not exist."},
+    {0x80090017, "Provider type not defined."},
+    {0x80090019, "The keyset is not defined."},
+    {0x8009001B, "Provider type does not match registered value."},
+    {0x8009001F, "The keyset parameter is invalid."},
+    {0x80090020, "An internal error occurred."},
 };
 
 const char* SystemText(DWORD code) {

@@ -1,4 +1,4 @@
-// Standard handles, pipes, file mappings, LoadLibraryExA, the error mode, SearchPathA and
+// Standard handles, pipes, file mappings, the error mode, SearchPathA and
 // GetVersion.
 #include "win32/kernel_more.h"
 #include "win32/errors.h"
@@ -289,15 +289,6 @@ MARVANE_API BOOL WINAPI FlushViewOfFile(LPCVOID lpBaseAddress, SIZE_T dwNumberOf
     size_t len = dwNumberOfBytesToFlush ? dwNumberOfBytesToFlush + (a - start)
                                         : it->first + it->second - start;
     return msync(reinterpret_cast<void*>(start), len, MS_SYNC) == 0;
-}
-
-MARVANE_API HMODULE WINAPI LoadLibraryExA(LPCSTR lpLibFileName, HANDLE hFile, DWORD dwFlags) {
-    if (hFile) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
-    (void)dwFlags;
-    return LoadLibraryA(lpLibFileName);
 }
 
 MARVANE_API UINT WINAPI SetErrorMode(UINT uMode) {

@@ -17,3 +17,10 @@ target_link_libraries(sync_name_holder PRIVATE Marvane::Marvane)
 add_dependencies(test_win32_kernel sync_name_holder)
 target_compile_definitions(test_win32_kernel PRIVATE
     SYNC_NAME_HOLDER="$<TARGET_FILE:sync_name_holder>")
+
+# The module the DLL search tests copy into their folders.
+add_library(dll_probe SHARED ${CMAKE_CURRENT_LIST_DIR}/helpers/dll_probe.cpp)
+set_target_properties(dll_probe PROPERTIES NO_SONAME ON)
+add_dependencies(test_win32_kernel dll_probe)
+target_compile_definitions(test_win32_kernel PRIVATE
+    MARVANE_TEST_DLL_PROBE="$<TARGET_FILE:dll_probe>")
