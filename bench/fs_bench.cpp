@@ -124,6 +124,8 @@ BENCHMARK(BM_DonneTailleTotale)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
     MakeTree();
+    // The new files are written out first, so that no run is timed while the system writes them.
+    sync();
     const int rc = bench_ratios::Main(argc, argv,
                                       {{"BM_RechercheFichiers", "BM_GnuFind"},
                                        {"BM_RechercheFichiers", "BM_FindWithStatus"},

@@ -54,14 +54,17 @@ void StatusVide(CFileStatus& s) {
 }
 
 // Blocks of the size of a CFichier, cut from slabs of kParSlab; a released block goes to the
-// front of the free list, and when the last element goes every slab but the first is handed
-// back. Objects of larger derived classes come from the general allocator. Free blocks are
-// poisoned for the address checker, so that a use after release is still caught.
+// front of the free list. When the last element goes, the slabs are cut anew from the first,
+// and those past the first kGardes are handed back: a search that follows another reuses its
+// memory instead of taking fresh pages from the system. Objects of larger derived classes come
+// from the general allocator. Free blocks are poisoned for the address checker, so that a use
+// after release is still caught.
 class Reserve {
 public:
     static constexpr std::size_t kBloc =
         (sizeof(CFichier) + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
     static constexpr std::size_t kParSlab = 512;
+    static constexpr std::size_t kGardes = 256;
 
     static Reserve& Globale() {
         static Reserve* r = new Reserve; // never destroyed: elements may outlive static objects
@@ -76,13 +79,16 @@ public:
             ++m_vivants;
             return l;
         }
-        if (m_slabs.empty() || m_coupes == kParSlab) {
-            m_slabs.reserve(m_slabs.size() + 1);
-            m_slabs.push_back(static_cast<char*>(::operator new(kBloc* kParSlab)));
+        if (m_coupes == kParSlab) {
+            ++m_courant;
             m_coupes = 0;
         }
+        if (m_courant == m_slabs.size()) {
+            m_slabs.reserve(m_slabs.size() + 1);
+            m_slabs.push_back(static_cast<char*>(::operator new(kBloc* kParSlab)));
+        }
         ++m_vivants;
-        return m_slabs.back() + kBloc * m_coupes++;
+        return m_slabs[m_courant] + kBloc * m_coupes++;
     }
 
     void Rend(void* p) {
@@ -93,13 +99,15 @@ public:
         MARVANE_POISON(l, kBloc);
         if (--m_vivants > 0)
             return;
-        for (std::size_t i = 1; i < m_slabs.size(); ++i) {
+        for (std::size_t i = 0; i < m_slabs.size(); ++i) {
             MARVANE_DEPOISON(m_slabs[i], kBloc * kParSlab);
-            ::operator delete(m_slabs[i]);
+            if (i >= kGardes)
+                ::operator delete(m_slabs[i]);
         }
-        m_slabs.resize(1);
-        MARVANE_DEPOISON(m_slabs[0], kBloc * kParSlab);
+        if (m_slabs.size() > kGardes)
+            m_slabs.resize(kGardes);
         m_libres = nullptr;
+        m_courant = 0;
         m_coupes = 0;
     }
 
@@ -109,7 +117,8 @@ private:
     };
     std::mutex m_verrou;
     std::vector<char*> m_slabs;
-    std::size_t m_coupes = 0; // blocks cut from the last slab
+    std::size_t m_courant = 0; // the slab blocks are cut from
+    std::size_t m_coupes = 0;  // blocks cut from it
     std::size_t m_vivants = 0;
     Libre* m_libres = nullptr;
 };

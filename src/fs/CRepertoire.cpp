@@ -29,11 +29,15 @@ struct CRepertoire::Attente {
     bool suite = false;
 
     void PrepareTexte() {
-        int i = 0;
-        for (; i < 16 && texte[i]; ++i)
-            tete[i / 8] |= static_cast<uint64_t>(static_cast<unsigned char>(texte[i]))
-                           << (8 * (7 - i % 8));
-        suite = i == 16 && texte[16];
+        const size_t n = strnlen(texte, 17);
+        unsigned char octets[16] = {};
+        std::memcpy(octets, texte, n < 16 ? n : 16);
+        for (int w = 0; w < 2; ++w) {
+            uint64_t v;
+            std::memcpy(&v, octets + 8 * w, 8);
+            tete[w] = __builtin_bswap64(v); // x86-64: the bytes were read little-endian
+        }
+        suite = n > 16;
     }
     // Byte order of the texts (that of strcmp).
     bool TexteAvant(const Attente& b) const {
@@ -97,6 +101,40 @@ private:
 };
 
 namespace {
+
+// Stable counting sort of v by the bytes of its elements' keys, the least significant first:
+// octet(x, b) is byte b of x's key (0: the least significant), octets of them; a byte that every
+// key shares is passed over.
+template <class T, class Octet> void TriParOctets(std::vector<T>& v, int octets, Octet octet) {
+    const size_t n = v.size();
+    if (n < 2)
+        return;
+    std::vector<std::array<uint32_t, 256>> comptes(static_cast<size_t>(octets));
+    for (auto& c : comptes)
+        c.fill(0);
+    for (const T& x : v)
+        for (int b = 0; b < octets; ++b)
+            ++comptes[static_cast<size_t>(b)][octet(x, b)];
+    std::vector<T> tampon(n);
+    T* de = v.data();
+    T* vers = tampon.data();
+    for (int b = 0; b < octets; ++b) {
+        const std::array<uint32_t, 256>& c = comptes[static_cast<size_t>(b)];
+        if (c[octet(de[0], b)] == n)
+            continue;
+        uint32_t place[256];
+        uint32_t somme = 0;
+        for (int i = 0; i < 256; ++i) {
+            place[i] = somme;
+            somme += c[static_cast<size_t>(i)];
+        }
+        for (size_t i = 0; i < n; ++i)
+            vers[place[octet(de[i], b)]++] = de[i];
+        std::swap(de, vers);
+    }
+    if (de != v.data())
+        std::copy(de, de + n, v.data());
+}
 
 bool OrdreConnu(e_Masque_Tri tri) {
     return tri == Tri_Aucun || tri == Tri_Date || tri == Tri_Nom || tri == Tri_NomComplet ||
@@ -184,50 +222,40 @@ public:
 
 private:
     // The order std::stable_sort gives with Avant, reached by counting passes over the bytes of
-    // the key, from its last to its first (a byte every key shares is passed over); elements whose
-    // heads are equal are then ordered by their whole texts.
+    // the key, from its last to its first (a byte every key shares is passed over), on compact
+    // records of the key and the element's place; elements whose heads are equal are then ordered
+    // by their whole texts.
     static void Trie(std::vector<Attente>& v, e_Masque_Tri tri) {
         auto avant = [tri](const Attente& a, const Attente& b) { return Avant(a, b, tri); };
         const size_t n = v.size();
-        if (n < 256) {
+        if (n < 256 || n > UINT32_MAX) {
             std::stable_sort(v.begin(), v.end(), avant);
             return;
         }
         const bool texte = tri == Tri_Nom || tri == Tri_NomComplet;
         const int mots = texte ? 2 : 1;
-        // Word w of the key, its bytes in the order of the comparison.
-        auto mot = [texte](const Attente& a, int w) {
-            return texte ? a.tete[w] : static_cast<uint64_t>(a.valeur) ^ (uint64_t{1} << 63);
+        struct Fiche {
+            uint64_t cle[2];
+            uint32_t place;
         };
-        std::vector<std::array<size_t, 256>> comptes(static_cast<size_t>(mots) * 8);
-        for (auto& c : comptes)
-            c.fill(0);
-        for (const Attente& a : v)
-            for (int w = 0; w < mots; ++w) {
-                const uint64_t k = mot(a, w);
-                for (int b = 0; b < 8; ++b)
-                    ++comptes[static_cast<size_t>(w * 8 + b)][(k >> (8 * b)) & 0xff];
-            }
-        std::vector<Attente> tampon(n);
-        Attente* de = v.data();
-        Attente* vers = tampon.data();
-        for (int w = mots - 1; w >= 0; --w)
-            for (int b = 0; b < 8; ++b) {
-                const std::array<size_t, 256>& c = comptes[static_cast<size_t>(w * 8 + b)];
-                if (c[(mot(de[0], w) >> (8 * b)) & 0xff] == n)
-                    continue;
-                size_t place[256];
-                size_t somme = 0;
-                for (int i = 0; i < 256; ++i) {
-                    place[i] = somme;
-                    somme += c[static_cast<size_t>(i)];
-                }
-                for (size_t i = 0; i < n; ++i)
-                    vers[place[(mot(de[i], w) >> (8 * b)) & 0xff]++] = de[i];
-                std::swap(de, vers);
-            }
-        if (de != v.data())
-            std::copy(de, de + n, v.data());
+        std::vector<Fiche> fiches(n);
+        for (size_t i = 0; i < n; ++i) {
+            const Attente& a = v[i];
+            fiches[i].cle[0] =
+                texte ? a.tete[0] : static_cast<uint64_t>(a.valeur) ^ (uint64_t{1} << 63);
+            fiches[i].cle[1] = texte ? a.tete[1] : 0;
+            fiches[i].place = static_cast<uint32_t>(i);
+        }
+        // Bytes 0 ... 7 of the second word first, then those of the first.
+        TriParOctets(fiches, mots * 8, [mots](const Fiche& f, int b) {
+            const int w = mots - 1 - b / 8;
+            return static_cast<unsigned>((f.cle[w] >> (8 * (b % 8))) & 0xff);
+        });
+        std::vector<Attente> ordre;
+        ordre.reserve(n);
+        for (size_t i = 0; i < n; ++i)
+            ordre.push_back(v[fiches[i].place]);
+        v.swap(ordre);
         if (!texte)
             return;
         for (size_t i = 0; i < n;) {
@@ -435,12 +463,19 @@ unsigned long CRepertoire::Donne_CheckSumRecherche() const {
 
 void CRepertoire::VideTableau() {
     // Files or folders as m_bFichiers says; both destroy through their virtual destructor.
-    // A sorted table lies in no order in memory: fetching elements ahead hides the misses.
+    // A sorted table lies in no order in memory: its elements are released in the order of
+    // their addresses (much the order in which they were made), each fetched ahead.
     const INT_PTR n = m_aTrouves.GetSize();
-    for (INT_PTR i = 0; i < n; ++i) {
-        if (i + 8 < n)
-            __builtin_prefetch(m_aTrouves.GetAt(i + 8));
-        delete m_aTrouves.GetAt(i);
+    std::vector<CObject*> elements(static_cast<size_t>(n));
+    for (INT_PTR i = 0; i < n; ++i)
+        elements[static_cast<size_t>(i)] = m_aTrouves.GetAt(i);
+    TriParOctets(elements, 6, [](CObject* e, int b) {
+        return static_cast<unsigned>((reinterpret_cast<uintptr_t>(e) >> (8 * b)) & 0xff);
+    });
+    for (size_t i = 0; i < elements.size(); ++i) {
+        if (i + 8 < elements.size())
+            __builtin_prefetch(elements[i + 8]);
+        delete elements[i];
     }
     m_aTrouves.RemoveAll();
     m_lTailleTotaleRecherche = 0;

@@ -189,9 +189,10 @@ std::shared_ptr<Listing> List(const std::string& folder, const std::string& patt
         bool dots = name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
         if (dots && root)
             continue; // a root folder has no "." or ".." entries
-        if (!match.Matches(name, std::strlen(name)))
+        const size_t length = std::strlen(name);
+        if (!match.Matches(name, length))
             continue;
-        l->names.emplace_back(name);
+        l->names.emplace_back(name, length);
         l->types.push_back(de->d_type);
     }
     l->dirfd = ::fcntl(::dirfd(dir), F_DUPFD_CLOEXEC, 0);
