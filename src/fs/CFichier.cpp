@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstring>
 #include <mutex>
+#include <pthread.h>
 #include <memory>
 #include <new>
 #include <string>
@@ -67,7 +68,14 @@ public:
     static constexpr std::size_t kGardes = 256;
 
     static Reserve& Globale() {
-        static Reserve* r = new Reserve; // never destroyed: elements may outlive static objects
+        // Never destroyed: elements may outlive static objects. A fork waits until no thread is
+        // inside the pool, so that the child finds it in order.
+        static Reserve* r = [] {
+            s_unique = new Reserve;
+            pthread_atfork([] { s_unique->m_verrou.lock(); }, [] { s_unique->m_verrou.unlock(); },
+                           [] { s_unique->m_verrou.unlock(); });
+            return s_unique;
+        }();
         return *r;
     }
 
@@ -115,6 +123,7 @@ private:
     struct Libre {
         Libre* suivant;
     };
+    static inline Reserve* s_unique = nullptr;
     std::mutex m_verrou;
     std::vector<char*> m_slabs;
     std::size_t m_courant = 0; // the slab blocks are cut from

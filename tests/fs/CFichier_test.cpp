@@ -7,11 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <new>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -401,3 +404,38 @@ TEST(CFichierDeathTest, UseAfterDeleteIsCaught) {
         "use-after-poison");
 }
 #endif
+
+// A child made by fork while another thread is inside the pool can still make and release
+// elements: the fork waits for the pool to be free.
+TEST(CFichier, PoolUsableAfterForkDuringUse) {
+    std::atomic<bool> stop{false};
+    std::thread churn([&] {
+        while (!stop)
+            delete new CFichier("/churn");
+    });
+    int stuck = 0;
+    for (int i = 0; i < 100 && stuck == 0; ++i) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            delete new CFichier("/child");
+            _exit(0);
+        }
+        int status = -1;
+        bool done = false;
+        for (int w = 0; w < 500 && !done; ++w) { // up to 5 s
+            done = waitpid(pid, &status, WNOHANG) == pid;
+            if (!done)
+                usleep(10000);
+        }
+        if (!done) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            ++stuck;
+        } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            ++stuck;
+        }
+    }
+    stop = true;
+    churn.join();
+    EXPECT_EQ(stuck, 0);
+}
