@@ -220,6 +220,8 @@ InputState& Input();
 void ActivateOnClick(const MSG& m);
 // Called (without the lock) while a window is being destroyed.
 void ForgetInputOf(HWND h);
+// The MK_ button and key flags of the calling thread's key state (GetKeyState).
+WPARAM ThreadMouseKeys();
 
 // ---- Window scroll bars (scrollbar_nc.cpp) -----------------------------------------------------
 // Hit-test code of a point in window coordinates on a window scroll bar, or 0.
