@@ -2,6 +2,8 @@
 // files dropped on registered windows.
 #include "win32/windows.h"
 
+#include "empty_data.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -10,6 +12,8 @@
 #include <vector>
 
 namespace {
+
+using marvane_test::EmptyData;
 
 std::string Keys(DWORD k) {
     std::string s;
@@ -108,32 +112,6 @@ public:
     ULONG refs = 1;
     std::vector<std::string> queries;
     std::vector<DWORD> feedback;
-};
-
-// A data object with nothing in it: the drag loop only passes it on.
-class EmptyData final : public IDataObject {
-public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** ppv) override {
-        *ppv = this;
-        AddRef();
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
-    ULONG STDMETHODCALLTYPE Release() override { return --refs; }
-    HRESULT STDMETHODCALLTYPE GetData(FORMATETC*, STGMEDIUM*) override { return DV_E_FORMATETC; }
-    HRESULT STDMETHODCALLTYPE GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE QueryGetData(FORMATETC*) override { return DV_E_FORMATETC; }
-    HRESULT STDMETHODCALLTYPE GetCanonicalFormatEtc(FORMATETC*, FORMATETC*) override {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE EnumFormatEtc(DWORD, IEnumFORMATETC**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE DUnadvise(DWORD) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE EnumDAdvise(IEnumSTATDATA**) override { return E_NOTIMPL; }
-    ULONG refs = 1;
 };
 
 // Runs one input step each time the loop in progress dispatches its message.
