@@ -2,6 +2,7 @@
 // operations.
 #include "win32/windows.h"
 
+#include "file_op.h"
 #include "testing_support.h"
 
 #include <gtest/gtest.h>
@@ -256,21 +257,10 @@ TEST_F(ChangeNotify, RegistrationRules) {
 
 namespace {
 
-std::string List(const std::vector<std::string>& names) {
-    std::string s;
-    for (auto& n : names)
-        s += n + '\0';
-    return s + '\0';
-}
-
 int FileOp(UINT func, const std::vector<std::string>& from, const std::vector<std::string>& to) {
-    std::string f = List(from), t = List(to);
-    SHFILEOPSTRUCTA op{};
-    op.wFunc = func;
-    op.pFrom = f.c_str();
-    op.pTo = to.empty() ? nullptr : t.c_str();
-    op.fFlags = FOF_NOCONFIRMATION | FOF_NOCONFIRMMKDIR | FOF_SILENT | FOF_NOERRORUI;
-    return SHFileOperationA(&op);
+    return shell_test::Op(func, from, to,
+                          FOF_NOCONFIRMATION | FOF_NOCONFIRMMKDIR | FOF_SILENT | FOF_NOERRORUI)
+        .result;
 }
 
 } // namespace
