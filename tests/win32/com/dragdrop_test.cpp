@@ -1,6 +1,7 @@
 // Drag and drop inside the process: registration, the drag loop driven by injected input, and
 // files dropped on registered windows.
 #include "win32/windows.h"
+#include "popup_window.h"
 
 #include "empty_data.h"
 
@@ -118,12 +119,7 @@ public:
 class Script {
 public:
     Script() {
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = Proc;
-        wc.lpszClassName = "DragScript";
-        RegisterClassA(&wc);
-        m_wnd = CreateWindowExA(0, "DragScript", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-                                nullptr, nullptr);
+        m_wnd = marvane_test::PopupWindow("DragScript", Proc, 0, 0);
         SetWindowLongPtrA(m_wnd, GWLP_USERDATA, (LONG_PTR)this);
     }
     ~Script() {
@@ -357,12 +353,7 @@ TEST_F(DragDrop, RegistrationErrors) {
 TEST(DragDropInit, RegistrationNeedsOleOnTheThread) {
     HRESULT plain = S_OK, com = S_OK, ole = S_OK;
     std::thread([&] {
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = DefWindowProcA;
-        wc.lpszClassName = "DragInitPane";
-        RegisterClassA(&wc);
-        HWND h = CreateWindowExA(0, "DragInitPane", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
-                                 nullptr, nullptr);
+        HWND h = marvane_test::PopupWindow("DragInitPane", DefWindowProcA, 10, 10);
         std::vector<std::string> log;
         Target t("t", &log, 0);
         plain = RegisterDragDrop(h, &t);

@@ -1,6 +1,7 @@
 // Shell change notices: registrations, both ways of delivery, and the notices of file
 // operations.
 #include "win32/windows.h"
+#include "popup_window.h"
 
 #include "file_op.h"
 #include "testing_support.h"
@@ -61,12 +62,7 @@ protected:
     ChangeNotify() {
         g_seen.clear();
         g_newDelivery = false;
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = Proc;
-        wc.lpszClassName = "NoticeWatcher";
-        RegisterClassA(&wc);
-        wnd = CreateWindowExA(0, "NoticeWatcher", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
-                              nullptr, nullptr);
+        wnd = marvane_test::PopupWindow("NoticeWatcher", Proc);
         sub = dir / "sub";
         CreateDirectoryA(sub.c_str(), nullptr);
     }
