@@ -1,5 +1,6 @@
 // The framework's file dialog headless: filters in the framework's form, the chosen paths.
 #include "framework/CFileDialog.h"
+#include "popup_window.h"
 #include "testing_support.h"
 #include "win32/windows.h"
 
@@ -42,12 +43,7 @@ void Answer(HWND dlg, const char* name) {
 class FrameworkFileDialog : public ::testing::Test {
 protected:
     void SetUp() override {
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = Driver;
-        wc.lpszClassName = "MvCfdDriver";
-        RegisterClassA(&wc);
-        driver = CreateWindowExA(0, "MvCfdDriver", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
-                                 nullptr, nullptr);
+        driver = marvane_test::PopupWindow("MvCfdDriver", Driver);
         tmp.Write("photo.bmp", "x");
         tmp.Write("notes.txt", "x");
     }

@@ -1,5 +1,6 @@
 // The framework's drop target and data object with files dropped on a real window.
 #include "afxole.h"
+#include "empty_data.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,8 @@
 #include <vector>
 
 namespace {
+
+using marvane_test::EmptyData;
 
 class Recorder : public COleDropTarget {
 public:
@@ -94,7 +97,7 @@ TEST_F(OleDrop, RefusalLeavesAndRevokingEndsTheDrops) {
 
 namespace {
 
-// A source that drops as soon as it is asked (no button held) and data with nothing in it.
+// A source that drops as soon as it is asked (no button held).
 struct InstantSource final : IDropSource {
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** ppv) override {
         *ppv = this;
@@ -106,28 +109,6 @@ struct InstantSource final : IDropSource {
         return (keys & MK_LBUTTON) ? S_OK : DRAGDROP_S_DROP;
     }
     HRESULT STDMETHODCALLTYPE GiveFeedback(DWORD) override { return DRAGDROP_S_USEDEFAULTCURSORS; }
-};
-
-struct NoData final : IDataObject {
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** ppv) override {
-        *ppv = this;
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-    ULONG STDMETHODCALLTYPE Release() override { return 1; }
-    HRESULT STDMETHODCALLTYPE GetData(FORMATETC*, STGMEDIUM*) override { return DV_E_FORMATETC; }
-    HRESULT STDMETHODCALLTYPE GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE QueryGetData(FORMATETC*) override { return DV_E_FORMATETC; }
-    HRESULT STDMETHODCALLTYPE GetCanonicalFormatEtc(FORMATETC*, FORMATETC*) override {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE EnumFormatEtc(DWORD, IEnumFORMATETC**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE DUnadvise(DWORD) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE EnumDAdvise(IEnumSTATDATA**) override { return E_NOTIMPL; }
 };
 
 } // namespace
@@ -147,7 +128,7 @@ TEST_F(OleDrop, EffectOfTheDropIsWhatOnDropTook) {
         MarvaneInjectMouseMove(120, 130);
         MarvanePumpMessages();
         InstantSource src;
-        NoData data;
+        EmptyData data;
         DWORD effect = 0xFF;
         EXPECT_EQ(DoDragDrop(&data, &src, DROPEFFECT_COPY | DROPEFFECT_MOVE, &effect),
                   DRAGDROP_S_DROP);

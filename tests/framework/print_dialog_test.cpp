@@ -14,19 +14,11 @@
 
 namespace {
 
+using marvane_test::Click;
 using marvane_test::Keys;
 using marvane_test::PdfReader;
 using marvane_test::ReadFile;
 using marvane_test::TempDir;
-
-void Click(HWND dlg, int id) {
-    RECT r;
-    GetWindowRect(GetDlgItem(dlg, id), &r);
-    MarvaneInjectMouseMove(r.left + 6, (r.top + r.bottom) / 2);
-    MarvaneInjectMouseButton(MARVANE_BUTTON_LEFT, TRUE);
-    MarvaneInjectMouseButton(MARVANE_BUTTON_LEFT, FALSE);
-    MarvanePumpMessages();
-}
 
 // Frees the records a dialog leaves to its caller.
 void Release(CPrintDialog& dlg) {

@@ -53,6 +53,17 @@ private:
     std::function<void(HWND)> m_step;
 };
 
+// Clicks a dialog's item fromLeft pixels in from its left edge, halfway down, and lets the
+// dialog handle the click.
+inline void Click(HWND dlg, int id, int fromLeft = 6) {
+    RECT r;
+    GetWindowRect(GetDlgItem(dlg, id), &r);
+    MarvaneInjectMouseMove(r.left + fromLeft, (r.top + r.bottom) / 2);
+    MarvaneInjectMouseButton(MARVANE_BUTTON_LEFT, TRUE);
+    MarvaneInjectMouseButton(MARVANE_BUTTON_LEFT, FALSE);
+    MarvanePumpMessages();
+}
+
 // Presses keys one after another, letting the dialog handle each.
 inline void Keys(HWND dlg, std::initializer_list<UINT> vks) {
     for (UINT vk : vks) {

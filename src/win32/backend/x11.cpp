@@ -361,7 +361,8 @@ public:
         XFlush(d_);
     }
 
-    void TopTextChanged(HWND h) override {
+    // Passes a top-level window's state and its X window to change, when it has one.
+    template <class Change> void ChangeTop(HWND h, Change change) {
         TopInfo info;
         if (!ReadTop(h, &info))
             return;
@@ -369,8 +370,12 @@ public:
         auto it = windows_.find(h);
         if (it == windows_.end())
             return;
-        SetTitle(it->second.w, info.title);
+        change(it->second.w, info);
         XFlush(d_);
+    }
+
+    void TopTextChanged(HWND h) override {
+        ChangeTop(h, [this](Window w, const TopInfo& info) { SetTitle(w, info.title); });
     }
 
     void TopIconChanged(HWND h) override {
@@ -419,15 +424,7 @@ public:
     }
 
     void TopLayeringChanged(HWND h) override {
-        TopInfo info;
-        if (!ReadTop(h, &info))
-            return;
-        std::lock_guard<std::mutex> g(m_);
-        auto it = windows_.find(h);
-        if (it == windows_.end())
-            return;
-        Opacity(it->second.w, info.opacity);
-        XFlush(d_);
+        ChangeTop(h, [this](Window w, const TopInfo& info) { Opacity(w, info.opacity); });
     }
 
     std::vector<Monitor> Monitors() override {

@@ -8,6 +8,8 @@
 #include "win32/process.h"
 #include "win32/user.h"
 
+#include "../user/user_internal.h"
+
 #include <atomic>
 #include <cstring>
 #include <map>
@@ -96,17 +98,7 @@ IDropTarget* FindTarget(HWND hwnd, bool sameThread, HWND* where, Registration* r
 }
 
 DWORD ModifierKeys() {
-    DWORD k = 0;
-    if (GetKeyState(VK_LBUTTON) < 0)
-        k |= MK_LBUTTON;
-    if (GetKeyState(VK_RBUTTON) < 0)
-        k |= MK_RBUTTON;
-    if (GetKeyState(VK_MBUTTON) < 0)
-        k |= MK_MBUTTON;
-    if (GetKeyState(VK_SHIFT) < 0)
-        k |= MK_SHIFT;
-    if (GetKeyState(VK_CONTROL) < 0)
-        k |= MK_CONTROL;
+    DWORD k = static_cast<DWORD>(marvane::user::ThreadMouseKeys());
     if (GetKeyState(VK_MENU) < 0)
         k |= MK_ALT;
     return k;

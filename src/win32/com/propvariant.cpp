@@ -43,7 +43,8 @@ void FreeVectorElements(VARTYPE type, ULONG count, void* elems) {
     }
 }
 
-bool VectorElementKnown(VARTYPE type) {
+// Values held in the variant itself, owning nothing, that also stand in counted arrays.
+bool PlainValue(VARTYPE type) {
     switch (type) {
     case VT_I1:
     case VT_UI1:
@@ -60,6 +61,16 @@ bool VectorElementKnown(VARTYPE type) {
     case VT_CY:
     case VT_DATE:
     case VT_FILETIME:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool VectorElementKnown(VARTYPE type) {
+    if (PlainValue(type))
+        return true;
+    switch (type) {
     case VT_CLSID:
     case VT_CF:
     case VT_BSTR:
@@ -164,27 +175,16 @@ MARVANE_API HRESULT WINAPI PropVariantClear(PROPVARIANT* pvar) {
         *pvar = PROPVARIANT{};
         return S_OK;
     }
+    if (PlainValue(vt)) {
+        *pvar = PROPVARIANT{};
+        return S_OK;
+    }
     switch (vt) {
     case VT_EMPTY:
     case VT_NULL:
-    case VT_I1:
-    case VT_UI1:
-    case VT_I2:
-    case VT_UI2:
-    case VT_BOOL:
-    case VT_I4:
-    case VT_UI4:
-    case VT_R4:
-    case VT_ERROR:
     case VT_INT:
     case VT_UINT:
     case VT_HRESULT:
-    case VT_I8:
-    case VT_UI8:
-    case VT_R8:
-    case VT_CY:
-    case VT_DATE:
-    case VT_FILETIME:
     case VT_DECIMAL:
         break;
     case VT_BSTR:

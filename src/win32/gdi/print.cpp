@@ -373,6 +373,18 @@ int DiskFailure(int err, const std::string& path = std::string()) {
     return err == ENOSPC || err == EDQUOT ? SP_OUTOFDISK : SP_ERROR;
 }
 
+// Ends the open page and writes it to the document: 1, or the failure (the job discarded).
+int ClosePage(HDC hdc, Printer& p) {
+    p.inPage = false;
+    SetSurfaceDCSurface(hdc, Surface{});
+    if (!WritePage(p)) {
+        int e = p.pdf->Error();
+        p.Discard();
+        return DiskFailure(e ? e : ENOMEM);
+    }
+    return 1;
+}
+
 } // namespace
 
 std::vector<std::string> PrinterNames() {
@@ -539,13 +551,8 @@ int WINAPI EndPage(HDC hdc) {
     std::shared_ptr<Printer> p = dc->printer;
     if (!p->inPage)
         return Refuse(ERROR_INVALID_PARAMETER);
-    p->inPage = false;
-    SetSurfaceDCSurface(hdc, Surface{});
-    if (!WritePage(*p)) {
-        int e = p->pdf->Error();
-        p->Discard();
-        return DiskFailure(e ? e : ENOMEM);
-    }
+    if (int r = ClosePage(hdc, *p); r != 1)
+        return r;
     ABORTPROC abort = p->abort;
     g.unlock();
     if (abort && !abort(hdc, 0)) {
@@ -566,13 +573,8 @@ int WINAPI EndDoc(HDC hdc) {
     if (!p.inDoc)
         return Refuse(ERROR_INVALID_PARAMETER);
     if (p.inPage) { // a page left open is added
-        p.inPage = false;
-        SetSurfaceDCSurface(hdc, Surface{});
-        if (!WritePage(p)) {
-            int e = p.pdf->Error();
-            p.Discard();
-            return DiskFailure(e ? e : ENOMEM);
-        }
+        if (int r = ClosePage(hdc, p); r != 1)
+            return r;
     }
     WriteEnd(p);
     int e = p.pdf->Error();

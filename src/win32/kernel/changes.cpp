@@ -86,6 +86,22 @@ private:
     FolderWatcher m_watcher;
 };
 
+// Passes each entry of a folder but "." and ".." to f, as its path and whether it is a folder.
+template <class F> void EachEntry(const std::string& dir, F f) {
+    DIR* d = opendir(dir.c_str());
+    if (!d)
+        return;
+    while (dirent* e = readdir(d)) {
+        std::string n = e->d_name;
+        if (n == "." || n == "..")
+            continue;
+        std::string child = dir + "/" + n;
+        struct stat st;
+        f(child, lstat(child.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+    }
+    closedir(d);
+}
+
 } // namespace
 
 namespace marvane::kernel {
@@ -115,38 +131,20 @@ bool FolderWatcher::Add(const std::string& dir, bool top) {
     m_dirs[wd] = dir; // a folder moved within the tree keeps its watch under its new name
     if (!m_subtree)
         return true;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d)) {
-            std::string n = e->d_name;
-            if (n == "." || n == "..")
-                continue;
-            std::string child = dir + "/" + n;
-            struct stat st;
-            if (lstat(child.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-                Add(child, false);
-        }
-        closedir(d);
-    }
+    EachEntry(dir, [this](const std::string& child, bool isDir) {
+        if (isDir)
+            Add(child, false);
+    });
     return true;
 }
 
 // The entries of a folder just made, as creations (its folders' entries too).
 void FolderWatcher::Scan(const std::string& dir, std::vector<Change>& out) {
-    DIR* d = opendir(dir.c_str());
-    if (!d)
-        return;
-    while (dirent* e = readdir(d)) {
-        std::string n = e->d_name;
-        if (n == "." || n == "..")
-            continue;
-        std::string child = dir + "/" + n;
-        struct stat st;
-        bool isDir = lstat(child.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    EachEntry(dir, [&](const std::string& child, bool isDir) {
         out.push_back({IN_CREATE | (isDir ? IN_ISDIR : 0u), 0, child.substr(m_root.size() + 1)});
         if (isDir)
             Scan(child, out);
-    }
-    closedir(d);
+    });
 }
 
 void FolderWatcher::Run() {

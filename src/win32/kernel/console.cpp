@@ -96,6 +96,25 @@ bool WriteAll(int fd, const char* data, size_t size) {
     return true;
 }
 
+// The terminal that WriteConsole writes to, or -1 with the error set.
+int WritableTerminal(HANDLE h, const void* buffer, DWORD chars) {
+    int fd = TerminalOf(h);
+    if (fd >= 0 && !buffer && chars) {
+        Fail(ERROR_INVALID_PARAMETER);
+        return -1;
+    }
+    return fd;
+}
+
+// Writes a console's text; chars is what WriteConsole reports written.
+BOOL WriteText(int fd, const char* data, size_t size, DWORD chars, LPDWORD written) {
+    if (!WriteAll(fd, data, size))
+        return Fail(ERROR_WRITE_FAULT);
+    if (written)
+        *written = chars;
+    return TRUE;
+}
+
 // The controlling terminal's device number of a process (0 when it has none); false when the
 // process does not exist.
 bool TerminalOfProcess(pid_t pid, unsigned long* tty) {
@@ -226,26 +245,19 @@ MARVANE_API BOOL WINAPI SetConsoleMode(HANDLE hConsoleHandle, DWORD dwMode) {
 MARVANE_API BOOL WINAPI WriteConsoleA(HANDLE hConsoleOutput, const VOID* lpBuffer,
                                       DWORD nNumberOfCharsToWrite, LPDWORD lpNumberOfCharsWritten,
                                       LPVOID) {
-    int fd = TerminalOf(hConsoleOutput);
+    int fd = WritableTerminal(hConsoleOutput, lpBuffer, nNumberOfCharsToWrite);
     if (fd < 0)
         return FALSE;
-    if (!lpBuffer && nNumberOfCharsToWrite)
-        return Fail(ERROR_INVALID_PARAMETER);
-    if (!WriteAll(fd, static_cast<const char*>(lpBuffer), nNumberOfCharsToWrite))
-        return Fail(ERROR_WRITE_FAULT);
-    if (lpNumberOfCharsWritten)
-        *lpNumberOfCharsWritten = nNumberOfCharsToWrite;
-    return TRUE;
+    return WriteText(fd, static_cast<const char*>(lpBuffer), nNumberOfCharsToWrite,
+                     nNumberOfCharsToWrite, lpNumberOfCharsWritten);
 }
 
 MARVANE_API BOOL WINAPI WriteConsoleW(HANDLE hConsoleOutput, const VOID* lpBuffer,
                                       DWORD nNumberOfCharsToWrite, LPDWORD lpNumberOfCharsWritten,
                                       LPVOID) {
-    int fd = TerminalOf(hConsoleOutput);
+    int fd = WritableTerminal(hConsoleOutput, lpBuffer, nNumberOfCharsToWrite);
     if (fd < 0)
         return FALSE;
-    if (!lpBuffer && nNumberOfCharsToWrite)
-        return Fail(ERROR_INVALID_PARAMETER);
     std::string text;
     if (nNumberOfCharsToWrite) {
         auto* wide = static_cast<LPCWSTR>(lpBuffer);
@@ -256,11 +268,7 @@ MARVANE_API BOOL WINAPI WriteConsoleW(HANDLE hConsoleOutput, const VOID* lpBuffe
         text.resize(static_cast<size_t>(n));
         WideCharToMultiByte(CP_UTF8, 0, wide, count, text.data(), n, nullptr, nullptr);
     }
-    if (!WriteAll(fd, text.data(), text.size()))
-        return Fail(ERROR_WRITE_FAULT);
-    if (lpNumberOfCharsWritten)
-        *lpNumberOfCharsWritten = nNumberOfCharsToWrite;
-    return TRUE;
+    return WriteText(fd, text.data(), text.size(), nNumberOfCharsToWrite, lpNumberOfCharsWritten);
 }
 
 MARVANE_API BOOL WINAPI AllocConsole(void) {

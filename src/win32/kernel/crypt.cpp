@@ -53,6 +53,19 @@ BOOL Fail(HRESULT code) {
     return FALSE;
 }
 
+// A hash whose provider is still held (lock held), or null with the error set.
+Hash* FindHash(State& s, HCRYPTHASH handle) {
+    auto it = s.hashes.find(handle);
+    HRESULT refusal = it == s.hashes.end()                       ? NTE_BAD_HASH
+                      : !s.providers.count(it->second->provider) ? NTE_BAD_UID
+                                                                 : S_OK;
+    if (refusal != S_OK) {
+        Fail(refusal);
+        return nullptr;
+    }
+    return it->second.get();
+}
+
 std::string Fold(const char* s) {
     std::string out = s;
     for (char& c : out)
@@ -232,12 +245,10 @@ MARVANE_API BOOL WINAPI CryptHashData(HCRYPTHASH hHash, const BYTE* pbData, DWOR
                                       DWORD dwFlags) {
     auto& s = S();
     std::lock_guard<std::mutex> g(s.lock);
-    auto it = s.hashes.find(hHash);
-    if (it == s.hashes.end())
-        return Fail(NTE_BAD_HASH);
-    Hash& h = *it->second;
-    if (!s.providers.count(h.provider))
-        return Fail(NTE_BAD_UID);
+    Hash* found = FindHash(s, hHash);
+    if (!found)
+        return FALSE;
+    Hash& h = *found;
     if (dwFlags & ~static_cast<DWORD>(CRYPT_USERDATA))
         return Fail(NTE_BAD_FLAGS);
     if (dwDataLen && !pbData)
@@ -253,12 +264,10 @@ MARVANE_API BOOL WINAPI CryptGetHashParam(HCRYPTHASH hHash, DWORD dwParam, BYTE*
                                           DWORD* pdwDataLen, DWORD dwFlags) {
     auto& s = S();
     std::lock_guard<std::mutex> g(s.lock);
-    auto it = s.hashes.find(hHash);
-    if (it == s.hashes.end())
-        return Fail(NTE_BAD_HASH);
-    Hash& h = *it->second;
-    if (!s.providers.count(h.provider))
-        return Fail(NTE_BAD_UID);
+    Hash* found = FindHash(s, hHash);
+    if (!found)
+        return FALSE;
+    Hash& h = *found;
     if (dwFlags)
         return Fail(NTE_BAD_FLAGS);
     if (!pdwDataLen)
@@ -298,17 +307,15 @@ MARVANE_API BOOL WINAPI CryptDuplicateHash(HCRYPTHASH hHash, DWORD* pdwReserved,
                                            HCRYPTHASH* phHash) {
     auto& s = S();
     std::lock_guard<std::mutex> g(s.lock);
-    auto it = s.hashes.find(hHash);
-    if (it == s.hashes.end())
-        return Fail(NTE_BAD_HASH);
-    if (!s.providers.count(it->second->provider))
-        return Fail(NTE_BAD_UID);
+    Hash* found = FindHash(s, hHash);
+    if (!found)
+        return FALSE;
     if (pdwReserved || !phHash)
         return Fail(ERROR_INVALID_PARAMETER);
     if (dwFlags)
         return Fail(NTE_BAD_FLAGS);
     HCRYPTHASH h = s.next++;
-    s.hashes[h] = std::make_unique<Hash>(*it->second);
+    s.hashes[h] = std::make_unique<Hash>(*found);
     *phHash = h;
     SetLastError(ERROR_SUCCESS);
     return TRUE;

@@ -762,6 +762,18 @@ int Request(const std::string& key, const char* request, size_t size, DWORD* err
     return s;
 }
 
+// Zeroes the count a read or write reports and checks the end's access right and the buffer;
+// false with the error set.
+bool StartTransfer(const PipeEnd& end, DWORD right, const void* buffer, DWORD count, DWORD* done) {
+    if (done)
+        *done = 0;
+    if (!(end.access & right))
+        return Fail(ERROR_ACCESS_DENIED);
+    if (!buffer && count)
+        return Fail(ERROR_INVALID_PARAMETER);
+    return true;
+}
+
 } // namespace
 
 HANDLE OpenClient(const char* name, DWORD desired, DWORD flags) {
@@ -805,12 +817,8 @@ HANDLE OpenClient(const char* name, DWORD desired, DWORD flags) {
 
 BOOL ReadPipe(const std::shared_ptr<PipeEnd>& end, void* buffer, DWORD count, DWORD* read,
               OVERLAPPED* ov) {
-    if (read)
-        *read = 0;
-    if (!(end->access & GENERIC_READ))
-        return Fail(ERROR_ACCESS_DENIED);
-    if (!buffer && count)
-        return Fail(ERROR_INVALID_PARAMETER);
+    if (!StartTransfer(*end, GENERIC_READ, buffer, count, read))
+        return FALSE;
     char* dst = static_cast<char*>(buffer);
     IoResult result;
     const bool pend = ov && end->overlapped;
@@ -825,12 +833,8 @@ BOOL ReadPipe(const std::shared_ptr<PipeEnd>& end, void* buffer, DWORD count, DW
 
 BOOL WritePipe(const std::shared_ptr<PipeEnd>& end, const void* buffer, DWORD count, DWORD* written,
                OVERLAPPED* ov) {
-    if (written)
-        *written = 0;
-    if (!(end->access & GENERIC_WRITE))
-        return Fail(ERROR_ACCESS_DENIED);
-    if (!buffer && count)
-        return Fail(ERROR_INVALID_PARAMETER);
+    if (!StartTransfer(*end, GENERIC_WRITE, buffer, count, written))
+        return FALSE;
     const char* src = static_cast<const char*>(buffer);
     const bool pend = ov && end->overlapped;
     size_t sent = 0;

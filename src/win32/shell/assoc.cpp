@@ -50,27 +50,7 @@ bool IsFile(const std::string& p) {
 Group ReadGroup(const std::string& file, const std::string& group) {
     Group g;
     std::ifstream in(file);
-    std::string line;
-    bool inside = false;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.empty() || line[0] == '#')
-            continue;
-        if (line[0] == '[') {
-            inside = line == "[" + group + "]";
-            continue;
-        }
-        size_t eq = line.find('=');
-        if (!inside || eq == std::string::npos)
-            continue;
-        std::string key = line.substr(0, eq), value = line.substr(eq + 1);
-        while (!key.empty() && key.back() == ' ')
-            key.pop_back();
-        while (!value.empty() && value[0] == ' ')
-            value.erase(0, 1);
-        g.emplace(key, value);
-    }
+    marvane::shell::ReadKeyGroup(in, group, g);
     return g;
 }
 
@@ -241,6 +221,37 @@ HRESULT Give(const std::string& value, ASSOCF flags, LPSTR out, DWORD* cch) {
 }
 
 } // namespace
+
+namespace marvane::shell {
+
+bool ReadKeyGroup(std::istream& in, const std::string& group,
+                  std::map<std::string, std::string>& keys) {
+    std::string line;
+    bool inside = false, seen = false;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty() || line[0] == '#')
+            continue;
+        if (line[0] == '[') {
+            inside = line == "[" + group + "]";
+            seen = seen || inside;
+            continue;
+        }
+        size_t eq = line.find('=');
+        if (!inside || eq == std::string::npos)
+            continue;
+        std::string key = line.substr(0, eq), value = line.substr(eq + 1);
+        while (!key.empty() && key.back() == ' ')
+            key.pop_back();
+        size_t start = value.find_first_not_of(' ');
+        value = start == std::string::npos ? std::string() : value.substr(start);
+        keys.emplace(key, value); // the first occurrence wins
+    }
+    return seen;
+}
+
+} // namespace marvane::shell
 
 extern "C" {
 

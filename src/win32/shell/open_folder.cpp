@@ -1,6 +1,7 @@
 // SHOpenFolderAndSelectItems: the desktop's file manager shows the items through its D-Bus
 // interface, or the folder is opened as ShellExecuteA opens folders.
 #include "shell_ids.h"
+#include "shell_run.h"
 #include "win32/errors.h"
 #include "win32/shellexec.h"
 #include "win32/shellfolder.h"
@@ -19,27 +20,8 @@ extern char** environ;
 namespace {
 
 using marvane::shell::IdTexts;
+using marvane::shell::OnPath;
 using marvane::shell::PathOfIds;
-
-std::string OnPath(const char* name) {
-    const char* path = std::getenv("PATH");
-    std::string all = path ? path : "/usr/local/bin:/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= all.size()) {
-        size_t end = all.find(':', start);
-        std::string dir =
-            all.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (!dir.empty()) {
-            std::string candidate = dir + "/" + name;
-            if (access(candidate.c_str(), X_OK) == 0)
-                return candidate;
-        }
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
-    }
-    return {};
-}
 
 bool SessionBus() {
     const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");

@@ -3,6 +3,8 @@
 // the system image lists.
 #include "win32/shellinfo.h"
 
+#include <istream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -27,5 +29,11 @@ std::vector<std::string> MimeIconNames(const std::string& type);
 // Index in both system image lists of the first of the names that the theme has, or of the
 // library's own picture for the first name when the theme has none of them.
 int SystemIconIndex(const std::vector<std::string>& names);
+
+// Reads the keys of one group of a desktop-style file ("key=value" lines under "[group]", '#'
+// starting a comment) with their values as written; a key's first occurrence wins. False when
+// the group is not there.
+bool ReadKeyGroup(std::istream& in, const std::string& group,
+                  std::map<std::string, std::string>& keys);
 
 } // namespace marvane::shell

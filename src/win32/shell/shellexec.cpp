@@ -1,6 +1,7 @@
 // ShellExecuteA/ExA: documents, folders and addresses through the desktop's opener, programs
 // started directly.
 #include "win32/shellexec.h"
+#include "shell_run.h"
 #include "win32/errors.h"
 #include "win32/files.h"
 #include "win32/kernel/paths.h"
@@ -16,6 +17,7 @@
 #include <unistd.h>
 
 using namespace marvane;
+using marvane::shell::OnPath;
 
 namespace {
 
@@ -28,26 +30,6 @@ bool IsAddress(const char* s) {
            s[i] == '.')
         ++i;
     return s[i] == ':' && i >= 2;
-}
-
-std::string OnPath(const char* name) {
-    const char* path = std::getenv("PATH");
-    std::string all = path ? path : "/usr/local/bin:/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= all.size()) {
-        size_t end = all.find(':', start);
-        std::string dir =
-            all.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (!dir.empty()) {
-            std::string candidate = dir + "/" + name;
-            if (access(candidate.c_str(), X_OK) == 0)
-                return candidate;
-        }
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
-    }
-    return {};
 }
 
 std::string Quoted(const std::string& s) {
@@ -183,3 +165,27 @@ MARVANE_API BOOL WINAPI ShellExecuteExA(SHELLEXECUTEINFOA* info) {
 }
 
 } // extern "C"
+
+namespace marvane::shell {
+
+std::string OnPath(const char* name) {
+    const char* path = std::getenv("PATH");
+    std::string all = path ? path : "/usr/local/bin:/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= all.size()) {
+        size_t end = all.find(':', start);
+        std::string dir =
+            all.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!dir.empty()) {
+            std::string candidate = dir + "/" + name;
+            if (access(candidate.c_str(), X_OK) == 0)
+                return candidate;
+        }
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return {};
+}
+
+} // namespace marvane::shell

@@ -4,6 +4,7 @@
 // X-Marvane-* keys keep the exact texts and numbers, so that a shortcut reads back as written.
 // An entry without them is read from its standard keys: the first word of Exec is the target,
 // the rest the arguments.
+#include "shell_info.h"
 #include "win32/kernel/paths.h"
 #include "win32/shell/shelllink_object.h"
 
@@ -174,31 +175,11 @@ std::string EncodeDesktopEntry(const LinkData& link) {
 
 bool DecodeDesktopEntry(const std::string& text, LinkData* result) {
     std::map<std::string, std::string> keys;
-    bool inGroup = false, sawGroup = false;
     std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.empty() || line[0] == '#')
-            continue;
-        if (line[0] == '[') {
-            inGroup = line == "[Desktop Entry]";
-            sawGroup = sawGroup || inGroup;
-            continue;
-        }
-        size_t eq = line.find('=');
-        if (!inGroup || eq == std::string::npos)
-            continue;
-        std::string key = line.substr(0, eq), value = line.substr(eq + 1);
-        while (!key.empty() && key.back() == ' ')
-            key.pop_back();
-        size_t start = value.find_first_not_of(' ');
-        value = start == std::string::npos ? std::string() : value.substr(start);
-        keys.emplace(key, UnescapeValue(value)); // the first occurrence wins
-    }
-    if (!sawGroup)
+    if (!ReadKeyGroup(in, "Desktop Entry", keys))
         return false;
+    for (auto& [key, value] : keys)
+        value = UnescapeValue(value);
     auto get = [&](const char* k, std::string* v) {
         auto it = keys.find(k);
         if (it == keys.end())

@@ -277,24 +277,14 @@ HBITMAP WINAPI MarvaneCaptureScreen(const RECT* lprc) {
                 Compose(t, px, r);
         }
     }
-    HBITMAP bmp = CreateBitmap(width, height, 1, 32, px.data());
-    if (!bmp)
-        return Fail(ERROR_NOT_ENOUGH_MEMORY, (HBITMAP) nullptr);
-    SetLastError(ERROR_SUCCESS);
-    return bmp;
+    return CaptureBitmap(width, height, px);
 }
 
 BOOL WINAPI MarvaneSaveScreenAsPngA(const RECT* lprc, LPCSTR path) {
     if (!path)
         return Fail(ERROR_INVALID_PARAMETER, FALSE);
     HBITMAP bmp = MarvaneCaptureScreen(lprc);
-    if (!bmp)
-        return FALSE;
-    BOOL ok = MarvaneSaveBitmapAsPngA(bmp, path);
-    DWORD err = GetLastError();
-    DeleteObject(bmp);
-    SetLastError(ok ? ERROR_SUCCESS : err);
-    return ok;
+    return bmp ? SaveCaptureAsPng(bmp, path) : FALSE;
 }
 
 } // extern "C"

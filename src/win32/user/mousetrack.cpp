@@ -1,4 +1,5 @@
 // TrackMouseEvent: leave and hover reports.
+#include "user_internal.h"
 #include "win32/mousetrack.h"
 #include "win32/errors.h"
 
@@ -27,21 +28,6 @@ std::map<UINT_PTR, HWND>& Timers() {
 }
 
 constexpr int kHoverSize = 4; // the hover rectangle: 4 by 4 pixels around the resting point
-
-WPARAM MouseKeys() {
-    WPARAM k = 0;
-    if (GetKeyState(VK_LBUTTON) < 0)
-        k |= MK_LBUTTON;
-    if (GetKeyState(VK_RBUTTON) < 0)
-        k |= MK_RBUTTON;
-    if (GetKeyState(VK_MBUTTON) < 0)
-        k |= MK_MBUTTON;
-    if (GetKeyState(VK_SHIFT) < 0)
-        k |= MK_SHIFT;
-    if (GetKeyState(VK_CONTROL) < 0)
-        k |= MK_CONTROL;
-    return k;
-}
 
 void CALLBACK HoverTimer(HWND, UINT, UINT_PTR id, DWORD);
 
@@ -91,7 +77,8 @@ void CALLBACK HoverTimer(HWND, UINT, UINT_PTR id, DWORD) {
         ClientToScreen(h, &s);
         PostMessageA(h, WM_NCMOUSEHOVER, HTCLIENT, MAKELPARAM((short)s.x, (short)s.y));
     } else {
-        PostMessageA(h, WM_MOUSEHOVER, MouseKeys(), MAKELPARAM((short)at.x, (short)at.y));
+        PostMessageA(h, WM_MOUSEHOVER, marvane::user::ThreadMouseKeys(),
+                     MAKELPARAM((short)at.x, (short)at.y));
     }
 }
 
@@ -113,6 +100,21 @@ void CursorOver(HWND* target, bool* client, POINT* pt) {
 } // namespace
 
 namespace marvane::user {
+
+WPARAM ThreadMouseKeys() {
+    WPARAM k = 0;
+    if (GetKeyState(VK_LBUTTON) < 0)
+        k |= MK_LBUTTON;
+    if (GetKeyState(VK_RBUTTON) < 0)
+        k |= MK_RBUTTON;
+    if (GetKeyState(VK_MBUTTON) < 0)
+        k |= MK_MBUTTON;
+    if (GetKeyState(VK_SHIFT) < 0)
+        k |= MK_SHIFT;
+    if (GetKeyState(VK_CONTROL) < 0)
+        k |= MK_CONTROL;
+    return k;
+}
 
 void MouseTrackMoved(HWND target, bool client, POINT clientPoint) {
     std::vector<std::pair<HWND, UINT>> leaves;

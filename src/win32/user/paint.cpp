@@ -306,6 +306,22 @@ void DrawFrame(HWND h, HDC hdc) {
     DrawNcScrollBars(h, hdc);
 }
 
+HBITMAP CaptureBitmap(int width, int height, const std::vector<uint32_t>& px) {
+    HBITMAP bmp = CreateBitmap(width, height, 1, 32, px.data());
+    if (!bmp)
+        return Fail(ERROR_NOT_ENOUGH_MEMORY, (HBITMAP) nullptr);
+    SetLastError(ERROR_SUCCESS);
+    return bmp;
+}
+
+BOOL SaveCaptureAsPng(HBITMAP bmp, LPCSTR path) {
+    BOOL ok = MarvaneSaveBitmapAsPngA(bmp, path);
+    DWORD err = GetLastError();
+    DeleteObject(bmp);
+    SetLastError(ok ? ERROR_SUCCESS : err);
+    return ok;
+}
+
 } // namespace marvane::user
 
 using namespace marvane::user;
@@ -664,24 +680,14 @@ HBITMAP WINAPI MarvaneCaptureWindow(HWND hWnd) {
             }
         }
     }
-    HBITMAP bmp = CreateBitmap(w, h, 1, 32, px.data());
-    if (!bmp)
-        return Fail(ERROR_NOT_ENOUGH_MEMORY, (HBITMAP) nullptr);
-    SetLastError(ERROR_SUCCESS);
-    return bmp;
+    return CaptureBitmap(w, h, px);
 }
 
 BOOL WINAPI MarvaneSaveWindowAsPngA(HWND hWnd, LPCSTR path) {
     if (!path)
         return Fail(ERROR_INVALID_PARAMETER, FALSE);
     HBITMAP bmp = MarvaneCaptureWindow(hWnd);
-    if (!bmp)
-        return FALSE;
-    BOOL ok = MarvaneSaveBitmapAsPngA(bmp, path);
-    DWORD err = GetLastError();
-    DeleteObject(bmp);
-    SetLastError(ok ? ERROR_SUCCESS : err);
-    return ok;
+    return bmp ? SaveCaptureAsPng(bmp, path) : FALSE;
 }
 
 LPCSTR WINAPI MarvaneDisplayBackendName(void) {

@@ -191,6 +191,10 @@ void ResizeSurface(Wnd* top);
 void DropDCsOf(Wnd* w);
 bool SendPaintNow(HWND h, bool children);
 void DrawFrame(HWND h, HDC hdc);
+// A captured picture (32-bit pixels, top row first) as a bitmap; null when memory runs out.
+HBITMAP CaptureBitmap(int width, int height, const std::vector<uint32_t>& px);
+// Saves a captured bitmap as a PNG file and deletes it.
+BOOL SaveCaptureAsPng(HBITMAP bmp, LPCSTR path);
 
 // ---- Input --------------------------------------------------------------------------------------
 struct InputState {
@@ -220,6 +224,8 @@ InputState& Input();
 void ActivateOnClick(const MSG& m);
 // Called (without the lock) while a window is being destroyed.
 void ForgetInputOf(HWND h);
+// The MK_ button and key flags of the calling thread's key state (GetKeyState).
+WPARAM ThreadMouseKeys();
 
 // ---- Window scroll bars (scrollbar_nc.cpp) -----------------------------------------------------
 // Hit-test code of a point in window coordinates on a window scroll bar, or 0.

@@ -1,6 +1,7 @@
 // The X11 display as a desktop sees it: window properties for the window manager, focus, window
 // states both ways, the screen and work area, read back with Xlib from a virtual X server.
 #include "testing_support.h"
+#include "popup_window.h"
 #include "xserver.h"
 
 #include <gtest/gtest.h>
@@ -651,12 +652,7 @@ TEST(Desktop, NotificationIconInTheTray) {
     ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
     int r = marvane_test::RunInChild([&] {
         UseDisplay(server);
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = TrayOwner;
-        wc.lpszClassName = "MvTrayOwner";
-        RegisterClassA(&wc);
-        HWND owner = CreateWindowExA(0, "MvTrayOwner", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
-                                     nullptr, nullptr);
+        HWND owner = marvane_test::PopupWindow("MvTrayOwner", TrayOwner);
         Display* d = XOpenDisplay(server.display().c_str());
         if (!owner || !d)
             return 2;

@@ -41,6 +41,20 @@ LRESULT CALLBACK RedProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
     return DefWindowProcA(h, m, wp, lp);
 }
 
+// In the child: the library opens its windows on the server's display.
+void UseServer(const VirtualServer& server) {
+    setenv("DISPLAY", server.display().c_str(), 1);
+    setenv("MARVANE_DISPLAY", "x11", 1);
+}
+
+// A window class that paints its client area red.
+void RegisterRed(const char* name) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = RedProc;
+    wc.lpszClassName = name;
+    RegisterClassA(&wc);
+}
+
 // Pumps until cond holds or two seconds pass.
 template <class F> bool PumpUntil(F cond) {
     for (int i = 0; i < 2000; i++) {
@@ -56,12 +70,8 @@ TEST(X11Display, WindowsShowAndTakeInput) {
     VirtualServer server;
     ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
     int r = marvane_test::RunInChild([&] {
-        setenv("DISPLAY", server.display().c_str(), 1);
-        setenv("MARVANE_DISPLAY", "x11", 1);
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = RedProc;
-        wc.lpszClassName = "MvX11";
-        RegisterClassA(&wc);
+        UseServer(server);
+        RegisterRed("MvX11");
         HWND h = CreateWindowExA(0, "MvX11", "", WS_POPUP | WS_VISIBLE, 50, 60, 120, 80, nullptr,
                                  nullptr, nullptr, nullptr);
         if (!h)
@@ -133,8 +143,7 @@ TEST(X11Display, MessageBoxIsARealModalBox) {
     VirtualServer server;
     ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
     int r = marvane_test::RunInChild([&] {
-        setenv("DISPLAY", server.display().c_str(), 1);
-        setenv("MARVANE_DISPLAY", "x11", 1);
+        UseServer(server);
         SetTimer(nullptr, 0, 20, ClickNo);
         if (MessageBoxA(nullptr, "Save the changes?", "Question", MB_YESNO) != IDNO)
             return 2;
@@ -195,12 +204,8 @@ TEST(X11Display, UrgencyAndOpacityReachTheWindowManager) {
     VirtualServer server;
     ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
     int r = marvane_test::RunInChild([&] {
-        setenv("DISPLAY", server.display().c_str(), 1);
-        setenv("MARVANE_DISPLAY", "x11", 1);
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = RedProc;
-        wc.lpszClassName = "MvX11Attention";
-        RegisterClassA(&wc);
+        UseServer(server);
+        RegisterRed("MvX11Attention");
         HWND h = CreateWindowExA(0, "MvX11Attention", "Attention", WS_OVERLAPPEDWINDOW, 20, 20, 200,
                                  120, nullptr, nullptr, nullptr, nullptr);
         HWND l = CreateWindowExA(WS_EX_LAYERED, "MvX11Attention", "Layered", WS_POPUP, 300, 20, 100,
@@ -267,8 +272,7 @@ TEST(X11Display, DisplayRequiredHoldsOffTheScreenSaver) {
     VirtualServer server;
     ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
     int r = marvane_test::RunInChild([&] {
-        setenv("DISPLAY", server.display().c_str(), 1);
-        setenv("MARVANE_DISPLAY", "x11", 1);
+        UseServer(server);
         Display* d = XOpenDisplay(server.display().c_str());
         if (!d)
             return 2;

@@ -1,6 +1,9 @@
 // Drag and drop inside the process: registration, the drag loop driven by injected input, and
 // files dropped on registered windows.
 #include "win32/windows.h"
+#include "popup_window.h"
+
+#include "empty_data.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +13,8 @@
 #include <vector>
 
 namespace {
+
+using marvane_test::EmptyData;
 
 std::string Keys(DWORD k) {
     std::string s;
@@ -110,42 +115,11 @@ public:
     std::vector<DWORD> feedback;
 };
 
-// A data object with nothing in it: the drag loop only passes it on.
-class EmptyData final : public IDataObject {
-public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** ppv) override {
-        *ppv = this;
-        AddRef();
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
-    ULONG STDMETHODCALLTYPE Release() override { return --refs; }
-    HRESULT STDMETHODCALLTYPE GetData(FORMATETC*, STGMEDIUM*) override { return DV_E_FORMATETC; }
-    HRESULT STDMETHODCALLTYPE GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE QueryGetData(FORMATETC*) override { return DV_E_FORMATETC; }
-    HRESULT STDMETHODCALLTYPE GetCanonicalFormatEtc(FORMATETC*, FORMATETC*) override {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE EnumFormatEtc(DWORD, IEnumFORMATETC**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE DUnadvise(DWORD) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE EnumDAdvise(IEnumSTATDATA**) override { return E_NOTIMPL; }
-    ULONG refs = 1;
-};
-
 // Runs one input step each time the loop in progress dispatches its message.
 class Script {
 public:
     Script() {
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = Proc;
-        wc.lpszClassName = "DragScript";
-        RegisterClassA(&wc);
-        m_wnd = CreateWindowExA(0, "DragScript", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-                                nullptr, nullptr);
+        m_wnd = marvane_test::PopupWindow("DragScript", Proc, 0, 0);
         SetWindowLongPtrA(m_wnd, GWLP_USERDATA, (LONG_PTR)this);
     }
     ~Script() {
@@ -379,12 +353,7 @@ TEST_F(DragDrop, RegistrationErrors) {
 TEST(DragDropInit, RegistrationNeedsOleOnTheThread) {
     HRESULT plain = S_OK, com = S_OK, ole = S_OK;
     std::thread([&] {
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = DefWindowProcA;
-        wc.lpszClassName = "DragInitPane";
-        RegisterClassA(&wc);
-        HWND h = CreateWindowExA(0, "DragInitPane", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
-                                 nullptr, nullptr);
+        HWND h = marvane_test::PopupWindow("DragInitPane", DefWindowProcA, 10, 10);
         std::vector<std::string> log;
         Target t("t", &log, 0);
         plain = RegisterDragDrop(h, &t);

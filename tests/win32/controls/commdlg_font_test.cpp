@@ -15,6 +15,7 @@
 
 namespace {
 
+using marvane_test::Click;
 using marvane_test::Keys;
 
 // Clicks the row of a list box that shows the text (scrolled into view when it is not).
@@ -32,15 +33,6 @@ void ClickRow(HWND dlg, int list, const char* text) {
     POINT p{r.left + 5, (r.top + r.bottom) / 2};
     ClientToScreen(lb, &p);
     MarvaneInjectMouseMove(p.x, p.y);
-    MarvaneInjectMouseButton(MARVANE_BUTTON_LEFT, TRUE);
-    MarvaneInjectMouseButton(MARVANE_BUTTON_LEFT, FALSE);
-    MarvanePumpMessages();
-}
-
-void Click(HWND dlg, int id) {
-    RECT r;
-    GetWindowRect(GetDlgItem(dlg, id), &r);
-    MarvaneInjectMouseMove(r.left + 5, (r.top + r.bottom) / 2);
     MarvaneInjectMouseButton(MARVANE_BUTTON_LEFT, TRUE);
     MarvaneInjectMouseButton(MARVANE_BUTTON_LEFT, FALSE);
     MarvanePumpMessages();
@@ -126,7 +118,7 @@ TEST_F(FontDialog, PickedWithClicksAndKeys) {
         EXPECT_GT(small.count, 0);
         EXPECT_GT(large.bottom - large.top, small.bottom - small.top); // drawn at the size
         EXPECT_EQ(Text(d, MARVANE_CF_SIZE_EDIT), "14");
-        Click(d, MARVANE_CF_UNDERLINE);
+        Click(d, MARVANE_CF_UNDERLINE, 5);
         SetFocus(GetDlgItem(d, MARVANE_CF_COLOR));
         Keys(d, {VK_DOWN, VK_DOWN});                                    // black, maroon, green
         EXPECT_GT(SampleInk(d, RGB(0, 128, 0)).count, large.count / 2); // in the colour

@@ -1,6 +1,7 @@
 // The file dialogs headless, on temporary folder trees, driven by injected keys and clicks from
 // inside their own modal loop.
 #include "testing_support.h"
+#include "popup_window.h"
 #include "win32/windows.h"
 
 #include <gtest/gtest.h>
@@ -72,12 +73,7 @@ int AnswerBoxes(HWND, LPCSTR, LPCSTR, UINT, void*) {
 class FileDialogs : public ::testing::Test {
 protected:
     void SetUp() override {
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = Driver;
-        wc.lpszClassName = "MvOfnDriver";
-        RegisterClassA(&wc);
-        g_driver = CreateWindowExA(0, "MvOfnDriver", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
-                                   nullptr, nullptr);
+        g_driver = marvane_test::PopupWindow("MvOfnDriver", Driver);
         MarvaneSetMessageBoxHandler(AnswerBoxes, nullptr);
         g_boxes = 0;
         g_answers.clear();

@@ -1,5 +1,6 @@
 // Window subclassing: the chain's order, reference data, changes during a call, destruction.
 #include "win32/windows.h"
+#include "popup_window.h"
 
 #include <gtest/gtest.h>
 
@@ -43,12 +44,7 @@ LRESULT CALLBACK Second(HWND h, UINT m, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD
 
 struct Subclass : ::testing::Test {
     Subclass() {
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = Own;
-        wc.lpszClassName = "MvSubclassed";
-        RegisterClassA(&wc);
-        wnd = CreateWindowExA(0, "MvSubclassed", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
-                              nullptr, nullptr);
+        wnd = marvane_test::PopupWindow("MvSubclassed", Own, 10, 10);
         g_calls.clear();
     }
     ~Subclass() override {

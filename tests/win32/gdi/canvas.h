@@ -7,6 +7,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace gdi_test {
 
@@ -94,6 +95,20 @@ inline std::string Picture(std::initializer_list<const char*> rows) {
         s += '\n';
     }
     return s;
+}
+
+// A 32-bit bitmap of text picture rows (see Palette).
+inline HBITMAP BitmapOf(const std::vector<std::string>& rows) {
+    int w = int(rows[0].size()), h = int(rows.size());
+    HBITMAP b = CreateBitmap(w, h, 1, 32, nullptr);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, b);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            SetPixel(dc, x, y, Palette().at(rows[size_t(y)][size_t(x)]));
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    return b;
 }
 
 } // namespace gdi_test

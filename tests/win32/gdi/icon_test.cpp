@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+using gdi_test::BitmapOf;
 using gdi_test::Canvas;
 using gdi_test::Picture;
 
@@ -101,19 +102,6 @@ TEST(Icons, BrokenIcoDataFails) {
     auto lying = ico;
     lying[18] = 0xF0; // image offset past the end
     EXPECT_EQ(MarvaneCreateIconFromIcoData(lying.data(), lying.size(), 32, 32), nullptr);
-}
-
-HBITMAP BitmapOf(const std::vector<std::string>& rows) {
-    int w = int(rows[0].size()), h = int(rows.size());
-    HBITMAP b = CreateBitmap(w, h, 1, 32, nullptr);
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, b);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            SetPixel(dc, x, y, gdi_test::Palette().at(rows[size_t(y)][size_t(x)]));
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    return b;
 }
 
 TEST(DrawState, BitmapNormalAndDisabled) {

@@ -7,20 +7,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+using gdi_test::BitmapOf;
 
-HBITMAP BitmapOf(const std::vector<std::string>& rows) {
-    int w = int(rows[0].size()), h = int(rows.size());
-    HBITMAP b = CreateBitmap(w, h, 1, 32, nullptr);
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, b);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            SetPixel(dc, x, y, gdi_test::Palette().at(rows[size_t(y)][size_t(x)]));
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    return b;
-}
+namespace {
 
 // The pixels of a bitmap's rectangle as text rows (see gdi_test::Palette).
 std::string TextOf(HBITMAP b, RECT r) {

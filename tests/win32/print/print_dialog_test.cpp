@@ -14,16 +14,8 @@
 
 namespace {
 
+using marvane_test::Click;
 using marvane_test::Keys;
-
-void Click(HWND dlg, int id) {
-    RECT r;
-    GetWindowRect(GetDlgItem(dlg, id), &r);
-    MarvaneInjectMouseMove(r.left + 6, (r.top + r.bottom) / 2);
-    MarvaneInjectMouseButton(MARVANE_BUTTON_LEFT, TRUE);
-    MarvaneInjectMouseButton(MARVANE_BUTTON_LEFT, FALSE);
-    MarvanePumpMessages();
-}
 
 void Accept(HWND dlg) {
     SetFocus(GetDlgItem(dlg, IDOK));

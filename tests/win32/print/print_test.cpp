@@ -2,6 +2,7 @@
 // copies, the default place, abandoned jobs and the errors of the job calls.
 #include "win32/windows.h"
 
+#include "dib_info.h"
 #include "pdf_reader.h"
 #include "testing_support.h"
 
@@ -147,12 +148,7 @@ void DrawPage(HDC dc, int page) {
 
 // The same drawing on a white 32-bit bitmap of the page's size.
 std::vector<uint32_t> Expected(int w, int h, int page) {
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
+    BITMAPINFO bi = marvane_test::TopDown32(w, h);
     void* bits = nullptr;
     HBITMAP bmp = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
     HDC mem = CreateCompatibleDC(nullptr);
@@ -446,12 +442,7 @@ TEST(PdfDocument, FullDiskAbandonsTheJob) {
             x = x * 1103515245u + 12345u;
             p = x >> 8;
         }
-        BITMAPINFO bi{};
-        bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-        bi.bmiHeader.biWidth = w;
-        bi.bmiHeader.biHeight = -h;
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
+        BITMAPINFO bi = marvane_test::TopDown32(w, h);
         StretchDIBits(dc, 0, 0, w, h, 0, 0, w, h, noise.data(), &bi, DIB_RGB_COLORS, SRCCOPY);
         int page = EndPage(dc);
         DWORD e = GetLastError();

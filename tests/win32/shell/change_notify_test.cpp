@@ -1,7 +1,9 @@
 // Shell change notices: registrations, both ways of delivery, and the notices of file
 // operations.
 #include "win32/windows.h"
+#include "popup_window.h"
 
+#include "file_op.h"
 #include "testing_support.h"
 
 #include <gtest/gtest.h>
@@ -60,12 +62,7 @@ protected:
     ChangeNotify() {
         g_seen.clear();
         g_newDelivery = false;
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = Proc;
-        wc.lpszClassName = "NoticeWatcher";
-        RegisterClassA(&wc);
-        wnd = CreateWindowExA(0, "NoticeWatcher", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
-                              nullptr, nullptr);
+        wnd = marvane_test::PopupWindow("NoticeWatcher", Proc);
         sub = dir / "sub";
         CreateDirectoryA(sub.c_str(), nullptr);
     }
@@ -256,21 +253,10 @@ TEST_F(ChangeNotify, RegistrationRules) {
 
 namespace {
 
-std::string List(const std::vector<std::string>& names) {
-    std::string s;
-    for (auto& n : names)
-        s += n + '\0';
-    return s + '\0';
-}
-
 int FileOp(UINT func, const std::vector<std::string>& from, const std::vector<std::string>& to) {
-    std::string f = List(from), t = List(to);
-    SHFILEOPSTRUCTA op{};
-    op.wFunc = func;
-    op.pFrom = f.c_str();
-    op.pTo = to.empty() ? nullptr : t.c_str();
-    op.fFlags = FOF_NOCONFIRMATION | FOF_NOCONFIRMMKDIR | FOF_SILENT | FOF_NOERRORUI;
-    return SHFileOperationA(&op);
+    return shell_test::Op(func, from, to,
+                          FOF_NOCONFIRMATION | FOF_NOCONFIRMMKDIR | FOF_SILENT | FOF_NOERRORUI)
+        .result;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "win32/windows.h"
 
+#include "file_op.h"
 #include "testing_support.h"
 
 #include <gtest/gtest.h>
@@ -20,32 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string List(const std::vector<std::string>& names) {
-    std::string s;
-    for (auto& n : names)
-        s += n + '\0';
-    return s + '\0';
-}
-
-struct Op {
-    SHFILEOPSTRUCTA op{};
-    std::string from, to;
-    int result = -1;
-    Op(UINT func, const std::vector<std::string>& src, const std::vector<std::string>& dst,
-       FILEOP_FLAGS flags) {
-        from = List(src);
-        to = List(dst);
-        op.wFunc = func;
-        op.pFrom = from.c_str();
-        op.pTo = dst.empty() ? nullptr : to.c_str();
-        op.fFlags = flags;
-        result = SHFileOperationA(&op);
-    }
-    ~Op() {
-        if (op.hNameMappings)
-            SHFreeNameMappings(op.hNameMappings);
-    }
-};
+using shell_test::Op;
 
 // Answers every message box with the next of a list of answers and keeps the captions.
 struct Answers {

@@ -1,5 +1,6 @@
 // Layered windows in the composed screen: constant alpha, colour keys and per-pixel alpha read
 // back from the screen's pixels.
+#include "dib_info.h"
 #include "user_test_util.h"
 
 #include <gtest/gtest.h>
@@ -137,13 +138,7 @@ TEST_F(Layered, RefusesWindowsThatAreNotLayered) {
 // A 32-bit top-down DIB section of premultiplied pixels: the left half opaque blue, the right
 // half white at half alpha.
 HBITMAP PremultipliedPicture(int w, int h) {
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO bi = marvane_test::TopDown32(w, h);
     void* bits = nullptr;
     HBITMAP bmp = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
     if (!bmp)
