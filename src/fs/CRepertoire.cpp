@@ -210,10 +210,13 @@ public:
         Parcours* p = m_r.m_pParcours;
         auto& v = p->attente;
         e_Masque_Tri tri = m_r.m_bFichiers || m_tri != Tri_Taille ? m_tri : Tri_Aucun;
-        if (tri != Tri_Aucun && OrdreConnu(tri))
-            Trie(v, tri);
-        for (const Attente& a : v)
-            m_r.m_aTrouves.Add(a.element);
+        if (tri != Tri_Aucun && OrdreConnu(tri)) {
+            for (uint32_t i : Trie(v, tri))
+                m_r.m_aTrouves.Add(v[i].element);
+        } else {
+            for (const Attente& a : v)
+                m_r.m_aTrouves.Add(a.element);
+        }
         delete p;
         m_r.m_pParcours = m_avant;
     }
@@ -221,16 +224,19 @@ public:
     Lot& operator=(const Lot&) = delete;
 
 private:
-    // The order std::stable_sort gives with Avant, reached by counting passes over the bytes of
-    // the key, from its last to its first (a byte every key shares is passed over), on compact
-    // records of the key and the element's place; elements whose heads are equal are then ordered
-    // by their whole texts.
-    static void Trie(std::vector<Attente>& v, e_Masque_Tri tri) {
-        auto avant = [tri](const Attente& a, const Attente& b) { return Avant(a, b, tri); };
+    // The places in v of its elements in the order std::stable_sort gives with Avant, reached by
+    // counting passes over the bytes of the key, from its last to its first (a byte every key
+    // shares is passed over), on compact records of the key and the element's place; elements
+    // whose heads are equal are then ordered by their whole texts.
+    static std::vector<uint32_t> Trie(const std::vector<Attente>& v, e_Masque_Tri tri) {
         const size_t n = v.size();
+        std::vector<uint32_t> places(n);
+        auto avant = [&v, tri](uint32_t a, uint32_t b) { return Avant(v[a], v[b], tri); };
         if (n < 256 || n > UINT32_MAX) {
-            std::stable_sort(v.begin(), v.end(), avant);
-            return;
+            for (size_t i = 0; i < n; ++i)
+                places[i] = static_cast<uint32_t>(i);
+            std::stable_sort(places.begin(), places.end(), avant);
+            return places;
         }
         const bool texte = tri == Tri_Nom || tri == Tri_NomComplet;
         const int mots = texte ? 2 : 1;
@@ -251,22 +257,21 @@ private:
             const int w = mots - 1 - b / 8;
             return static_cast<unsigned>((f.cle[w] >> (8 * (b % 8))) & 0xff);
         });
-        std::vector<Attente> ordre;
-        ordre.reserve(n);
         for (size_t i = 0; i < n; ++i)
-            ordre.push_back(v[fiches[i].place]);
-        v.swap(ordre);
+            places[i] = fiches[i].place;
         if (!texte)
-            return;
+            return places;
         for (size_t i = 0; i < n;) {
             size_t j = i + 1;
-            while (j < n && v[j].tete[0] == v[i].tete[0] && v[j].tete[1] == v[i].tete[1])
+            while (j < n && fiches[j].cle[0] == fiches[i].cle[0] &&
+                   fiches[j].cle[1] == fiches[i].cle[1])
                 ++j;
             if (j - i > 1)
-                std::stable_sort(v.begin() + static_cast<std::ptrdiff_t>(i),
-                                 v.begin() + static_cast<std::ptrdiff_t>(j), avant);
+                std::stable_sort(places.begin() + static_cast<std::ptrdiff_t>(i),
+                                 places.begin() + static_cast<std::ptrdiff_t>(j), avant);
             i = j;
         }
+        return places;
     }
 
     CRepertoire& m_r;
