@@ -54,8 +54,10 @@ struct CRepertoire::Attente {
 struct CRepertoire::Parcours {
     // Identities (volume, index) of the folders on the walk's path.
     std::vector<std::pair<ULONGLONG, ULONGLONG>> chemin;
-    // While a public search runs, elements wait here and are sorted once at its end.
+    // While a public search runs, elements wait here and are sorted once at its end; a search
+    // that sorts nothing puts them straight into the table (direct).
     bool lot = false;
+    bool direct = false;
     std::vector<Attente> attente;
 };
 
@@ -204,13 +206,14 @@ public:
         : m_r(r), m_tri(tri), m_avant(r.m_pParcours), m_lecture(MarvaneFindReadAhead(TRUE)) {
         r.m_pParcours = new Parcours;
         r.m_pParcours->lot = true;
+        r.m_pParcours->direct = !ATrier(Effectif());
     }
     ~Lot() {
         MarvaneFindReadAhead(m_lecture);
         Parcours* p = m_r.m_pParcours;
         auto& v = p->attente;
-        e_Masque_Tri tri = m_r.m_bFichiers || m_tri != Tri_Taille ? m_tri : Tri_Aucun;
-        if (tri != Tri_Aucun && OrdreConnu(tri)) {
+        e_Masque_Tri tri = Effectif();
+        if (ATrier(tri)) {
             for (uint32_t i : Trie(v, tri))
                 m_r.m_aTrouves.Add(v[i].element);
         } else {
@@ -224,6 +227,12 @@ public:
     Lot& operator=(const Lot&) = delete;
 
 private:
+    // The order the search's table takes: folders are not sorted by size.
+    e_Masque_Tri Effectif() const {
+        return m_r.m_bFichiers || m_tri != Tri_Taille ? m_tri : Tri_Aucun;
+    }
+    static bool ATrier(e_Masque_Tri tri) { return tri != Tri_Aucun && OrdreConnu(tri); }
+
     // The places in v of its elements in the order std::stable_sort gives with Avant, reached by
     // counting passes over the bytes of the key, from its last to its first (a byte every key
     // shares is passed over), on compact records of the key and the element's place; elements
@@ -508,7 +517,10 @@ void CRepertoire::AjouteCheckSum(unsigned long valeur) {
 bool CRepertoire::AjouteElement(CFichier* pFichier, e_Masque_Tri tri) {
     bool connu = OrdreConnu(tri);
     if (m_pParcours && m_pParcours->lot) {
-        m_pParcours->attente.push_back(CleFichier(pFichier, connu ? tri : Tri_Aucun));
+        if (m_pParcours->direct)
+            m_aTrouves.Add(pFichier);
+        else
+            m_pParcours->attente.push_back(CleFichier(pFichier, connu ? tri : Tri_Aucun));
         return connu;
     }
     INT_PTR place = m_aTrouves.GetSize();
@@ -528,7 +540,10 @@ bool CRepertoire::AjouteElement(CRepertoire* pRepertoire, e_Masque_Tri tri) {
     bool connu = OrdreConnu(tri);
     e_Masque_Tri effectif = connu && tri != Tri_Taille ? tri : Tri_Aucun;
     if (m_pParcours && m_pParcours->lot) {
-        m_pParcours->attente.push_back(CleRepertoire(pRepertoire, effectif));
+        if (m_pParcours->direct)
+            m_aTrouves.Add(pRepertoire);
+        else
+            m_pParcours->attente.push_back(CleRepertoire(pRepertoire, effectif));
         return connu;
     }
     INT_PTR place = m_aTrouves.GetSize();
