@@ -53,7 +53,9 @@ TEST(ProgramEntry, RunsTheApplicationObject) {
         Outcome o = RunProgram(std::string(PORTING_ENTRY_APP) + " " + c.args);
         EXPECT_EQ(o.out, c.out) << c.args;
         EXPECT_EQ(o.code, c.code) << c.args;
-        EXPECT_LT(o.ms, 1000) << c.args << ": the process must end promptly";
+        // A process held up by a thread or timer of the library's would not end at all; starting
+        // one under the sanitizers on a loaded machine takes up to a second or so.
+        EXPECT_LT(o.ms, 5000) << c.args << ": the process must end promptly";
     }
 }
 
@@ -61,7 +63,7 @@ TEST(ProgramEntry, CallsTheProgramsWinMain) {
     Outcome o = RunProgram(std::string(PORTING_WINMAIN_APP) + " one 'two words' 'say \"hi\"'");
     EXPECT_EQ(o.out, "WinMain [one \"two words\" \"say \\\"hi\\\"\"] 10 1 1\n");
     EXPECT_EQ(o.code, 28);
-    EXPECT_LT(o.ms, 1000);
+    EXPECT_LT(o.ms, 5000);
 }
 
 } // namespace

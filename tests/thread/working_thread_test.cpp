@@ -167,7 +167,9 @@ TEST(WorkingThread, StoppingACopyAfterItsWorkerEndedReturns) {
             CWorkingThread copy(a);
             CWorkingThread assigned;
             assigned = a;
-            Pause(10);
+            // Until the worker has cycled (a loaded machine may start it late).
+            for (int i = 0; i < 200 && a.cycles.load() == 0; ++i)
+                Pause(10);
             CWorkingThread& first = order == 0 ? static_cast<CWorkingThread&>(a) : copy;
             first.StopCycling();
             int seen = a.cycles.load();
