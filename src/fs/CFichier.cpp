@@ -132,6 +132,9 @@ private:
     Libre* m_libres = nullptr;
 };
 
+// Made while the library loads, so that no fork can find another thread in the middle of making it.
+[[maybe_unused]] const bool kReserveFaite = (Reserve::Globale(), true);
+
 } // namespace
 
 void* CFichier::operator new(std::size_t size) {

@@ -156,7 +156,8 @@ CCom::e_ErrCom CCom::EmissionReception(void* pRequest, unsigned int nRequestLeng
             WaitForByte(m_hCom, start, limit);
     }
     *pnReplyLength = count;
-    if (Elapsed(start) > limit) {
+    // A failed read keeps its own error, however long it took.
+    if (m_eErrCom == ErrCom_Ok && Elapsed(start) > limit) {
         m_eErrCom = ErrCom_TimeOut;
         return m_eErrCom;
     }
@@ -252,7 +253,7 @@ CCom::e_ErrCom CCom::ReceptionTrameReperee(void* pBuffer, unsigned int nCapacity
             WaitForByte(m_hCom, start, limit);
     }
     *pnReceived = count;
-    if (Elapsed(start) > limit)
+    if (m_eErrCom == ErrCom_Ok && Elapsed(start) > limit)
         m_eErrCom = ErrCom_TimeOut;
     else
         Ajoute(p, static_cast<int>(count), Flux_Reception);

@@ -409,10 +409,16 @@ TEST(CFichierDeathTest, UseAfterDeleteIsCaught) {
 // elements: the fork waits for the pool to be free.
 TEST(CFichier, PoolUsableAfterForkDuringUse) {
     std::atomic<bool> stop{false};
+    std::atomic<int> rounds{0};
     std::thread churn([&] {
-        while (!stop)
+        while (!stop) {
             delete new CFichier("/churn");
+            ++rounds;
+        }
     });
+    // Forks start once the thread is busy with the pool.
+    while (rounds.load() == 0)
+        std::this_thread::yield();
     int stuck = 0;
     for (int i = 0; i < 100 && stuck == 0; ++i) {
         const pid_t pid = fork();
