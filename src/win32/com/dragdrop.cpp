@@ -1,5 +1,6 @@
 // OLE initialisation, drop-target registration, the drag loop, and the data object of dropped
 // files.
+#include "win32/com/com_object.h"
 #include "win32/com/dragdrop.h"
 
 #include "win32/dropfiles.h"
@@ -106,27 +107,9 @@ DWORD ModifierKeys() {
 
 // ---- The data object of a file drop: CF_HDROP in global memory, copied for each GetData.
 
-class FormatEnum final : public IEnumFORMATETC {
+class FormatEnum final : public marvane::com::Object<IEnumFORMATETC, IID_IEnumFORMATETC> {
 public:
     explicit FormatEnum(FORMATETC f, ULONG pos = 0) : m_format(f), m_pos(pos) {}
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-        if (!ppv)
-            return E_POINTER;
-        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IEnumFORMATETC)) {
-            *ppv = static_cast<IEnumFORMATETC*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        ULONG n = --m_refs;
-        if (n == 0)
-            delete this;
-        return n;
-    }
     HRESULT STDMETHODCALLTYPE Next(ULONG celt, FORMATETC* rgelt, ULONG* fetched) override {
         if (!rgelt || (celt != 1 && !fetched))
             return E_INVALIDARG;
@@ -157,32 +140,13 @@ public:
 
 private:
     ~FormatEnum() = default;
-    std::atomic<ULONG> m_refs{1};
     FORMATETC m_format;
     ULONG m_pos;
 };
 
-class FileDropData final : public IDataObject {
+class FileDropData final : public marvane::com::Object<IDataObject, IID_IDataObject> {
 public:
     explicit FileDropData(HGLOBAL hdrop) : m_hdrop(hdrop) {}
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-        if (!ppv)
-            return E_POINTER;
-        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDataObject)) {
-            *ppv = static_cast<IDataObject*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        ULONG n = --m_refs;
-        if (n == 0)
-            delete this;
-        return n;
-    }
     HRESULT STDMETHODCALLTYPE GetData(FORMATETC* f, STGMEDIUM* medium) override {
         if (!f || !medium)
             return E_INVALIDARG;
@@ -240,7 +204,6 @@ public:
 
 private:
     ~FileDropData() = default;
-    std::atomic<ULONG> m_refs{1};
     HGLOBAL m_hdrop; // not owned
 };
 

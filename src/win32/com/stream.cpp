@@ -1,4 +1,5 @@
 // The stream on global memory.
+#include "win32/com/com_object.h"
 #include "win32/ole.h"
 
 #include <algorithm>
@@ -28,28 +29,10 @@ struct Shared {
     bool deleteOnRelease = false;
 };
 
-class HGlobalStream final : public IStream {
+class HGlobalStream final
+    : public marvane::com::Object<IStream, IID_ISequentialStream, IID_IStream> {
 public:
     explicit HGlobalStream(std::shared_ptr<Shared> s) : m_shared(std::move(s)) {}
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-        if (!ppv)
-            return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_ISequentialStream || riid == IID_IStream) {
-            *ppv = static_cast<IStream*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        ULONG n = --m_refs;
-        if (n == 0)
-            delete this;
-        return n;
-    }
 
     HRESULT STDMETHODCALLTYPE Read(void* pv, ULONG cb, ULONG* pcbRead) override {
         if (!pv && cb)
@@ -200,7 +183,6 @@ private:
         return true;
     }
 
-    std::atomic<ULONG> m_refs{1};
     std::shared_ptr<Shared> m_shared;
     uint64_t m_pos = 0;
 };
