@@ -292,15 +292,8 @@ private:
 
 CRepertoire::Attente CRepertoire::CleFichier(CFichier* f, e_Masque_Tri tri) {
     Attente a{f, f->m_sNomComplet.GetString(), 0};
-    if (tri == Tri_Nom) {
-        // The name: after the last separator of either kind.
-        const size_t n = static_cast<size_t>(f->m_sNomComplet.GetLength());
-        const char* fin = a.texte;
-        for (int sep : {'/', '\\'})
-            if (const void* at = memrchr(a.texte, sep, n))
-                fin = std::max(fin, static_cast<const char*>(at) + 1);
-        a.texte = fin;
-    }
+    if (tri == Tri_Nom)
+        a.texte += DernierSeparateur(a.texte, f->m_sNomComplet.GetLength()) + 1;
     if (tri == Tri_Nom || tri == Tri_NomComplet)
         a.PrepareTexte();
     else if (tri == Tri_Date)

@@ -1,6 +1,7 @@
 #pragma once
 // Path splitting shared by the file and folder objects: both '\' and '/' separate. Bytes of
 // multi-byte UTF-8 characters are never ASCII, so a byte scan never splits a character.
+#include <algorithm>
 #include <cstring>
 
 namespace marvane::fs {
@@ -9,12 +10,15 @@ inline bool EstSeparateur(char c) {
     return c == '\\' || c == '/';
 }
 
-// Index of the last separator, or -1.
+// Index of the last separator, or -1 (one search for each kind of separator).
 inline int DernierSeparateur(const char* s, int n) {
-    for (int i = n - 1; i >= 0; --i)
-        if (EstSeparateur(s[i]))
-            return i;
-    return -1;
+    int last = -1;
+    if (n <= 0)
+        return last;
+    for (int sep : {'/', '\\'})
+        if (const void* at = memrchr(s, sep, static_cast<size_t>(n)))
+            last = std::max(last, static_cast<int>(static_cast<const char*>(at) - s));
+    return last;
 }
 inline int DernierSeparateur(const char* s) {
     return DernierSeparateur(s, static_cast<int>(std::strlen(s)));
