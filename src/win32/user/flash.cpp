@@ -36,6 +36,12 @@ std::map<HWND, Flash>& Flashes() {
     static auto* m = new std::map<HWND, Flash>;
     return *m;
 }
+// How many windows flash, kept with the table (lock held), so that a thread looking at its
+// queue passes by without the lock while none does.
+std::atomic<size_t> g_flashing{0};
+void Counted() {
+    g_flashing.store(Flashes().size(), std::memory_order_release);
+}
 
 // Whether the caption is drawn active now (lock held).
 bool DrawnActive(const Wnd* w) {
@@ -88,6 +94,8 @@ void ForegroundUnlock() {
 }
 
 void FlashTick() {
+    if (g_flashing.load(std::memory_order_acquire) == 0)
+        return;
     DWORD tid = GetCurrentThreadId();
     ULONGLONG now = GetTickCount64();
     struct Step {
@@ -155,6 +163,7 @@ void FlashTick() {
             f.next = now + f.period;
             ++it;
         }
+        Counted();
     }
     for (const Step& s : steps)
         Apply(s.h, s.inverted, s.urgent);
@@ -205,6 +214,7 @@ BOOL WINAPI FlashWindowEx(PFLASHWINFO pfwi) {
     {
         std::lock_guard<std::mutex> g(FlashLock());
         Flashes().erase(h);
+        Counted();
     }
     if (flags == FLASHW_STOP || !(flags & FLASHW_ALL)) {
         Apply(h, 0, 0);
@@ -231,6 +241,7 @@ BOOL WINAPI FlashWindowEx(PFLASHWINFO pfwi) {
         std::lock_guard<std::mutex> g(FlashLock());
         f.next = 0;
         Flashes()[h] = f;
+        Counted();
     }
     if (tid == GetCurrentThreadId())
         FlashTick();
